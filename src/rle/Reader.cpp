@@ -1,0 +1,118 @@
+#include "rle/Reader.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "rle/ByteCursor.h"
+#include "rle/Format.h"
+
+namespace RLE {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads the whole file once. The size measured at opening is only a hint:
+// a file that grows or shrinks meanwhile is read up to its end as it is then.
+std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
+        throw std::runtime_error("Unable to open file.");
+    std::vector<std::uint8_t> bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t chunk[1 << 16];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get()))
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(file.get())) throw std::runtime_error("Unable to read file.");
+    return bytes;
+}
+
+}  // namespace
+
+Reader::Reader(const std::string& path) : path(path) {}
+
+std::unique_ptr<Bitmap> Reader::read() {
+    try {
+        std::vector<std::uint8_t> bytes = readWholeFile(path);
+        return decodeFile(bytes);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
+std::unique_ptr<Bitmap> Reader::read(std::span<const std::uint8_t> bytes) {
+    try {
+        return decodeFile(bytes);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
+std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < Format::headerSize) throw std::runtime_error("Invalid RLE file.");
+    ByteCursor in(bytes);
+    auto [storeType, colorCount] = readHeader(in);
+    if (colorCount != 0) readPalette(in, colorCount);
+    if (width > Format::maxWidth) throw std::runtime_error("Image too large.");
+
+    const std::size_t tableStart = in.position();
+    in.need(std::size_t{4} * height);
+    std::vector<std::uint32_t> rowStarts =
+        readRowOffsets(in, static_cast<std::uint32_t>(tableStart));
+
+    // Every count byte covers at most 255 pixels, so each row needs at least
+    // ceil(width / 255) bytes; refuse before allocating for rows that cannot be there.
+    const std::uint64_t leastRowBytes = (std::uint64_t{width} + 254) / 255;
+    if (leastRowBytes * height > in.remaining()) throw std::runtime_error("Unexpected end of file.");
+    return decodePixels(in, storeType, rowStarts);
+}
+
+std::pair<std::uint32_t, std::uint16_t> Reader::readHeader(ByteCursor& in) {
+    const std::string magic = in.text(2);
+    in.u32();  // dataSize: not needed to decode
+    width = in.u32();
+    height = in.u32();
+    const std::uint32_t storeType = in.u32();
+    const std::uint16_t colorCount = in.u16();
+    if (magic != Format::magic) throw std::runtime_error("Invalid RLE file.");
+    description.clear();
+    const Format::StoreType* type = Format::findStoreType(storeType);
+    if (!type) throw std::runtime_error("Unknown store type.");
+    description += type->description;
+    if (colorCount != 0 && colorCount != Format::paletteColorCount)
+        throw std::runtime_error("Unexpected number of colors.");
+    return {storeType, colorCount};
+}
+
+void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
+    palette.clear();
+    const std::uint32_t paletteType = in.u32();
+    const std::string count = std::to_string(colorCount);
+    if (paletteType == Format::paletteType16) {
+        description += " (paletted 16 bit, " + count + " colors)";
+        in.need(std::size_t{2} * colorCount);
+        for (std::uint32_t i = 0; i < colorCount; ++i) {
+            const std::uint16_t v = in.u16();
+            palette.emplace_back(0, Format::red565(v), Format::green565(v), Format::blue565(v));
+        }
+    } else if (paletteType == Format::paletteType32) {
+        description += " (paletted 32 bit, " + count + " colors + team color)";
+        in.need(std::size_t{4} * colorCount);
+        for (std::uint32_t i = 0; i < colorCount; ++i) palette.emplace_back(in.u32());
+    } else {
+        throw std::runtime_error("Unknown palette type.");
+    }
+}
+
+std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t tableStart) {
+    std::vector<std::uint32_t> rowStarts;
+    rowStarts.reserve(height);
+    for (std::uint32_t row = 0; row < height; ++row) rowStarts.push_back(tableStart + in.u32());
+    return rowStarts;
+}
+
+}  // namespace RLE
