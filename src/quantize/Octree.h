@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "image/Color.h"
+#include "quantize/Quantizer.h"
+
+namespace RLE {
+
+// Reduces any number of colours to at most 256 palette entries and maps every
+// colour, also one never added, to one of them.
+//
+// Samples are filed into a tree over (a, r, g, b) whose leaves, five levels
+// below the root, stand for the top five bits of each component. buildPalette
+// plants a 64-entry grid at level 2, then decides from level 4 up to level 2,
+// newest node first, which cells become entries by comparing their sample
+// counts with the samples still unrepresented per free palette slot, and prunes
+// levels 4 and 3 until at most 256 entries remain. An entry's colour is the
+// centre of its cell; entries are numbered depth first.
+//
+// Without the mask component a node has 8 child slots and `a` is ignored
+// (taken as 0); with it a node has 16 and `a` is the slot's top bit.
+//
+// Nodes live in one arena and refer to each other by 32-bit index; leaves own
+// no child slots.
+class Octree : public Quantizer {
+public:
+    explicit Octree(bool hasMask);
+
+    void addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) override;
+    void buildPalette() override;
+    std::uint32_t getMaxColors() const override { return maxColors; }
+    const Color* getPalette() const override { return palette.get(); }
+    std::uint32_t getPaletteSize() const override { return palette ? paletteSize : 0; }
+    std::uint32_t getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
+                                  std::uint32_t b) const override;
+
+private:
+    enum class NodeState : std::uint8_t {
+        Undecided = 0,    // ordinary node, not (yet) a palette entry
+        Split = 1,        // every slot held a kept child when it was reduced
+        PaletteEntry = 2,
+    };
+
+    struct Node {
+        std::uint32_t pixelCount = 0;
+        std::uint32_t paletteIndex = 0;
+        std::uint32_t children = noChildren;  // first of childCount entries in `slots`
+        std::uint8_t level = 0;
+        NodeState state = NodeState::Undecided;
+        Color base;  // lowest value of the cell in each component
+
+        bool isLeaf() const { return children == noChildren; }
+    };
+
+    static constexpr std::uint32_t maxColors = 256;
+    static constexpr std::uint32_t depth = 5;
+    static constexpr std::uint32_t noChildren = 0xFFFFFFFF;
+    static constexpr std::uint32_t root = 0;  // so 0 in a slot means "empty"
+
+    std::uint32_t childSlot(Color colour, std::uint32_t level) const;
+    std::uint32_t leafCell(Color colour) const;
+    std::uint32_t findOrCreateLeaf(Color colour);
+    std::uint32_t createChild(std::uint32_t parent, std::uint32_t slot);
+    std::uint32_t& slot(std::uint32_t node, std::uint32_t index);
+    std::uint32_t slot(std::uint32_t node, std::uint32_t index) const;
+    void seedGrid(std::uint32_t node, std::uint32_t targetLevel);
+    void markAsEntry(Node& node);
+    std::uint32_t threshold() const;
+    void reduceNode(std::uint32_t node);
+    void pruneBelow(std::uint32_t node, std::uint32_t parentLevel);
+    std::uint32_t countEntries(std::uint32_t node) const;
+    void assignPaletteEntries(std::uint32_t node, std::uint32_t& counter);
+    std::uint32_t nearestEntry(Color colour) const;
+
+    bool hasMask;
+    std::uint32_t childCount;
+    std::uint32_t unassignedPixels = 0;
+    std::uint32_t paletteSize = 0;
+    std::vector<Node> nodes;           // the arena; nodes[root] is the root
+    std::vector<std::uint32_t> slots;  // child slots of the inner nodes, 0 = empty
+    // For the levels that are reduced (2..4), their inner nodes in order of creation.
+    std::array<std::vector<std::uint32_t>, depth> levelLists;
+    // Leaf node of every level-5 cell that has samples, 0 when it has none;
+    // spares the walk down the tree for every sample of a known cell.
+    std::vector<std::uint32_t> leafOfCell;
+    std::unique_ptr<Color[]> palette;
+};
+
+}  // namespace RLE
