@@ -61,20 +61,22 @@ private:
     static constexpr std::uint32_t noChildren = 0xFFFFFFFF;
     static constexpr std::uint32_t root = 0;  // so 0 in a slot means "empty"
 
-    std::uint32_t childSlot(Color colour, std::uint32_t level) const;
-    std::uint32_t leafCell(Color colour) const;
-    std::uint32_t findOrCreateLeaf(Color colour);
-    std::uint32_t createChild(std::uint32_t parent, std::uint32_t slot);
+    Color sample(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) const;
+    std::uint32_t childSlot(Color c, std::uint32_t level) const;
+    std::uint32_t leafCell(Color c) const;
     std::uint32_t& slot(std::uint32_t node, std::uint32_t index);
     std::uint32_t slot(std::uint32_t node, std::uint32_t index) const;
-    void seedGrid(std::uint32_t node, std::uint32_t targetLevel);
+    std::uint32_t createPath(Color c);
+    std::uint32_t createChild(std::uint32_t parent, std::uint32_t s);
+    void seedGrid(std::uint32_t node);
     void markAsEntry(Node& node);
     std::uint32_t threshold() const;
     void reduceNode(std::uint32_t node);
-    void pruneBelow(std::uint32_t node, std::uint32_t parentLevel);
+    void pruneChildren(std::uint32_t node, std::uint32_t parentLevel);
     std::uint32_t countEntries(std::uint32_t node) const;
     void assignPaletteEntries(std::uint32_t node, std::uint32_t& counter);
-    std::uint32_t nearestEntry(Color colour) const;
+    std::uint32_t firstSibling(std::uint32_t node, std::uint32_t s) const;
+    std::uint32_t nearestEntry(Color c) const;
 
     bool hasMask;
     std::uint32_t childCount;

@@ -1,0 +1,257 @@
+#include "quantize/Octree.h"
+
+namespace RLE {
+
+namespace {
+
+// Lookups that leave their path try the neighbour slots in this order: the b
+// bit, g, r, two of them, all three; with 16 slots then the same patterns with
+// the a bit flipped as well.
+constexpr std::uint32_t siblingOrder[] = {1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 12, 11, 13, 14, 15};
+
+constexpr std::uint32_t seededLevel = 2;
+constexpr std::uint32_t seededSlots = 8;
+constexpr std::uint32_t noFreeSlotThreshold = 0xFFFFFFFF;
+
+std::uint32_t bit(std::uint8_t component, std::uint32_t shift) { return component >> shift & 1; }
+
+}  // namespace
+
+Octree::Octree(bool hasMask)
+    : hasMask(hasMask),
+      childCount(hasMask ? 16 : 8),
+      leafOfCell(std::size_t{1} << (hasMask ? 20 : 15), 0) {
+    Node top;
+    top.children = 0;
+    nodes.push_back(top);
+    slots.resize(childCount, 0);
+}
+
+// Only the low 8 bits of a component count; without the mask component a is 0.
+Color Octree::sample(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+    return Color(static_cast<std::uint8_t>(hasMask ? a : 0), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+}
+
+std::uint32_t Octree::childSlot(Color c, std::uint32_t level) const {
+    const std::uint32_t shift = 7 - level;
+    return bit(c.alpha, shift) << 3 | bit(c.red, shift) << 2 | bit(c.green, shift) << 1 |
+           bit(c.blue, shift);
+}
+
+// The level-5 cell holds the top five bits of each component.
+std::uint32_t Octree::leafCell(Color c) const {
+    return std::uint32_t{c.alpha} >> 3 << 15 | std::uint32_t{c.red} >> 3 << 10 |
+           std::uint32_t{c.green} >> 3 << 5 | std::uint32_t{c.blue} >> 3;
+}
+
+std::uint32_t& Octree::slot(std::uint32_t node, std::uint32_t index) {
+    return slots[nodes[node].children + index];
+}
+
+std::uint32_t Octree::slot(std::uint32_t node, std::uint32_t index) const {
+    return slots[nodes[node].children + index];
+}
+
+void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    const Color c = sample(a, r, g, b);
+    std::uint32_t& leaf = leafOfCell[leafCell(c)];
+    if (leaf == 0) leaf = createPath(c);
+    ++nodes[leaf].pixelCount;
+    ++unassignedPixels;
+}
+
+// Creates the missing nodes on the colour's way down and returns its leaf.
+std::uint32_t Octree::createPath(Color c) {
+    std::uint32_t node = root;
+    while (!nodes[node].isLeaf()) {
+        const std::uint32_t s = childSlot(c, nodes[node].level);
+        const std::uint32_t child = slot(node, s);
+        node = child != 0 ? child : createChild(node, s);
+    }
+    return node;
+}
+
+std::uint32_t Octree::createChild(std::uint32_t parent, std::uint32_t s) {
+    const Node& p = nodes[parent];
+    const auto half = static_cast<std::uint8_t>(128 >> p.level);
+    Node child;
+    child.level = static_cast<std::uint8_t>(p.level + 1);
+    child.base = Color(static_cast<std::uint8_t>(p.base.alpha + (s >> 3 & 1) * half),
+                       static_cast<std::uint8_t>(p.base.red + (s >> 2 & 1) * half),
+                       static_cast<std::uint8_t>(p.base.green + (s >> 1 & 1) * half),
+                       static_cast<std::uint8_t>(p.base.blue + (s & 1) * half));
+    const auto index = static_cast<std::uint32_t>(nodes.size());
+    if (child.level < depth) {
+        child.children = static_cast<std::uint32_t>(slots.size());
+        slots.resize(slots.size() + childCount, 0);
+        if (child.level >= seededLevel) levelLists[child.level].push_back(index);
+    }
+    nodes.push_back(child);
+    slot(parent, s) = index;
+    return index;
+}
+
+void Octree::buildPalette() {
+    seedGrid(root);
+    for (std::uint32_t level : {4u, 3u, 2u}) {
+        // Newest node first: the result depends on the order colours first arrived.
+        const std::vector<std::uint32_t>& list = levelLists[level];
+        for (auto node = list.rbegin(); node != list.rend(); ++node) reduceNode(*node);
+    }
+    for (std::uint32_t level : {4u, 3u}) pruneChildren(root, level - 1);
+
+    palette = std::make_unique<Color[]>(paletteSize);
+    std::uint32_t counter = 0;
+    assignPaletteEntries(root, counter);
+
+    // Only needed while collecting and reducing.
+    levelLists = {};
+    leafOfCell = {};
+}
+
+// Makes sure the level-2 nodes of slots 0..7 below the level-1 nodes of slots
+// 0..7 exist, and makes those 64 nodes palette entries.
+void Octree::seedGrid(std::uint32_t node) {
+    for (std::uint32_t s = 0; s < seededSlots; ++s) {
+        std::uint32_t child = slot(node, s);
+        if (child == 0) child = createChild(node, s);
+        if (nodes[child].level == seededLevel)
+            markAsEntry(nodes[child]);
+        else
+            seedGrid(child);
+    }
+}
+
+void Octree::markAsEntry(Node& node) {
+    if (node.state == NodeState::PaletteEntry) return;
+    node.state = NodeState::PaletteEntry;
+    ++paletteSize;
+    unassignedPixels -= node.pixelCount;
+}
+
+// Samples still unrepresented per free palette slot; recomputed for every
+// child, since both counters move as children become entries.
+std::uint32_t Octree::threshold() const {
+    if (paletteSize >= maxColors) return noFreeSlotThreshold;
+    return unassignedPixels / (maxColors - paletteSize);
+}
+
+// Keeps the children that are decided or have enough samples, merges the
+// others into the node, then decides about the node itself.
+void Octree::reduceNode(std::uint32_t node) {
+    std::uint32_t kept = 0;
+    for (std::uint32_t s = 0; s < childCount; ++s) {
+        std::uint32_t& child = slot(node, s);
+        if (child == 0) continue;
+        Node& c = nodes[child];
+        if (c.state == NodeState::Undecided && c.pixelCount < threshold()) {
+            // Children are reduced before their parent, so an undecided child
+            // has no children left: merging it takes no subtree along.
+            nodes[node].pixelCount += c.pixelCount;
+            child = 0;
+            continue;
+        }
+        markAsEntry(c);
+        ++kept;
+    }
+
+    Node& n = nodes[node];
+    if (kept == 0 && n.level != seededLevel) {
+        // Its parent decides about it when the next level up is reduced.
+        n.children = noChildren;
+    } else if (kept == childCount) {
+        if (n.state == NodeState::PaletteEntry) --paletteSize;
+        n.state = NodeState::Split;
+    } else {
+        markAsEntry(n);
+    }
+}
+
+// Removes the children of the nodes at parentLevel, taking those nodes in
+// depth-first order and their children in slot order, until the palette fits.
+// This removes the nodes that a search from the root for the first removable
+// child would find one after the other, but visits every node once.
+void Octree::pruneChildren(std::uint32_t node, std::uint32_t parentLevel) {
+    if (nodes[node].isLeaf()) return;
+    for (std::uint32_t s = 0; s < childCount && paletteSize > maxColors; ++s) {
+        std::uint32_t& child = slot(node, s);
+        if (child == 0) continue;
+        if (nodes[node].level == parentLevel) {
+            paletteSize -= countEntries(child);
+            child = 0;
+        } else {
+            pruneChildren(child, parentLevel);
+        }
+    }
+}
+
+std::uint32_t Octree::countEntries(std::uint32_t node) const {
+    std::uint32_t count = nodes[node].state == NodeState::PaletteEntry ? 1 : 0;
+    if (nodes[node].isLeaf()) return count;
+    for (std::uint32_t s = 0; s < childCount; ++s)
+        if (const std::uint32_t child = slot(node, s)) count += countEntries(child);
+    return count;
+}
+
+// Numbers the entries depth first, an entry before the entries inside its
+// cell, and gives each the colour of its cell's centre.
+void Octree::assignPaletteEntries(std::uint32_t node, std::uint32_t& counter) {
+    Node& n = nodes[node];
+    if (n.state == NodeState::PaletteEntry) {
+        n.paletteIndex = counter;
+        const auto h = static_cast<std::uint8_t>(128 >> n.level);
+        // Mask values below the first cell boundary (a base 0) stay 0.
+        const std::uint8_t a = n.base.alpha > 0 ? static_cast<std::uint8_t>(n.base.alpha + h) : 0;
+        palette[counter] = Color(a, static_cast<std::uint8_t>(n.base.red + h),
+                                 static_cast<std::uint8_t>(n.base.green + h),
+                                 static_cast<std::uint8_t>(n.base.blue + h));
+        ++counter;
+    }
+    if (n.isLeaf()) return;
+    for (std::uint32_t s = 0; s < childCount; ++s)
+        if (const std::uint32_t child = slot(node, s)) assignPaletteEntries(child, counter);
+}
+
+// Follows the colour down to the deepest entry on its path; where the path
+// breaks off at a node that is no entry, continues in the nearest existing
+// neighbour slot, keeping the a bit as long as it can.
+std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
+                                      std::uint32_t b) const {
+    const Color c = sample(a, r, g, b);
+    std::uint32_t node = root;
+    for (;;) {
+        const Node& n = nodes[node];
+        if (n.isLeaf()) return n.state == NodeState::PaletteEntry ? n.paletteIndex : nearestEntry(c);
+        const std::uint32_t s = childSlot(c, n.level);
+        if (const std::uint32_t child = slot(node, s)) {
+            node = child;
+            continue;
+        }
+        if (n.state == NodeState::PaletteEntry) return n.paletteIndex;
+        node = firstSibling(node, s);
+        if (node == 0) return nearestEntry(c);
+    }
+}
+
+std::uint32_t Octree::firstSibling(std::uint32_t node, std::uint32_t s) const {
+    for (std::uint32_t i = 0; i + 1 < childCount; ++i)
+        if (const std::uint32_t sibling = slot(node, s ^ siblingOrder[i])) return sibling;
+    return 0;
+}
+
+// Only pruning leaves a node with neither an entry nor a child on the way: a
+// Split node stripped of all its children. Such a colour gets the entry
+// nearest to it over (a, r, g, b), the lowest index on ties.
+std::uint32_t Octree::nearestEntry(Color c) const {
+    const auto distance = [c](Color e) {
+        const auto d = [](int x, int y) { return static_cast<std::uint32_t>((x - y) * (x - y)); };
+        return d(c.alpha, e.alpha) + d(c.red, e.red) + d(c.green, e.green) + d(c.blue, e.blue);
+    };
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 1; i < paletteSize; ++i)
+        if (distance(palette[i]) < distance(palette[best])) best = i;
+    return best;
+}
+
+}  // namespace RLE
