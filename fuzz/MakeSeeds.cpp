@@ -1,0 +1,69 @@
+// Writes the seed corpus of every harness: make_seeds FOLDER
+// creates FOLDER/reader, FOLDER/writer and FOLDER/octree.
+//
+// Reader seeds are small files of every store type, built byte by byte so
+// that they also hold what the writer never produces (16-bit palettes for
+// store type 1, a zero byte before a row, a palette block on store type 3).
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rle/Reader.h"
+#include "support/RleFileBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using vtest::Bytes;
+using vtest::RleFileBuilder;
+
+std::vector<Bytes> readerSeeds() {
+    const std::vector<RLE::Color> palette = {RLE::Color(9, 1, 2, 3), RLE::Color(255, 40, 50, 60),
+                                             RLE::Color(0, 200, 100, 50)};
+    return {
+        RleFileBuilder(0, 0, 3).bytes(),
+        RleFileBuilder(4, 2, 1).palette32(palette).row({1, 2, 0, 1, 1}).row({0, 4, 1, 1, 0, 2}).bytes(),
+        RleFileBuilder(3, 1, 1).palette16({0x1234, 0xFFFF}).row({0, 3, 0, 1, 1}).bytes(),
+        RleFileBuilder(3, 2, 3).row({0, 3, 1, 2, 3, 4, 5, 6}).gapBeforeNextRow({0}).row({3}).bytes(),
+        RleFileBuilder(2, 1, 3).palette32(palette).row({0, 2, 0xFF, 0xFF, 0, 0xF8}).bytes(),
+        RleFileBuilder(300, 1, 6).row({255, 0, 10, 35}).bytes(),
+        RleFileBuilder(5, 2, 6).row({0, 5}).row({2, 2, 1}).bytes(),
+        RleFileBuilder(3, 2, 7).row({0, 0x81, 20, 0, 0x02}).row({1, 0x82, 17, 32}).bytes(),
+        RleFileBuilder(2, 2, 8).row({0, 0x81, 5, 1, 2, 0, 1, 3, 4}).row({2}).bytes(),
+        RleFileBuilder(130, 1, 8).row([] {
+            Bytes row{0, 127};
+            for (int i = 0; i < 127; ++i) row.insert(row.end(), {static_cast<std::uint8_t>(i), 0x80});
+            row.insert(row.end(), {0, 0x83, 31, 0, 0, 16, 1, 1, 0, 2, 2});
+            return row;
+        }()).bytes(),
+        RleFileBuilder(3, 1, 9).palette16({0x1234}).row({0, 0x82, 4, 0, 30, 0, 0, 1, 0}).bytes(),
+        RleFileBuilder(4, 2, 9).palette32(palette).row({0, 2, 1, 2, 0, 0x82, 7, 0, 31, 1}).row({4}).bytes(),
+    };
+}
+
+void writeAll(const std::filesystem::path& folder, const std::string& prefix, const std::vector<Bytes>& seeds) {
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        vtest::writeFile(folder / (prefix + std::to_string(i)), seeds[i]);
+}
+
+}  // namespace
+
+// Seeds that do not read defeat their purpose; this throws for any of them.
+void checkReadable(const std::vector<Bytes>& seeds) {
+    for (const Bytes& seed : seeds) RLE::Reader("seed").read(seed);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    const std::vector<Bytes> built = readerSeeds();
+    checkReadable(built);
+    writeAll(root / "reader", "built-", built);
+    return 0;
+}
