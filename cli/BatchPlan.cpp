@@ -1,0 +1,173 @@
+#include "BatchPlan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "CommandLine.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+
+namespace {
+
+constexpr char maskSuffix[] = ".mask.png";
+
+bool endsWithNoCase(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() &&
+           std::equal(tail.rbegin(), tail.rend(), s.rbegin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool isMaskName(const fs::path& p) { return endsWithNoCase(p.filename().string(), maskSuffix); }
+
+// NAME.png (any case) becomes NAME.mask.png.
+std::string maskNameFor(const fs::path& image) {
+    fs::path stem = image;
+    if (endsWithNoCase(image.filename().string(), ".png")) stem.replace_extension();
+    return stem.string() + maskSuffix;
+}
+
+// One file to convert: where it is, and where its output goes relative to
+// the output folder.
+struct Found {
+    fs::path input;
+    fs::path relative;
+};
+
+class Planner {
+public:
+    explicit Planner(const Settings& s) : s_(s) {}
+
+    std::vector<Job> plan() {
+        checkCombinations();
+        for (const auto& input : s_.inputs) add(input);
+        return std::move(jobs_);
+    }
+
+private:
+    bool encoding() const { return s_.command == Command::Encode; }
+    std::string inputExtension() const { return encoding() ? ".png" : ".rle"; }
+    std::string outputExtension() const { return encoding() ? ".rle" : ".png"; }
+
+    bool anyFolder() const {
+        return std::any_of(s_.inputs.begin(), s_.inputs.end(),
+                           [](const std::string& p) { return p != "-" && fs::is_directory(p); });
+    }
+
+    // Decides once whether -o names a file or a folder.
+    void checkCombinations() {
+        const bool several = s_.inputs.size() > 1 || anyFolder();
+        const bool readsStdin = std::find(s_.inputs.begin(), s_.inputs.end(), "-") != s_.inputs.end();
+        if (readsStdin && s_.inputs.size() > 1)
+            throw UsageError("- (standard input) can only be the one input");
+        if (readsStdin && s_.command != Command::Info && !s_.output)
+            throw UsageError("reading standard input needs -o FILE or -o -");
+        if (s_.output == "-" && several) throw UsageError("-o - takes exactly one input file");
+        if (s_.mask && several) throw UsageError("--mask takes exactly one input image");
+        outputIsFolder_ = s_.output && *s_.output != "-" &&
+                          (several || fs::is_directory(*s_.output) || s_.output->back() == '/');
+    }
+
+    void add(const std::string& input) {
+        if (input != "-" && fs::is_directory(input)) {
+            addFolder(input);
+            return;
+        }
+        if (encoding() && isMaskName(input)) return;  // a mask, used by its image
+        addFile({input, fs::path(input).filename()});
+    }
+
+    void addFolder(const fs::path& folder) {
+        std::vector<Found> found;
+        try {
+            scan(folder, found);
+        } catch (const fs::filesystem_error& e) {
+            fail(folder.string(), e.code().message());
+            return;
+        }
+        if (found.empty()) {
+            fail(folder.string(), "no " + inputExtension() + " files found" +
+                                      (s_.recursive ? "" : " (-r descends into sub-folders)"));
+            return;
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const Found& a, const Found& b) { return a.input < b.input; });
+        for (const auto& f : found) addFile(f);
+    }
+
+    void scan(const fs::path& folder, std::vector<Found>& found) const {
+        auto take = [&](const fs::directory_entry& e) {
+            const auto& p = e.path();
+            if (!e.is_regular_file() || !endsWithNoCase(p.filename().string(), inputExtension())) return;
+            if (encoding() && isMaskName(p)) return;
+            found.push_back({p, fs::relative(p, folder)});
+        };
+        if (s_.recursive)
+            for (const auto& e : fs::recursive_directory_iterator(folder)) take(e);
+        else
+            for (const auto& e : fs::directory_iterator(folder)) take(e);
+    }
+
+    void addFile(const Found& f) {
+        Job job;
+        job.input = f.input.string();
+        if (s_.command != Command::Info) nameOutputs(job, f);
+        if (encoding()) findMask(job);
+        if (!job.output.empty() && job.output != "-") claim(job, job.output);
+        if (!job.maskOutput.empty()) claim(job, job.maskOutput);
+        jobs_.push_back(std::move(job));
+    }
+
+    void nameOutputs(Job& job, const Found& f) const {
+        fs::path out;
+        if (!s_.output) out = fs::path(f.input).replace_extension(outputExtension());
+        else if (outputIsFolder_) out = (fs::path(*s_.output) / f.relative).replace_extension(outputExtension());
+        else out = *s_.output;
+        job.output = out.string();
+        if (s_.command == Command::Decode && !s_.noMask && job.output != "-")
+            job.maskOutput = maskNameFor(out);
+    }
+
+    void findMask(Job& job) const {
+        if (s_.mask) {
+            job.maskInput = *s_.mask;
+        } else if (!s_.noMask && job.input != "-") {
+            const std::string sibling = maskNameFor(job.input);
+            if (fs::is_regular_file(sibling)) {
+                job.maskInput = sibling;
+                job.siblingMask = true;
+            }
+        }
+    }
+
+    // Two inputs that would write the same output (x.rle from two folders
+    // into one -o folder) would overwrite each other; the later one fails.
+    void claim(Job& job, const std::string& output) {
+        const auto [it, fresh] = outputs_.emplace(fs::weakly_canonical(output), job.input);
+        if (!fresh && job.error.empty())
+            job.error = job.input + ": " + output + " is also the output of " + it->second;
+    }
+
+    void fail(const std::string& input, const std::string& message) {
+        Job job;
+        job.input = input;
+        job.error = input + ": " + message;
+        jobs_.push_back(std::move(job));
+    }
+
+    const Settings& s_;
+    bool outputIsFolder_ = false;
+    std::vector<Job> jobs_;
+    std::map<fs::path, std::string> outputs_;
+};
+
+}  // namespace
+
+std::vector<Job> planBatch(const Settings& settings) { return Planner(settings).plan(); }
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "BatchPlan.h"
+#include "InfoReport.h"
+#include "Progress.h"
+#include "Settings.h"
+
+namespace cli {
+
+// The work on one file, through the library's public interface. Each throws
+// std::runtime_error with a message that starts with the file's name.
+FileInfo inspectFile(const Job& job);
+void decodeFile(const Job& job, const Settings& settings, Progress& progress);
+void encodeFile(const Job& job, const Settings& settings, Progress& progress);
+
+}  // namespace cli

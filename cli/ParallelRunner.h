@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "Progress.h"
+
+namespace cli {
+
+struct BatchResult {
+    std::size_t succeeded = 0;
+    std::size_t failed = 0;
+};
+
+// Runs work(i) for every i below count on up to `threads` threads, taking
+// the next index as each thread becomes free. A work item that throws counts
+// as failed and its message goes to stderr as "vantrel: " and the message;
+// the other items go on.
+BatchResult runParallel(std::size_t count, unsigned threads, Progress& progress,
+                        const std::function<void(std::size_t)>& work);
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A picture as it travels between PNG files and the tool: tightly packed rows,
+// top row first.
+struct PngImage {
+    enum class Layout {
+        Rgba,     // 4 bytes per pixel: red, green, blue, alpha
+        Indexed,  // 1 palette index per pixel, palette holds ARGB values
+        Grey,     // 1 grey value per pixel
+    };
+
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Layout layout = Layout::Rgba;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint32_t> palette;
+    std::string description;  // kept in a text chunk
+};
+
+// An 8-bit palette PNG comes back Indexed with its palette in file order and
+// its transparency entries as the palette's alpha; every other colour type and
+// bit depth comes back as 8-bit Rgba. Throws std::runtime_error on bad data.
+PngImage readPngImage(std::span<const std::uint8_t> png);
+
+// A greyscale PNG (grey values) or an 8-bit palette PNG (its indices) as a
+// Grey plane of mask values. Other colour types are refused.
+PngImage readPngMask(std::span<const std::uint8_t> png);
+
+// Encodes an Rgba or Grey image as an 8-bit PNG, with the description (when
+// there is one) in a "Description" text chunk.
+Bytes writePng(const PngImage& image);
+
+}  // namespace cli

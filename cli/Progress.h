@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace cli {
+
+// The tool's stderr while a batch runs: messages from any thread, and a
+// progress bar on the last line that is cleared before each message and
+// drawn again after it. Without the bar only the messages appear.
+class Progress {
+public:
+    Progress(std::size_t total, bool showBar);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void message(const std::string& line);
+    void advance();  // one more file done
+
+private:
+    void clearBar() const;
+    void drawBar() const;
+
+    std::mutex mutex_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    bool showBar_;
+};
+
+}  // namespace cli
