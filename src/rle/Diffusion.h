@@ -1,0 +1,72 @@
+#pragma once
+
+// Error diffusion for the writer. After a pixel is written, the difference
+// between its row-buffer values and what the file reproduces for it is spread
+// over the four neighbours not yet encoded, with the weights 7 (right), 3
+// (below left), 5 (below) and 1 (below right) in sixteenths.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "image/Color.h"
+
+namespace RLE {
+
+// The writer's two buffered rows. Each buffer has one entry beyond the row's
+// width, which only receives shares falling right of the last pixel. The
+// alpha byte of a colour entry holds the pixel's mask value; its opacity
+// lives in the separate opacity buffers.
+struct RowBuffers {
+    Color* colors;
+    std::uint8_t* alpha;
+    Color* nextColors;
+    std::uint8_t* nextAlpha;
+};
+
+// Errors are buffer value minus reproduced value, per channel.
+struct PixelError {
+    int blue = 0;
+    int green = 0;
+    int red = 0;
+    int mask = 0;
+    int opacity = 0;
+};
+
+// Which channels of a colour entry a store type reproduces, and so diffuses.
+enum class DiffusedChannels { none, rgb, rgbAndMask };
+
+// e * w / 16 rounded half away from zero; each share comes from the full error.
+constexpr int shareOf(int error, int weight) { return (error * weight + (error > 0 ? 8 : -8)) / 16; }
+
+constexpr std::uint8_t addShare(std::uint8_t target, int error, int weight) {
+    return static_cast<std::uint8_t>(std::clamp(target + shareOf(error, weight), 0, 255));
+}
+
+inline void diffuseRgbError(const PixelError& e, Color& entry, int weight) {
+    entry.blue = addShare(entry.blue, e.blue, weight);
+    entry.green = addShare(entry.green, e.green, weight);
+    entry.red = addShare(entry.red, e.red, weight);
+}
+
+inline void diffuseColorError(const PixelError& e, Color& entry, int weight) {
+    diffuseRgbError(e, entry, weight);
+    entry.alpha = addShare(entry.alpha, e.mask, weight);
+}
+
+template <DiffusedChannels channels>
+void diffuseAt(const PixelError& e, Color& entry, std::uint8_t& opacity, int weight) {
+    if constexpr (channels == DiffusedChannels::rgb) diffuseRgbError(e, entry, weight);
+    if constexpr (channels == DiffusedChannels::rgbAndMask) diffuseColorError(e, entry, weight);
+    opacity = addShare(opacity, e.opacity, weight);
+}
+
+// Spreads the error of pixel x of the row being encoded.
+template <DiffusedChannels channels>
+void diffuseError(const RowBuffers& rows, std::uint32_t x, const PixelError& e) {
+    diffuseAt<channels>(e, rows.colors[x + 1], rows.alpha[x + 1], 7);
+    if (x > 0) diffuseAt<channels>(e, rows.nextColors[x - 1], rows.nextAlpha[x - 1], 3);
+    diffuseAt<channels>(e, rows.nextColors[x], rows.nextAlpha[x], 5);
+    diffuseAt<channels>(e, rows.nextColors[x + 1], rows.nextAlpha[x + 1], 1);
+}
+
+}  // namespace RLE

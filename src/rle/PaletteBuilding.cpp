@@ -1,0 +1,72 @@
+// The palette of the paletted store types 1 and 9: which quantizer builds it,
+// which samples it is fed, and how the palette block is written.
+
+#include <algorithm>
+#include <cstring>
+
+#include "quantize/ColorPicker.h"
+#include "quantize/Octree.h"
+#include "rle/Format.h"
+#include "rle/LittleEndian.h"
+#include "rle/OutputFile.h"
+#include "rle/PaletteDepth.h"
+#include "rle/PaletteLookup.h"
+#include "rle/Writer.h"
+
+namespace RLE {
+
+void Writer::createPalette() {
+    paletteLookup.reset();
+    if (useQuantization)
+        quantizer = std::make_unique<Octree>(bitmap.hasMask());
+    else
+        quantizer = std::make_unique<ColorPicker>();
+    addSamples(*quantizer);
+    quantizer->buildPalette();
+    paletteLookup = std::make_unique<PaletteLookup>(*quantizer, !useQuantization);
+}
+
+// A sample is (mask value, red, green, blue) of a visible pixel; opacity only
+// decides whether a pixel contributes, judged on the image's own values. The
+// sample order fixes the exact picker's indices and the octree's counts.
+void Writer::addSamples(Quantizer& target) const {
+    auto add = [&target](std::uint32_t mask, Color c) { target.addColor(mask, c.red, c.green, c.blue); };
+    if (bitmap.format == PixelFormat::Indexed8Bpp && !bitmap.hasMask()) {
+        // Every visible palette entry counts once, used by a pixel or not.
+        for (std::uint32_t i = 0; i < bitmap.colorCount; ++i)
+            if (bitmap.palette[i].alpha != 0) add(0, bitmap.palette[i]);
+        return;
+    }
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
+        const std::uint8_t* mask =
+            bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
+        for (std::uint32_t x = 0; x < bitmap.width; ++x) {
+            Color c;
+            if (bitmap.format == PixelFormat::Argb32Bpp)
+                std::memcpy(&c, pixels + std::size_t{x} * 4, 4);
+            else
+                c = imageColor(pixels[x]);
+            if (c.alpha != 0) add(mask ? mask[x] : 0, c);
+        }
+    }
+}
+
+Color Writer::imageColor(std::uint8_t index) const {
+    return index < bitmap.colorCount ? bitmap.palette[index] : Color();
+}
+
+// The quantizer's entries in palette order, then zero entries up to 256.
+void Writer::writePalette(OutputFile& out) const {
+    const PaletteDepth& depth = findPaletteDepth(paletteDepth);
+    std::vector<std::uint8_t> block;
+    block.reserve(4 + Format::paletteColorCount * depth.entrySize);
+    appendLe32(block, depth.paletteType);
+    const Color* palette = quantizer->getPalette();
+    const std::uint32_t size = std::min(quantizer->getPaletteSize(), Format::paletteColorCount);
+    for (std::uint32_t i = 0; i < size; ++i) depth.appendEntry(block, palette[i]);
+    block.resize(4 + Format::paletteColorCount * depth.entrySize, 0);
+    out.write(block);
+}
+
+}  // namespace RLE

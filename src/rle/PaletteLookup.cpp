@@ -1,0 +1,55 @@
+#include "rle/PaletteLookup.h"
+
+#include <algorithm>
+
+#include "quantize/Quantizer.h"
+
+namespace RLE {
+
+PaletteLookup::PaletteLookup(const Quantizer& quantizer, bool exact)
+    : quantizer(quantizer), exact(exact),
+      size(std::min<std::uint32_t>(quantizer.getPaletteSize(), 256)),
+      cache(std::size_t{1} << cacheBits) {
+    if (size > 0) std::copy_n(quantizer.getPalette(), size, entries.begin());
+    if (exact) {
+        for (std::uint32_t i = 0; i < size; ++i) sortedColors.push_back(entries[i].argb());
+        std::sort(sortedColors.begin(), sortedColors.end());
+    }
+}
+
+std::uint8_t PaletteLookup::indexOf(Color color) {
+    const std::uint32_t key = color.argb();
+    CacheSlot& slot = cache[(key * 2654435761u) >> (32 - cacheBits)];
+    if (slot.index < 0 || slot.key != key) {
+        slot.key = key;
+        slot.index = static_cast<std::int32_t>(find(color));
+    }
+    return static_cast<std::uint8_t>(slot.index);
+}
+
+std::uint32_t PaletteLookup::find(Color color) const {
+    if (exact && !inPalette(color)) return nearest(color);
+    return quantizer.getPaletteIndex(color.alpha, color.red, color.green, color.blue);
+}
+
+bool PaletteLookup::inPalette(Color color) const {
+    return std::binary_search(sortedColors.begin(), sortedColors.end(), color.argb());
+}
+
+std::uint32_t PaletteLookup::nearest(Color color) const {
+    auto square = [](int d) { return d * d; };
+    std::uint32_t best = 0;
+    int bestDistance = 0;
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const Color e = entries[i];
+        const int distance = square(color.alpha - e.alpha) + square(color.red - e.red) +
+                             square(color.green - e.green) + square(color.blue - e.blue);
+        if (i == 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace RLE

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "image/Color.h"
+
+namespace RLE {
+
+class Quantizer;
+
+// Finds the palette index of a pixel for the paletted store types. A colour
+// here carries the pixel's mask value in its alpha byte, as a quantizer sample.
+//
+// Answers are remembered in a small direct-mapped cache, since an image has
+// far fewer distinct colours than pixels and a quantizer lookup costs a
+// virtual call and a tree walk or map search.
+//
+// The exact picker knows only the colours it was given. Error diffusion can
+// make a pixel visible whose colour was never sampled; such a colour gets the
+// entry nearest to it (squared distance over mask value, red, green and blue,
+// the lowest index on ties) instead of failing the whole write.
+class PaletteLookup {
+public:
+    PaletteLookup(const Quantizer& quantizer, bool exact);
+
+    std::uint8_t indexOf(Color color);
+    Color entry(std::uint8_t index) const { return entries[index]; }
+
+private:
+    std::uint32_t find(Color color) const;
+    bool inPalette(Color color) const;
+    std::uint32_t nearest(Color color) const;
+
+    struct CacheSlot {
+        std::uint32_t key = 0;
+        std::int32_t index = -1;  // -1: empty
+    };
+    static constexpr unsigned cacheBits = 12;
+
+    const Quantizer& quantizer;
+    bool exact;
+    std::uint32_t size;
+    std::array<Color, 256> entries{};
+    std::vector<std::uint32_t> sortedColors;  // exact picker: the palette's packed colours
+    std::vector<CacheSlot> cache;
+};
+
+}  // namespace RLE

@@ -1,0 +1,77 @@
+#include "rle/Writer.h"
+
+#include <stdexcept>
+
+#include "quantize/Quantizer.h"
+#include "rle/Format.h"
+#include "rle/LittleEndian.h"
+#include "rle/OutputFile.h"
+#include "rle/PaletteDepth.h"
+#include "rle/PaletteLookup.h"
+
+namespace RLE {
+
+Writer::Writer(const Bitmap& bitmap, const std::string& path, int type, bool useDithering,
+               bool useQuantization, int paletteDepth)
+    : bitmap(bitmap), path(path), type(type), useDithering(useDithering),
+      useQuantization(useQuantization), paletteDepth(paletteDepth) {}
+
+Writer::~Writer() = default;
+
+void Writer::write() {
+    try {
+        // Everything that can be refused is settled before the file is opened,
+        // so a refused write leaves an existing file as it was.
+        validate();
+        if (paletted()) createPalette();
+        if (std::uint64_t{4} * bitmap.height > UINT32_MAX) throw std::runtime_error("Image too large.");
+        writeFile();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
+bool Writer::paletted() const {
+    const Format::StoreType* storeType = Format::findStoreType(static_cast<std::uint32_t>(type));
+    return storeType && storeType->paletted;
+}
+
+void Writer::validate() const {
+    if (!Format::findStoreType(static_cast<std::uint32_t>(type)))
+        throw std::runtime_error("Unsupported RLE type.");
+    if (paletted()) findPaletteDepth(paletteDepth);
+}
+
+std::uint64_t Writer::paletteBlockSize() const {
+    if (!paletted()) return 0;
+    return 4 + std::uint64_t{Format::paletteColorCount} * findPaletteDepth(paletteDepth).entrySize;
+}
+
+void Writer::writeFile() {
+    OutputFile out(path);
+    writeHeader(out);
+    if (paletted()) writePalette(out);
+    const std::uint64_t tableStart = Format::headerSize + paletteBlockSize();
+    // The table is reserved with zeros and filled in once the rows are written.
+    out.writeZeros(std::uint64_t{4} * bitmap.height);
+    const RowTable table = writePixels(out);
+    std::vector<std::uint8_t> dataSize;
+    appendLe32(dataSize, table.dataSize);
+    out.seek(2);
+    out.write(dataSize);
+    out.seek(tableStart);
+    out.write(table.bytes);
+    out.close();
+}
+
+void Writer::writeHeader(OutputFile& out) const {
+    std::vector<std::uint8_t> header(Format::magic.begin(), Format::magic.end());
+    appendLe32(header, 0);  // dataSize, filled in at the end
+    appendLe32(header, bitmap.width);
+    appendLe32(header, bitmap.height);
+    appendLe32(header, static_cast<std::uint32_t>(type));
+    appendLe16(header, paletted() ? Format::paletteColorCount : 0);
+    out.write(header);
+}
+
+}  // namespace RLE
