@@ -43,6 +43,46 @@ std::vector<Bytes> readerSeeds() {
     };
 }
 
+// Octree inputs: a flags byte (bit 0: mask component), then records of a
+// repeat byte and a, r, g, b (see OctreeFuzzer.cpp).
+struct Sample {
+    std::uint8_t repeat, a, r, g, b;
+};
+
+Bytes octreeInput(bool hasMask, const std::vector<Sample>& samples) {
+    Bytes out{static_cast<std::uint8_t>(hasMask)};
+    for (const Sample& s : samples) out.insert(out.end(), {s.repeat, s.a, s.r, s.g, s.b});
+    return out;
+}
+
+// Distinct colours spread over the whole space: enough cells to make the
+// octree prune.
+std::vector<Sample> spread(std::size_t count, bool withMask) {
+    std::vector<Sample> samples;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint32_t>(i * 2654435761u);
+        samples.push_back({static_cast<std::uint8_t>(v % 3), static_cast<std::uint8_t>(withMask ? v >> 24 : 0),
+                           static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                           static_cast<std::uint8_t>(v >> 16)});
+    }
+    return samples;
+}
+
+std::vector<Bytes> octreeSeeds() {
+    const Sample common{130, 0, 200, 100, 50};  // added 96 times
+    const Sample rare{2, 0, 10, 10, 10};
+    return {
+        octreeInput(false, {}),
+        octreeInput(true, {}),
+        octreeInput(false, {common, rare}),
+        octreeInput(false, {rare, common}),
+        octreeInput(false, {{0, 0, 255, 255, 255}, {0, 0, 0, 0, 0}, {0, 0, 8, 8, 8}, {0, 0, 15, 15, 15}}),
+        octreeInput(true, {{0, 255, 255, 0, 0}, {0, 7, 255, 0, 0}, {0, 1, 0, 0, 255}, {200, 128, 9, 9, 9}}),
+        octreeInput(false, spread(1200, false)),
+        octreeInput(true, spread(1200, true)),
+    };
+}
+
 void writeAll(const std::filesystem::path& folder, const std::string& prefix, const std::vector<Bytes>& seeds) {
     std::filesystem::create_directories(folder);
     for (std::size_t i = 0; i < seeds.size(); ++i)
@@ -65,5 +105,6 @@ int main(int argc, char** argv) {
     const std::vector<Bytes> built = readerSeeds();
     checkReadable(built);
     writeAll(root / "reader", "built-", built);
+    writeAll(root / "octree", "colors-", octreeSeeds());
     return 0;
 }
