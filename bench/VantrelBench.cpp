@@ -1,0 +1,75 @@
+// Vantrel's rows: decoding RLE files from memory per store type, and writing
+// them per store type, with the exact picker, the octree and the octree with
+// dithering for the paletted ones. Files go to a memory file system.
+
+#include "Cases.h"
+#include "RleFiles.h"
+#include "rle/Reader.h"
+#include "rle/Writer.h"
+
+namespace bench {
+
+namespace {
+
+using Files = std::vector<Bytes>;
+using Records = std::vector<std::unique_ptr<RLE::Bitmap>>;
+
+// Paletted files are written with the octree, as most images have too many colours.
+template <int type>
+const Files& rleFiles(ImageSet set) {
+    return derived<Files>(set, [](std::span<const Image> images) {
+        Files files;
+        for (const Image& image : images) files.push_back(encodeRle(*image.bitmap, {type, false, true}));
+        return files;
+    });
+}
+
+template <int type>
+void registerDecode() {
+    for (ImageSet set : allSets)
+        registerCase("decode", set, "vantrel-type" + std::to_string(type), [](ImageSet s) {
+            for (const Bytes& file : rleFiles<type>(s))
+                benchmark::DoNotOptimize(RLE::Reader(scratchPath()).read(file).get());
+        });
+}
+
+void write(const RLE::Bitmap& image, Encoding encoding) {
+    RLE::Writer(image, scratchPath(), encoding.type, encoding.useDithering, encoding.useQuantization,
+                paletteDepth)
+        .write();
+}
+
+void registerEncode(const std::string& codec, Encoding encoding) {
+    for (ImageSet set : allSets)
+        registerCase("encode", set, codec, [encoding](ImageSet s) {
+            for (const Image& image : images(s)) write(*image.bitmap, encoding);
+        });
+}
+
+void registerExactEncode(const std::string& codec, int type) {
+    for (ImageSet set : allSets)
+        registerCase("encode", set, codec, [type](ImageSet s) {
+            for (const auto& image : derived<Records>(s, fewColorImages)) write(*image, {type, false, false});
+        });
+}
+
+const bool registered = [] {
+    registerDecode<1>();
+    registerDecode<3>();
+    registerDecode<6>();
+    registerDecode<7>();
+    registerDecode<8>();
+    registerDecode<9>();
+    for (int type : {3, 6, 7, 8}) registerEncode("vantrel-type" + std::to_string(type), {type, false, false});
+    for (int type : {1, 9}) {
+        const std::string name = "vantrel-type" + std::to_string(type);
+        registerExactEncode(name + "-exact", type);
+        registerEncode(name + "-octree", {type, false, true});
+        registerEncode(name + "-octree-dither", {type, true, true});
+    }
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace bench
