@@ -145,14 +145,16 @@ void Octree::reduceNode(std::uint32_t node) {
         std::uint32_t& child = slot(node, s);
         if (child == 0) continue;
         Node& c = nodes[child];
-        if (c.state == NodeState::Undecided && c.pixelCount < threshold()) {
-            // Children are reduced before their parent, so an undecided child
-            // has no children left: merging it takes no subtree along.
-            nodes[node].pixelCount += c.pixelCount;
-            child = 0;
-            continue;
+        if (c.state == NodeState::Undecided) {
+            if (c.pixelCount < threshold()) {
+                // Children are reduced before their parent, so an undecided
+                // child has no children left: merging takes no subtree along.
+                nodes[node].pixelCount += c.pixelCount;
+                child = 0;
+                continue;
+            }
+            markAsEntry(c);
         }
-        markAsEntry(c);
         ++kept;
     }
 
