@@ -224,7 +224,8 @@ std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uin
     std::uint32_t node = root;
     for (;;) {
         const Node& n = nodes[node];
-        if (n.isLeaf()) return n.state == NodeState::PaletteEntry ? n.paletteIndex : nearestEntry(c);
+        if (n.isLeaf())
+            return n.state == NodeState::PaletteEntry ? n.paletteIndex : nearestEntry(c);
         const std::uint32_t s = childSlot(c, n.level);
         if (const std::uint32_t child = slot(node, s)) {
             node = child;

@@ -40,8 +40,8 @@ public:
 
 private:
     enum class NodeState : std::uint8_t {
-        Undecided = 0,    // ordinary node, not (yet) a palette entry
-        Split = 1,        // every slot held a kept child when it was reduced
+        Undecided = 0,  // ordinary node, not (yet) a palette entry
+        Split = 1,      // every slot held a kept child when it was reduced
         PaletteEntry = 2,
     };
 
