@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "WriterInput.h"
 #include "rle/Reader.h"
+#include "rle/Writer.h"
 #include "support/RleFileBuilder.h"
 #include "support/TempDir.h"
 
@@ -41,6 +43,96 @@ std::vector<Bytes> readerSeeds() {
         RleFileBuilder(3, 1, 9).palette16({0x1234}).row({0, 0x82, 4, 0, 30, 0, 0, 1, 0}).bytes(),
         RleFileBuilder(4, 2, 9).palette32(palette).row({0, 2, 1, 2, 0, 0x82, 7, 0, 31, 1}).row({4}).bytes(),
     };
+}
+
+// Writer inputs (see WriterInput.h): images of every store type, opaque,
+// half transparent and transparent pixels, rows longer than a run, indexed
+// images, masks, and both palette depths.
+std::vector<fuzzing::WriterCase> writerCases() {
+    using fuzzing::WriterCase;
+    // Pixels as blue, green, red, opacity.
+    const Bytes mixed = {10, 20, 30, 255, 200, 100, 50, 255, 0, 0, 0, 0, 90, 90, 90, 128,
+                         1, 2, 3, 100, 40, 50, 60, 3, 255, 255, 255, 255, 7, 7, 7, 0};
+    const std::vector<RLE::Color> palette = {RLE::Color(255, 200, 0, 0), RLE::Color(0, 1, 2, 3),
+                                             RLE::Color(100, 0, 200, 0), RLE::Color(255, 0, 0, 200)};
+    std::vector<WriterCase> cases;
+    for (int type : {1, 3, 6, 7, 8, 9}) {
+        WriterCase plain;
+        plain.type = type;
+        plain.width = 5;
+        plain.height = 3;
+        plain.pixelPattern = mixed;
+        cases.push_back(plain);
+
+        WriterCase wide = plain;  // 300-pixel rows: long transparent and opaque runs
+        wide.width = fuzzing::wideRows + 3 * static_cast<std::uint32_t>(type);
+        wide.height = 2;
+        wide.stridePadding = 3;
+        wide.pixelPattern = Bytes(4 * 256, 0);
+        for (std::size_t i = 256 * 4 / 2; i < wide.pixelPattern.size(); i += 4)
+            wide.pixelPattern[i + 3] = static_cast<std::uint8_t>(i);
+        cases.push_back(wide);
+
+        WriterCase dithered = plain;
+        dithered.dithering = true;
+        dithered.quantization = type % 2 == 1;
+        dithered.hasMask = true;
+        dithered.maskPattern = {0, 255, 9};
+        dithered.maskPadding = 2;
+        cases.push_back(dithered);
+
+        WriterCase indexed = plain;
+        indexed.indexed = true;
+        indexed.palette = palette;
+        indexed.paletteDepth = 16;
+        indexed.pixelPattern = {0, 1, 2, 3, 3, 2};
+        cases.push_back(indexed);
+
+        WriterCase masked = indexed;
+        masked.hasMask = true;
+        masked.maskPattern = {4, 0, 255};
+        masked.paletteDepth = 32;
+        masked.quantization = true;
+        cases.push_back(masked);
+    }
+    WriterCase badType;
+    badType.type = 2;
+    badType.width = 1;
+    badType.height = 1;
+    badType.pixelPattern = {1, 2, 3, 255};
+    cases.push_back(badType);
+    WriterCase badDepth = badType;
+    badDepth.type = 1;
+    badDepth.paletteDepth = 24;
+    cases.push_back(badDepth);
+    WriterCase manyColors = badType;  // 400 colours for the exact picker
+    manyColors.type = 9;
+    manyColors.width = 20;
+    manyColors.height = 20;
+    manyColors.pixelPattern.clear();
+    for (int i = 0; i < 400; ++i)
+        manyColors.pixelPattern.insert(manyColors.pixelPattern.end(),
+                                       {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), 9, 255});
+    cases.push_back(manyColors);
+    return cases;
+}
+
+// Files the writer makes from those cases it accepts: real output of every
+// store type for the reader.
+std::vector<Bytes> writtenFiles(const std::vector<fuzzing::WriterCase>& cases) {
+    vtest::TempDir dir;
+    const std::string path = dir.file("seed.rle");
+    std::vector<Bytes> files;
+    for (const fuzzing::WriterCase& c : cases) {
+        const auto image = fuzzing::makeImage(c);
+        try {
+            RLE::Writer(*image, path, c.type, c.dithering, c.quantization, c.paletteDepth).write();
+        } catch (const std::exception&) {
+            continue;  // the refused cases are seeds for the writer only
+        }
+        files.push_back(vtest::readFile(path));
+    }
+    return files;
 }
 
 // Octree inputs: a flags byte (bit 0: mask component), then records of a
@@ -105,6 +197,19 @@ int main(int argc, char** argv) {
     const std::vector<Bytes> built = readerSeeds();
     checkReadable(built);
     writeAll(root / "reader", "built-", built);
+    const std::vector<fuzzing::WriterCase> cases = writerCases();
+    std::vector<Bytes> writerInputs;
+    for (const fuzzing::WriterCase& c : cases) {
+        writerInputs.push_back(fuzzing::encodeCase(c));
+        if (fuzzing::encodeCase(fuzzing::decodeCase(writerInputs.back())) != writerInputs.back()) {
+            std::fprintf(stderr, "make_seeds: writer case %zu does not survive its encoding\n", writerInputs.size() - 1);
+            return 1;
+        }
+    }
+    writeAll(root / "writer", "case-", writerInputs);
+    const std::vector<Bytes> written = writtenFiles(cases);
+    checkReadable(written);
+    writeAll(root / "reader", "written-", written);
     writeAll(root / "octree", "colors-", octreeSeeds());
     return 0;
 }
