@@ -5,6 +5,12 @@
 // with no branch on the store type. A run whose bytes are all present is
 // decoded without per-byte bounds checks; only a run cut off by the end of
 // the file takes the checked path.
+//
+// The buffers start zeroed, which is what transparent pixels and their mask
+// bytes decode to, so a transparent run only moves the output on. A run works
+// on local copies of the input and output pointers, which the compiler keeps
+// in registers, and stores each pixel as one 32-bit value; the per-pixel
+// decoders are forced inline so that each run loop is compiled as a whole.
 
 #include <array>
 #include <cstring>
@@ -18,138 +24,162 @@ namespace RLE {
 
 namespace {
 
-constexpr auto expand5Table = [] {
-    std::array<std::uint8_t, 32> t{};
-    for (std::uint32_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(Format::expand5(i));
+template <std::uint32_t size, std::uint32_t (*convert)(std::uint32_t)>
+constexpr std::array<std::uint8_t, size> tableOf() {
+    std::array<std::uint8_t, size> t{};
+    for (std::uint32_t i = 0; i < size; ++i) t[i] = static_cast<std::uint8_t>(convert(i));
     return t;
-}();
+}
 
-constexpr auto expand6Table = [] {
-    std::array<std::uint8_t, 64> t{};
-    for (std::uint32_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(Format::expand6(i));
-    return t;
-}();
+constexpr auto expand5Table = tableOf<32, Format::expand5>();
+constexpr auto expand6Table = tableOf<64, Format::expand6>();
 
-// Where the decoders read and write; the pointers advance pixel by pixel.
-struct DecodeState {
-    const std::uint8_t* src = nullptr;  // next stored byte
-    std::uint8_t* pixel = nullptr;      // next pixel of the pixel buffer
-    std::uint8_t* mask = nullptr;       // next byte of the mask row (paletted types)
-    std::array<Color, 256> entries{};   // palette colours with their team colour
-    std::uint32_t paletteSize = 0;
+// The palette as the decoders see it. Read as one little-endian number, an
+// entry holds blue, green and red where a pixel holds them, and its team colour
+// where a pixel holds its alpha.
+struct DecodePalette {
+    const Color* entries;
+    std::uint32_t size;
 };
 
-void storePixel(DecodeState& s, std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
-    s.pixel[0] = static_cast<std::uint8_t>(b);
-    s.pixel[1] = static_cast<std::uint8_t>(g);
-    s.pixel[2] = static_cast<std::uint8_t>(r);
-    s.pixel[3] = static_cast<std::uint8_t>(a);
-    s.pixel += 4;
+// Where a run reads and writes; the pointers advance pixel by pixel.
+struct Cursor {
+    const std::uint8_t* src;  // next stored byte
+    std::uint8_t* pixel;      // next pixel of the pixel buffer
+    std::uint8_t* mask;       // next byte of the mask row (paletted types)
+};
+
+[[gnu::always_inline]] inline void storePixel(Cursor& c, std::uint32_t bgr, std::uint32_t alpha) {
+    const std::uint32_t value = bgr | alpha << 24;  // little-endian: blue, green, red, alpha
+    std::memcpy(c.pixel, &value, 4);
+    c.pixel += 4;
 }
 
-void storeEntry(DecodeState& s, std::uint8_t index, std::uint8_t alpha) {
-    if (index >= s.paletteSize) throw std::runtime_error("Palette index out of range.");
-    const Color c = s.entries[index];
-    *s.mask++ = c.alpha;
-    storePixel(s, c.blue, c.green, c.red, alpha);
+[[gnu::always_inline]] inline void storeEntry(Cursor& c, DecodePalette p, std::uint8_t index, std::uint32_t alpha) {
+    if (index >= p.size) throw std::runtime_error("Palette index out of range.");
+    std::uint32_t entry;
+    std::memcpy(&entry, &p.entries[index], 4);
+    *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
+    storePixel(c, entry & 0xFFFFFF, alpha);
 }
 
-void store565(DecodeState& s, std::uint8_t alpha) {
-    const std::uint32_t v = s.src[0] | std::uint32_t{s.src[1]} << 8;
-    s.src += 2;
-    storePixel(s, expand5Table[v & 31], expand6Table[(v >> 5) & 63], expand5Table[v >> 11], alpha);
+[[gnu::always_inline]] inline void store565(Cursor& c, std::uint32_t alpha) {
+    const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
+    c.src += 2;
+    storePixel(c, expand5Table[v & 31] | std::uint32_t{expand6Table[(v >> 5) & 63]} << 8 |
+                      std::uint32_t{expand5Table[v >> 11]} << 16,
+               alpha);
 }
 
-void refuseFlag(bool flagged) {
+[[gnu::always_inline]] inline void refuseFlag(bool flagged) {
     if (flagged) throw std::runtime_error("Unexpected alpha value.");
 }
 
-std::uint8_t readOpacityByte(DecodeState& s) {
-    const std::uint8_t a = *s.src++;
+[[gnu::always_inline]] inline std::uint32_t readOpacityByte(Cursor& c) {
+    const std::uint8_t a = *c.src++;
     if (a >= Format::opacityByteLimit) throw std::runtime_error("Alpha too high.");
     return expand5Table[a];
 }
 
-void decodePalettedPixel(DecodeState& s, bool flagged) {
+[[gnu::always_inline]] inline void decodePalettedPixel(Cursor& c, DecodePalette p, bool flagged) {
     refuseFlag(flagged);
-    storeEntry(s, *s.src++, 255);
+    storeEntry(c, p, *c.src++, 255);
 }
 
-void decodePalettedAlphaPixel(DecodeState& s, bool flagged) {
-    const std::uint8_t alpha = flagged ? readOpacityByte(s) : 255;
-    storeEntry(s, *s.src++, alpha);
+[[gnu::always_inline]] inline void decodePalettedAlphaPixel(Cursor& c, DecodePalette p, bool flagged) {
+    const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
+    storeEntry(c, p, *c.src++, alpha);
 }
 
-void decode16BitPixel(DecodeState& s, bool flagged) {
+[[gnu::always_inline]] inline void decode16BitPixel(Cursor& c, DecodePalette, bool flagged) {
     refuseFlag(flagged);
-    store565(s, 255);
+    store565(c, 255);
 }
 
-void decode16BitAlphaPixel(DecodeState& s, bool flagged) {
-    const std::uint8_t alpha = flagged ? readOpacityByte(s) : 255;
-    store565(s, alpha);
+[[gnu::always_inline]] inline void decode16BitAlphaPixel(Cursor& c, DecodePalette, bool flagged) {
+    const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
+    store565(c, alpha);
 }
 
-void decodeShadowPixel(DecodeState& s, bool flagged) {
+[[gnu::always_inline]] inline void decodeShadowPixel(Cursor& c, DecodePalette, bool flagged) {
     refuseFlag(flagged);
-    storePixel(s, 0, 0, 0, Format::shadowOpacity);
+    storePixel(c, 0, Format::shadowOpacity);
 }
 
-void decodeShadowAlphaPixel(DecodeState& s, bool flagged) {
+[[gnu::always_inline]] inline void decodeShadowAlphaPixel(Cursor& c, DecodePalette, bool flagged) {
     std::uint32_t alpha = Format::shadowOpacity;
     if (flagged) {
-        const std::uint8_t shadow = *s.src++;
+        const std::uint8_t shadow = *c.src++;
         if (shadow < Format::minShadowByte) throw std::runtime_error("Alpha too low.");
         if (shadow > Format::maxShadowByte) throw std::runtime_error("Alpha too high.");
         alpha = Format::shadowToOpacity(shadow);
     }
-    storePixel(s, 0, 0, 0, alpha);
+    storePixel(c, 0, alpha);
 }
 
-using PixelDecoder = void (*)(DecodeState&, bool flagged);
+using PixelDecoder = void (*)(Cursor&, DecodePalette, bool flagged);
 
 struct Geometry {
     std::uint32_t width, height, maskStride;
     bool alphaFlag;
 };
 
-// Decodes n pixels of one run; pixelBytes is what each of them occupies in the file.
-template <PixelDecoder decode>
-void decodeRun(DecodeState& s, ByteCursor& in, std::uint32_t n, bool flagged, std::size_t pixelBytes) {
-    const std::uint8_t* start = in.current();
-    s.src = start;
-    if (std::size_t{n} * pixelBytes <= in.remaining()) {
-        for (std::uint32_t i = 0; i < n; ++i) decode(s, flagged);
-    } else {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            in.need(static_cast<std::size_t>(s.src - start) + pixelBytes);
-            decode(s, flagged);
-        }
-    }
-    in.skip(static_cast<std::size_t>(s.src - start));
+// Decodes n pixels of one run whose bytes are all present; the flag is a
+// constant here, so the decoder's branch on it folds away.
+template <PixelDecoder decode, bool flagged>
+void decodeWholeRun(Cursor& c, DecodePalette palette, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) decode(c, palette, flagged);
 }
 
-void moveToRow(ByteCursor& in, std::uint32_t rowStart) {
+// Decodes n pixels of one run; pixelBytes is what each of them occupies in the file.
+template <PixelDecoder decode>
+void decodeRun(Cursor& out, DecodePalette palette, ByteCursor& in, std::uint32_t n, bool flagged,
+               std::size_t pixelBytes) {
+    const std::uint8_t* start = in.current();
+    Cursor c{start, out.pixel, out.mask};
+    if (std::size_t{n} * pixelBytes <= in.remaining()) {
+        if (flagged)
+            decodeWholeRun<decode, true>(c, palette, n);
+        else
+            decodeWholeRun<decode, false>(c, palette, n);
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            in.need(static_cast<std::size_t>(c.src - start) + pixelBytes);
+            decode(c, palette, flagged);
+        }
+    }
+    in.skip(static_cast<std::size_t>(c.src - start));
+    out.pixel = c.pixel;
+    out.mask = c.mask;
+}
+
+inline void moveToRow(ByteCursor& in, std::uint32_t rowStart) {
     const std::size_t at = in.position();
-    if (at == rowStart) return;
+    if (at == rowStart) [[likely]] return;
     // One zero byte before a row is tolerated; any other gap or overlap is not.
     if (rowStart != at + 1 || in.u8() != 0) throw std::runtime_error("Skipping data!");
 }
 
+struct Output {
+    std::uint8_t* pixels;
+    std::uint8_t* mask;  // null for the store types without a mask
+};
+
 template <PixelDecoder decode>
-void decodeRows(DecodeState& s, ByteCursor& in, const Geometry& g,
+void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
                 const std::vector<std::uint32_t>& rowStarts, std::uint8_t plainBytes,
-                std::uint8_t flaggedBytes, std::uint8_t* maskBase) {
+                std::uint8_t flaggedBytes, Output buffers) {
+    Cursor out{nullptr, buffers.pixels, nullptr};
     for (std::uint32_t row = 0; row < g.height; ++row) {
         moveToRow(in, rowStarts[row]);
-        if (maskBase) s.mask = maskBase + std::size_t{row} * g.maskStride;
+        if (buffers.mask) out.mask = buffers.mask + std::size_t{row} * g.maskStride;
         std::uint32_t x = 0;
         while (x < g.width) {
             const std::uint32_t t = in.u8();
             if (t > g.width - x) throw std::runtime_error("Missing/skipping pixels!");
-            std::memset(s.pixel, 0, std::size_t{t} * 4);  // the mask row is zero already
-            s.pixel += std::size_t{t} * 4;
-            if (maskBase) s.mask += t;
+            // Transparent pixels and their mask bytes are zero already.
+            out.pixel += std::size_t{t} * 4;
+            if (buffers.mask) out.mask += t;
             x += t;
             if (x == g.width) break;
 
@@ -157,15 +187,14 @@ void decodeRows(DecodeState& s, ByteCursor& in, const Geometry& g,
             const bool flagged = g.alphaFlag && (k & Format::alphaFlag);
             const std::uint32_t n = g.alphaFlag ? k & ~Format::alphaFlag : k;
             if (n > g.width - x) throw std::runtime_error("Missing/skipping pixels!");
-            decodeRun<decode>(s, in, n, flagged, flagged ? flaggedBytes : plainBytes);
+            decodeRun<decode>(out, palette, in, n, flagged, flagged ? flaggedBytes : plainBytes);
             x += n;
         }
     }
 }
 
-using RowDecoder = void (*)(DecodeState&, ByteCursor&, const Geometry&,
-                            const std::vector<std::uint32_t>&, std::uint8_t, std::uint8_t,
-                            std::uint8_t*);
+using RowDecoder = void (*)(DecodePalette, ByteCursor&, const Geometry&,
+                            const std::vector<std::uint32_t>&, std::uint8_t, std::uint8_t, Output);
 
 struct Decoder {
     std::uint32_t storeType;
@@ -198,16 +227,13 @@ std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t store
     const std::uint32_t maskStride = (width + 3) / 4 * 4;
     const Geometry geometry{width, height, maskStride, type.alphaFlag};
 
-    data = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * width * 4]);
+    data = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * width * 4]());
     if (type.paletted)
         maskData = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * maskStride]());
 
-    DecodeState state;
-    state.pixel = data.get();
-    state.paletteSize = static_cast<std::uint32_t>(palette.size());
-    std::copy(palette.begin(), palette.end(), state.entries.begin());
-    decoder.rows(state, in, geometry, rowStarts, decoder.plainBytes, decoder.flaggedBytes,
-                 type.paletted ? maskData.get() : nullptr);
+    decoder.rows(DecodePalette{palette.data(), static_cast<std::uint32_t>(palette.size())}, in, geometry, rowStarts,
+                 decoder.plainBytes, decoder.flaggedBytes,
+                 Output{data.get(), type.paletted ? maskData.get() : nullptr});
 
     const std::int32_t stride = static_cast<std::int32_t>(width * 4);
     if (type.paletted)

@@ -1,6 +1,7 @@
 #include "rle/Reader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -95,23 +96,34 @@ void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     if (paletteType == Format::paletteType16) {
         description += " (paletted 16 bit, " + count + " colors)";
         in.need(std::size_t{2} * colorCount);
+        palette.reserve(colorCount);
         for (std::uint32_t i = 0; i < colorCount; ++i) {
             const std::uint16_t v = in.u16();
             palette.emplace_back(0, Format::red565(v), Format::green565(v), Format::blue565(v));
         }
     } else if (paletteType == Format::paletteType32) {
         description += " (paletted 32 bit, " + count + " colors + team color)";
-        in.need(std::size_t{4} * colorCount);
-        for (std::uint32_t i = 0; i < colorCount; ++i) palette.emplace_back(in.u32());
+        // An entry's bytes are those of an RLE::Color in memory order.
+        palette.resize(colorCount);
+        const std::size_t bytes = std::size_t{4} * colorCount;
+        in.need(bytes);
+        std::memcpy(palette.data(), in.current(), bytes);
+        in.skip(bytes);
     } else {
         throw std::runtime_error("Unknown palette type.");
     }
 }
 
 std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t tableStart) {
-    std::vector<std::uint32_t> rowStarts;
-    rowStarts.reserve(height);
-    for (std::uint32_t row = 0; row < height; ++row) rowStarts.push_back(tableStart + in.u32());
+    const std::size_t bytes = std::size_t{4} * height;
+    in.need(bytes);
+    std::vector<std::uint32_t> rowStarts(height);
+    const std::uint8_t* p = in.current();
+    for (std::uint32_t& start : rowStarts) {
+        start = tableStart + (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24);
+        p += 4;
+    }
+    in.skip(bytes);
     return rowStarts;
 }
 
