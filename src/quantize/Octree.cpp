@@ -17,10 +17,7 @@ std::uint32_t bit(std::uint8_t component, std::uint32_t shift) { return componen
 
 }  // namespace
 
-Octree::Octree(bool hasMask)
-    : hasMask(hasMask),
-      childCount(hasMask ? 16 : 8),
-      leafOfCell(std::size_t{1} << (hasMask ? 20 : 15), 0) {
+Octree::Octree(bool hasMask) : hasMask(hasMask), childCount(hasMask ? 16 : 8) {
     Node top;
     top.children = 0;
     nodes.push_back(top);
@@ -39,10 +36,22 @@ std::uint32_t Octree::childSlot(Color c, std::uint32_t level) const {
            bit(c.blue, shift);
 }
 
-// The level-5 cell holds the top five bits of each component.
-std::uint32_t Octree::leafCell(Color c) const {
-    return std::uint32_t{c.alpha} >> 3 << 15 | std::uint32_t{c.red} >> 3 << 10 |
-           std::uint32_t{c.green} >> 3 << 5 | std::uint32_t{c.blue} >> 3;
+// A level-5 cell stands for the top five bits of each component: bits 7..6
+// pick the block of a level-2 cell, bits 5..3 the cell within it.
+std::uint32_t Octree::blockOf(Color c) {
+    const auto top = [](std::uint8_t v) { return std::uint32_t{v} >> 6; };
+    return top(c.alpha) << 6 | top(c.red) << 4 | top(c.green) << 2 | top(c.blue);
+}
+
+std::uint32_t Octree::cellInBlock(Color c) {
+    const auto low = [](std::uint8_t v) { return std::uint32_t{v} >> 3 & 7; };
+    return low(c.alpha) << 9 | low(c.red) << 6 | low(c.green) << 3 | low(c.blue);
+}
+
+std::uint32_t& Octree::samplesOf(Color c) {
+    std::unique_ptr<std::uint32_t[]>& block = cellSamples[blockOf(c)];
+    if (!block) block = std::make_unique<std::uint32_t[]>(cellsPerBlock());
+    return block[cellInBlock(c)];
 }
 
 std::uint32_t& Octree::slot(std::uint32_t node, std::uint32_t index) {
@@ -55,21 +64,18 @@ std::uint32_t Octree::slot(std::uint32_t node, std::uint32_t index) const {
 
 void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     const Color c = sample(a, r, g, b);
-    std::uint32_t& leaf = leafOfCell[leafCell(c)];
-    if (leaf == 0) leaf = createPath(c);
-    ++nodes[leaf].pixelCount;
+    if (samplesOf(c)++ == 0) createPath(c);
     ++unassignedPixels;
 }
 
-// Creates the missing nodes on the colour's way down and returns its leaf.
-std::uint32_t Octree::createPath(Color c) {
+// Creates the nodes down to the colour's leaf that do not exist yet.
+void Octree::createPath(Color c) {
     std::uint32_t node = root;
     while (!nodes[node].isLeaf()) {
         const std::uint32_t s = childSlot(c, nodes[node].level);
         const std::uint32_t child = slot(node, s);
         node = child != 0 ? child : createChild(node, s);
     }
-    return node;
 }
 
 std::uint32_t Octree::createChild(std::uint32_t parent, std::uint32_t s) {
@@ -93,6 +99,7 @@ std::uint32_t Octree::createChild(std::uint32_t parent, std::uint32_t s) {
 }
 
 void Octree::buildPalette() {
+    countLeafSamples();
     seedGrid(root);
     for (std::uint32_t level : {4u, 3u, 2u}) {
         // Newest node first: the result depends on the order colours first arrived.
@@ -104,10 +111,13 @@ void Octree::buildPalette() {
     palette = std::make_unique<Color[]>(paletteSize);
     std::uint32_t counter = 0;
     assignPaletteEntries(root, counter);
+    compactTree();
+    prepareLookups();
+}
 
-    // Only needed while collecting and reducing.
-    levelLists = {};
-    leafOfCell = {};
+void Octree::countLeafSamples() {
+    for (Node& n : nodes)
+        if (n.level == depth) n.pixelCount = samplesOf(n.base);
 }
 
 // Makes sure the level-2 nodes of slots 0..7 below the level-1 nodes of slots
@@ -215,17 +225,34 @@ void Octree::assignPaletteEntries(std::uint32_t node, std::uint32_t& counter) {
         if (const std::uint32_t child = slot(node, s)) assignPaletteEntries(child, counter);
 }
 
-// Follows the colour down to the deepest entry on its path; where the path
-// breaks off at a node that is no entry, continues in the nearest existing
-// neighbour slot, keeping the a bit as long as it can.
 std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
                                       std::uint32_t b) const {
     const Color c = sample(a, r, g, b);
+    const std::unique_ptr<std::uint16_t[]>& block = knownIndices[blockOf(c)];
+    if (!block) return findIndex(c);
+    std::uint16_t& known = block[cellInBlock(c)];
+    if (known == 0) {
+        const std::uint32_t index = walk(c);
+        if (index == stranded) return nearestEntry(c);
+        known = static_cast<std::uint16_t>(index + 1);
+    }
+    return known - 1u;
+}
+
+std::uint32_t Octree::findIndex(Color c) const {
+    const std::uint32_t index = walk(c);
+    return index == stranded ? nearestEntry(c) : index;
+}
+
+// Follows the colour down to the deepest entry on its path; where the path
+// breaks off at a node that is no entry, continues in the nearest existing
+// neighbour slot, keeping the a bit as long as it can. Returns `stranded` at
+// a node with neither.
+std::uint32_t Octree::walk(Color c) const {
     std::uint32_t node = root;
     for (;;) {
         const Node& n = nodes[node];
-        if (n.isLeaf())
-            return n.state == NodeState::PaletteEntry ? n.paletteIndex : nearestEntry(c);
+        if (n.isLeaf()) return n.state == NodeState::PaletteEntry ? n.paletteIndex : stranded;
         const std::uint32_t s = childSlot(c, n.level);
         if (const std::uint32_t child = slot(node, s)) {
             node = child;
@@ -233,7 +260,7 @@ std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uin
         }
         if (n.state == NodeState::PaletteEntry) return n.paletteIndex;
         node = firstSibling(node, s);
-        if (node == 0) return nearestEntry(c);
+        if (node == 0) return stranded;
     }
 }
 
@@ -241,6 +268,39 @@ std::uint32_t Octree::firstSibling(std::uint32_t node, std::uint32_t s) const {
     for (std::uint32_t i = 0; i + 1 < childCount; ++i)
         if (const std::uint32_t sibling = slot(node, s ^ siblingOrder[i])) return sibling;
     return 0;
+}
+
+// After reduction and pruning the tree holds a few hundred nodes scattered over
+// an arena sized for every leaf that samples created. Copying them together,
+// depth first, keeps lookups in cache and frees the rest.
+void Octree::compactTree() {
+    std::vector<Node> keptNodes;
+    std::vector<std::uint32_t> keptSlots;
+    copySubtree(root, keptNodes, keptSlots);
+    nodes = std::move(keptNodes);
+    slots = std::move(keptSlots);
+    levelLists = {};
+}
+
+void Octree::prepareLookups() {
+    for (std::uint32_t block = 0; block < cellSamples.size(); ++block)
+        if (cellSamples[block])
+            knownIndices[block] = std::make_unique<std::uint16_t[]>(cellsPerBlock());
+    cellSamples = {};
+}
+
+std::uint32_t Octree::copySubtree(std::uint32_t node, std::vector<Node>& toNodes,
+                                  std::vector<std::uint32_t>& toSlots) const {
+    const auto copy = static_cast<std::uint32_t>(toNodes.size());
+    toNodes.push_back(nodes[node]);
+    if (nodes[node].isLeaf()) return copy;
+    const auto block = static_cast<std::uint32_t>(toSlots.size());
+    toSlots.resize(block + childCount, 0);
+    toNodes[copy].children = block;
+    for (std::uint32_t s = 0; s < childCount; ++s)
+        if (const std::uint32_t child = slot(node, s))
+            toSlots[block + s] = copySubtree(child, toNodes, toSlots);
+    return copy;
 }
 
 // Only pruning leaves a node with neither an entry nor a child on the way: a

@@ -60,14 +60,19 @@ private:
     static constexpr std::uint32_t depth = 5;
     static constexpr std::uint32_t noChildren = 0xFFFFFFFF;
     static constexpr std::uint32_t root = 0;  // so 0 in a slot means "empty"
+    static constexpr std::uint32_t stranded = 0xFFFFFFFF;
 
     Color sample(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) const;
     std::uint32_t childSlot(Color c, std::uint32_t level) const;
-    std::uint32_t leafCell(Color c) const;
+    static std::uint32_t blockOf(Color c);
+    static std::uint32_t cellInBlock(Color c);
+    std::uint32_t cellsPerBlock() const { return hasMask ? 4096 : 512; }
+    std::uint32_t& samplesOf(Color c);
     std::uint32_t& slot(std::uint32_t node, std::uint32_t index);
     std::uint32_t slot(std::uint32_t node, std::uint32_t index) const;
-    std::uint32_t createPath(Color c);
+    void createPath(Color c);
     std::uint32_t createChild(std::uint32_t parent, std::uint32_t s);
+    void countLeafSamples();
     void seedGrid(std::uint32_t node);
     void markAsEntry(Node& node);
     std::uint32_t threshold() const;
@@ -75,8 +80,14 @@ private:
     void pruneChildren(std::uint32_t node, std::uint32_t parentLevel);
     std::uint32_t countEntries(std::uint32_t node) const;
     void assignPaletteEntries(std::uint32_t node, std::uint32_t& counter);
+    std::uint32_t walk(Color c) const;
+    std::uint32_t findIndex(Color c) const;
     std::uint32_t firstSibling(std::uint32_t node, std::uint32_t s) const;
     std::uint32_t nearestEntry(Color c) const;
+    void compactTree();
+    void prepareLookups();
+    std::uint32_t copySubtree(std::uint32_t node, std::vector<Node>& toNodes,
+                              std::vector<std::uint32_t>& toSlots) const;
 
     bool hasMask;
     std::uint32_t childCount;
@@ -86,9 +97,17 @@ private:
     std::vector<std::uint32_t> slots;  // child slots of the inner nodes, 0 = empty
     // For the levels that are reduced (2..4), their inner nodes in order of creation.
     std::array<std::vector<std::uint32_t>, depth> levelLists;
-    // Leaf node of every level-5 cell that has samples, 0 when it has none;
-    // spares the walk down the tree for every sample of a known cell.
-    std::vector<std::uint32_t> leafOfCell;
+    // Samples per level-5 cell while collecting; a cell's leaf exists once its
+    // count is above 0. Counting here rather than in the leaves costs one
+    // array access per sample. The counts come in blocks, one per level-2
+    // cell, made when that cell gets its first sample, so a small image pays
+    // only for the few blocks it uses, not for all 2^20 cells.
+    std::array<std::unique_ptr<std::uint32_t[]>, 256> cellSamples;
+    // Palette index + 1 of every level-5 cell that a lookup resolved, 0 while
+    // unknown: a lookup's walk depends on nothing but the cell, unless it is
+    // stranded. Blocks exist for the level-2 cells that had samples, where
+    // nearly all lookups land; lookups elsewhere walk every time.
+    mutable std::array<std::unique_ptr<std::uint16_t[]>, 256> knownIndices;
     std::unique_ptr<Color[]> palette;
 };
 

@@ -133,6 +133,8 @@ TEST(OctreeCrossCheck, AgreesWithThePlainAlgorithmOnRandomColourSets) {
                 std::uniform_int_distribution<std::uint32_t> any(0, 0xFFFFFFFF);
                 for (int i = 0; i < 3000; ++i)
                     probes.emplace_back(any(rng) & (hasMask ? 0xFFFFFFFF : 0x00FFFFFF));
+                // Twice: the second round answers from what the first one learnt.
+                probes.insert(probes.end(), probes.begin(), probes.end());
                 for (Color c : probes) {
                     const std::uint32_t index =
                         octree.getPaletteIndex(c.alpha, c.red, c.green, c.blue);
