@@ -22,10 +22,19 @@ namespace RLE {
 // centre of its cell; entries are numbered depth first.
 //
 // Without the mask component a node has 8 child slots and `a` is ignored
-// (taken as 0); with it a node has 16 and `a` is the slot's top bit.
+// (taken as 0), so a stray mask value cannot index past the slots; with it a
+// node has 16 and `a` is the slot's top bit. Only the low 8 bits of each
+// component count.
+//
+// A lookup follows the colour down to the deepest entry on its path and, where
+// the path breaks off, turns to the nearest existing neighbour slot. Where
+// pruning stripped a Split node of all its children, nothing is left to turn
+// to, and the lookup takes the entry nearest to the colour by squared distance
+// over (a, r, g, b), the lowest index on ties.
 //
 // Nodes live in one arena and refer to each other by 32-bit index; leaves own
-// no child slots.
+// no child slots. Lookups remember their answers, so one octree must not be
+// looked up from two threads at once.
 class Octree : public Quantizer {
 public:
     explicit Octree(bool hasMask);

@@ -152,4 +152,36 @@ TEST(OctreeCrossCheck, AgreesWithThePlainAlgorithmOnRandomColourSets) {
     EXPECT_GT(strandedLookups, 0u);
 }
 
+
+// The largest tree there is: every level-5 cell with the mask component, and
+// 32 frequent cells that become entries on top of the 256 level-2 cells, so
+// that the palette has to be pruned.
+TEST(OctreeCrossCheck, AgreesOnATreeWithEveryCell) {
+    RLE::Octree octree(true);
+    ReferenceOctree reference(true);
+    const auto add = [&](std::uint32_t cell) {
+        const auto part = [cell](std::uint32_t shift) { return (cell >> shift & 31) << 3 | 4; };
+        octree.addColor(part(15), part(10), part(5), part(0));
+        reference.addColor(part(15), part(10), part(5), part(0));
+    };
+    constexpr std::uint32_t cells = 1 << 20;
+    for (std::uint32_t cell = 0; cell < cells; ++cell) add(cell);
+    for (std::uint32_t k = 0; k < 32; ++k)
+        for (int i = 0; i < 10000; ++i) add(k * 32771 % cells);
+    octree.buildPalette();
+    reference.buildPalette();
+    ASSERT_GT(reference.prunedNodes(), 0u);
+
+    ASSERT_EQ(octree.getPaletteSize(), reference.palette().size());
+    for (std::uint32_t i = 0; i < octree.getPaletteSize(); ++i)
+        ASSERT_EQ(octree.getPalette()[i], reference.palette()[i]) << "entry " << i;
+    std::mt19937 rng(99);
+    for (int i = 0; i < 100000; ++i) {
+        const Color c(static_cast<std::uint32_t>(rng()));
+        ASSERT_EQ(octree.getPaletteIndex(c.alpha, c.red, c.green, c.blue),
+                  reference.paletteIndex(c.alpha, c.red, c.green, c.blue))
+            << c.argb();
+    }
+}
+
 }  // namespace
