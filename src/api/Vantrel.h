@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "api/RLEBitmap.h"
+#include "api/RLEExportOptions.h"
+#include "host/Bitmap.h"
+
+namespace Corvisk {
+
+// The library's two operations. Every failure is a Host::Exception (or one
+// derived from it): failures of the codec carry its text, which starts with
+// the path and ": ", and the host layer's own exceptions pass through as they
+// are. Paths reach the codec in the operating system's encoding, unchanged.
+class Vantrel {
+public:
+    Vantrel() = delete;
+
+    // Reads an RLE file.
+    static RLEBitmap ReadRLE(const std::filesystem::path& path);
+    // Decodes the bytes of an RLE file the caller already holds; name stands
+    // for the file in messages.
+    static RLEBitmap ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes);
+
+    // Writes bitmap (Format32bppArgb or Format8bppIndexed) and an optional
+    // Format8bppIndexed mask of at least the bitmap's size, whose pixel bytes
+    // are the team-colour values, as an RLE file. Both bitmaps are only
+    // read. Refused bitmaps leave the file system untouched, with
+    // "Unsupported pixel format for mask.", "Mask size does not match image
+    // size." or "Unsupported image format.", in that order of checking.
+    static void WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                         const std::filesystem::path& path, RLEExportOptions options);
+};
+
+}  // namespace Corvisk

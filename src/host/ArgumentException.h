@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/Exception.h"
+
+namespace Corvisk::Host {
+
+// A call given an argument it cannot work with: a bitmap size, stride or
+// format that does not describe pixel memory, a colour component outside
+// 0 to 255, a palette too long for its bitmap.
+class ArgumentException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+}  // namespace Corvisk::Host
