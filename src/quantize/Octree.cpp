@@ -183,7 +183,9 @@ void Octree::reduceNode(std::uint32_t node) {
 // Removes the children of the nodes at parentLevel, taking those nodes in
 // depth-first order and their children in slot order, until the palette fits.
 // This removes the nodes that a search from the root for the first removable
-// child would find one after the other, but visits every node once.
+// child would find one after the other, but visits every node once. The
+// removed samples are not added to the parent: every node is decided by now,
+// and counts are no longer read.
 void Octree::pruneChildren(std::uint32_t node, std::uint32_t parentLevel) {
     if (nodes[node].isLeaf()) return;
     for (std::uint32_t s = 0; s < childCount && paletteSize > maxColors; ++s) {
