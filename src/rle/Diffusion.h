@@ -6,6 +6,7 @@
 // (below left), 5 (below) and 1 (below right) in sixteenths.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "image/Color.h"
@@ -38,8 +39,36 @@ enum class DiffusedChannels { none, rgb, rgbAndMask };
 // e * w / 16 rounded half away from zero; each share comes from the full error.
 constexpr int shareOf(int error, int weight) { return (error * weight + (error > 0 ? 8 : -8)) / 16; }
 
+namespace Diffusion {
+
+// The row loop adds up to twenty shares per pixel, so shares and the clamping
+// of their sums are looked up rather than computed.
+inline constexpr int maxError = 255;
+inline constexpr int maxShare = shareOf(maxError, 7);
+
+struct Tables {
+    // share[w][e + maxError] = shareOf(e, w)
+    std::array<std::array<std::int8_t, 2 * maxError + 1>, 8> share{};
+    // clamped[v + maxShare] = v clamped to 0..255
+    std::array<std::uint8_t, 256 + 2 * maxShare> clamped{};
+};
+
+inline constexpr Tables tables = [] {
+    Tables t;
+    for (int w = 0; w < 8; ++w)
+        for (int e = -maxError; e <= maxError; ++e)
+            t.share[w][e + maxError] = static_cast<std::int8_t>(shareOf(e, w));
+    for (int v = -maxShare; v < 256 + maxShare; ++v)
+        t.clamped[v + maxShare] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    return t;
+}();
+
+}  // namespace Diffusion
+
+// target + shareOf(error, weight), clamped to 0..255; error in -255..255.
 constexpr std::uint8_t addShare(std::uint8_t target, int error, int weight) {
-    return static_cast<std::uint8_t>(std::clamp(target + shareOf(error, weight), 0, 255));
+    using namespace Diffusion;
+    return tables.clamped[target + tables.share[weight][error + maxError] + maxShare];
 }
 
 inline void diffuseRgbError(const PixelError& e, Color& entry, int weight) {
@@ -53,8 +82,10 @@ inline void diffuseColorError(const PixelError& e, Color& entry, int weight) {
     entry.alpha = addShare(entry.alpha, e.mask, weight);
 }
 
+// Called four times per pixel from the row loop; inlining it keeps the errors
+// in registers.
 template <DiffusedChannels channels>
-void diffuseAt(const PixelError& e, Color& entry, std::uint8_t& opacity, int weight) {
+[[gnu::always_inline]] inline void diffuseAt(const PixelError& e, Color& entry, std::uint8_t& opacity, int weight) {
     if constexpr (channels == DiffusedChannels::rgb) diffuseRgbError(e, entry, weight);
     if constexpr (channels == DiffusedChannels::rgbAndMask) diffuseColorError(e, entry, weight);
     opacity = addShare(opacity, e.opacity, weight);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -159,6 +160,19 @@ struct Type9Pixel {
     }
 };
 
+// The number of transparent pixels from x on, at most a transparent run's
+// limit. Sprites are mostly transparent, so eight opacities are tested at once.
+std::uint32_t transparentRun(const std::uint8_t* alpha, std::uint32_t x, std::uint32_t width) {
+    const std::uint32_t end = x + std::min(width - x, Format::maxTransparentRun);
+    std::uint32_t i = x;
+    for (std::uint64_t eight; i + 8 <= end; i += 8) {
+        std::memcpy(&eight, alpha + i, 8);
+        if (eight != 0) break;
+    }
+    while (i < end && alpha[i] == 0) ++i;
+    return i - x;
+}
+
 // Encodes the row in s.rows into s.out. Each test of a pixel's opacity reads
 // it after the previous pixel's writer ran, so with dithering the runs follow
 // the opacities as changed by the diffused error.
@@ -173,11 +187,8 @@ void encodeRow(EncodeState& s, std::uint32_t width) {
     const std::uint8_t* alpha = s.rows.alpha;
     std::uint32_t x = 0;
     while (x < width) {
-        std::uint32_t transparent = 0;
-        while (x < width && transparent < Format::maxTransparentRun && alpha[x] == 0) {
-            ++x;
-            ++transparent;
-        }
+        const std::uint32_t transparent = transparentRun(alpha, x, width);
+        x += transparent;
         *s.out++ = static_cast<std::uint8_t>(transparent);
         if (x == width) break;
         // After 255 transparent pixels that did not reach a visible one the
@@ -269,23 +280,40 @@ Writer::RowTable Writer::writePixels(OutputFile& out) {
     return table;
 }
 
+namespace {
+
+// The opacity moves to its own buffer and the mask value (0 without a mask)
+// takes its place. Kept free of branches so the compiler can vectorise it.
+template <bool withMask>
+void splitRow(const Color* pixels, const std::uint8_t* mask, std::uint32_t width, Color* colors,
+              std::uint8_t* alpha) {
+    // Where the alpha byte of a colour sits in the colour's bytes read as one
+    // native 32-bit number.
+    constexpr std::uint32_t shift = std::endian::native == std::endian::little ? 24 : 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, pixels + x, 4);
+        alpha[x] = static_cast<std::uint8_t>(v >> shift);
+        v = (v & ~(0xFFu << shift)) | (withMask ? std::uint32_t{mask[x]} << shift : 0);
+        std::memcpy(static_cast<void*>(colors + x), &v, 4);
+    }
+}
+
+}  // namespace
+
 void Writer::loadRow(std::uint32_t y) {
     const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
-    const std::uint8_t* mask =
-        bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
     Color* colors = nextRowColors.data();
-    std::uint8_t* alpha = nextRowAlpha.data();
-    for (std::uint32_t x = 0; x < bitmap.width; ++x) {
-        Color c;
-        if (bitmap.format == PixelFormat::Argb32Bpp)
-            std::memcpy(&c, pixels + std::size_t{x} * 4, 4);
-        else
-            c = imageColor(pixels[x]);
-        // The opacity moves to its own buffer and the mask value takes its place.
-        alpha[x] = c.alpha;
-        c.alpha = mask ? mask[x] : 0;
-        colors[x] = c;
+    if (bitmap.format == PixelFormat::Indexed8Bpp) {
+        for (std::uint32_t x = 0; x < bitmap.width; ++x) colors[x] = imageColor(pixels[x]);
+    } else {
+        std::memcpy(colors, pixels, std::size_t{bitmap.width} * 4);
     }
+    if (bitmap.hasMask())
+        splitRow<true>(colors, bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride, bitmap.width,
+                       colors, nextRowAlpha.data());
+    else
+        splitRow<false>(colors, nullptr, bitmap.width, colors, nextRowAlpha.data());
 }
 
 }  // namespace RLE
