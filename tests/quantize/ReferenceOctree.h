@@ -7,9 +7,9 @@
 #include "image/Color.h"
 
 // A plain, slow rendering of the octree quantizer: one heap node per cell,
-// linked level lists, and a search from the root for every pruned node. It is
-// written to be checked against the description line by line; the tests
-// compare RLE::Octree with it on many inputs.
+// linked level lists, and a search from the root for every pruned node, each
+// step written out as simply as it can be. The tests compare RLE::Octree,
+// which gets the same results by faster means, with it on many inputs.
 class ReferenceOctree {
 public:
     explicit ReferenceOctree(bool hasMask);
