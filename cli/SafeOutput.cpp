@@ -74,6 +74,12 @@ void SafeOutput::refuseExisting() const {
         throw std::runtime_error(existsMessage(target_));
 }
 
+void SafeOutput::write(const Bytes& bytes) const {
+    std::ofstream out(temp_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error(target_ + ": cannot write");
+}
+
 void SafeOutput::commit() {
     if (toStdout(target_)) {
         copyToStdout();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Png.h"
+
 namespace cli {
 
 // An output file that shows up under its final name only once it is
@@ -25,6 +27,8 @@ public:
     const std::string& target() const { return target_; }
     const std::string& tempPath() const { return temp_; }
 
+    // Writes bytes as the whole content of the temporary file.
+    void write(const Bytes& bytes) const;
     void commit();
 
 private:

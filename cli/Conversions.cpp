@@ -1,0 +1,106 @@
+#include "Conversions.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "HostBitmaps.h"
+#include "InputFile.h"
+#include "Png.h"
+#include "SafeOutput.h"
+#include "api/RLEBitmap.h"
+#include "api/RLEExportOptions.h"
+#include "api/Vantrel.h"
+
+namespace cli {
+
+namespace {
+
+// Runs one step whose failures do not name a file, and names `name` in them.
+template <class Step>
+auto naming(const std::string& name, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(name + ": " + e.what());
+    }
+}
+
+void note(Progress& progress, const Settings& s, const std::string& text) {
+    if (!s.quiet) progress.message("vantrel: " + text);
+}
+
+std::string outputName(const SafeOutput& out) { return out.target() == "-" ? "<stdout>" : out.target(); }
+
+Corvisk::RLEBitmap readRle(const Job& job) {
+    return Corvisk::Vantrel::ReadRLE(displayName(job.input), readInput(job.input));
+}
+
+// The library names the file it writes, which is our temporary file; the user
+// knows it by the output's name. Refusals of the bitmaps name no file and
+// concern the input.
+void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, const SafeOutput& out,
+              const Corvisk::RLEExportOptions& options, const std::string& inputName) {
+    try {
+        Corvisk::Vantrel::WriteRLE(bitmap, mask, out.tempPath(), options);
+    } catch (const std::exception& e) {
+        const std::string message = e.what(), tempPrefix = out.tempPath() + ": ";
+        if (message.rfind(tempPrefix, 0) == 0)
+            throw std::runtime_error(outputName(out) + ": " + message.substr(tempPrefix.size()));
+        throw std::runtime_error(inputName + ": " + message);
+    }
+}
+
+std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
+                                                const Settings& s, Progress& progress) {
+    const Bytes bytes = readInput(job.maskInput);
+    const PngImage mask = naming(job.maskInput, [&] { return readPngMask(bytes); });
+    if (mask.width != image.width || mask.height != image.height)
+        throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) + "x" +
+                                 std::to_string(mask.height) + ", the image " + std::to_string(image.width) +
+                                 "x" + std::to_string(image.height));
+    if (job.siblingMask) note(progress, s, displayName(job.input) + ": using the mask " + job.maskInput);
+    return toHostMask(mask);
+}
+
+}  // namespace
+
+FileInfo inspectFile(const Job& job) {
+    const Corvisk::RLEBitmap rle = readRle(job);
+    return {displayName(job.input), static_cast<std::uint32_t>(rle.Image().Width()),
+            static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(), rle.Mask() != nullptr};
+}
+
+void decodeFile(const Job& job, const Settings& s, Progress& progress) {
+    SafeOutput imageOut(job.output, s.force);
+    const Corvisk::RLEBitmap rle = readRle(job);
+    imageOut.write(writePng(fromHostImage(rle.Image())));
+
+    std::optional<SafeOutput> maskOut;
+    if (rle.Mask() && !s.noMask) {
+        if (job.maskOutput.empty()) {
+            note(progress, s, displayName(job.input) + ": the mask is not written to standard output");
+        } else {
+            maskOut.emplace(job.maskOutput, s.force);
+            maskOut->write(writePng(fromHostMask(*rle.Mask())));
+        }
+    }
+    imageOut.commit();
+    if (maskOut) maskOut->commit();
+}
+
+void encodeFile(const Job& job, const Settings& s, Progress& progress) {
+    const std::string name = displayName(job.input);
+    SafeOutput out(job.output, s.force);
+    const Bytes bytes = readInput(job.input);
+    const PngImage image = naming(name, [&] { return readPngImage(bytes); });
+    const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
+    const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
+
+    const Corvisk::RLEExportOptions options(static_cast<Corvisk::RLEType>(s.type), s.dither, s.quantize,
+                                            mask != nullptr,
+                                            static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
+    writeRle(*bitmap, mask.get(), out, options, name);
+    out.commit();
+}
+
+}  // namespace cli

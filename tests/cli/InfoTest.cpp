@@ -1,0 +1,61 @@
+// vantrel info: one line per file, or one JSON object per line with --json.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+
+#include "PngFixtures.h"
+#include "ToolRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class Info : public testing::Test {
+protected:
+    void SetUp() override {
+        vtest::writePngFile(dir.path() / "a.png", vtest::sprite(1));
+        vtest::writePngFile(dir.path() / "b.png", vtest::sprite(2));
+        ASSERT_EQ(vtest::runTool({"encode", "a.png", "--type", "9"}, dir.path()).status, 0);
+        ASSERT_EQ(vtest::runTool({"encode", "b.png", "--type", "8"}, dir.path()).status, 0);
+    }
+    vtest::TempDir dir;
+};
+
+TEST_F(Info, PrintsOneLinePerFileInInputOrder) {
+    const auto r = vtest::runTool({"info", "b.rle", "a.rle"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "b.rle: 16x12, type 8 (16 bpp + alpha), no mask\n"
+              "a.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), mask\n");
+}
+
+TEST_F(Info, JsonGivesOneObjectPerLine) {
+    vtest::writeFile(dir.path() / "bad \"name\".rle", vtest::Bytes{'R', 'L'});
+    const auto r = vtest::runTool({"info", "--json", "a.rle", "b.rle", "bad \"name\".rle"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vantrel: bad \"name\".rle: "), std::string::npos) << r.err;
+
+    std::istringstream lines(r.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 2u) << r.out;
+    EXPECT_EQ(objects[0], nlohmann::json({{"path", "a.rle"},
+                                          {"width", 16},
+                                          {"height", 12},
+                                          {"description", "type 9 (paletted 32 bit, 256 colors + team color)"},
+                                          {"mask", true}}));
+    EXPECT_EQ(objects[1]["description"], "type 8 (16 bpp + alpha)");
+    EXPECT_EQ(objects[1]["mask"], false);
+}
+
+TEST_F(Info, ReadsStandardInput) {
+    const auto bytes = vtest::readFile(dir.path() / "a.rle");
+    const auto r = vtest::runTool({"info", "-"}, dir.path(), std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "<stdin>: 16x12, type 9 (paletted 32 bit, 256 colors + team color), mask\n");
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "Png.h"
+
+namespace vtest {
+
+// Small pictures written as PNG files for the tool to read, and PNG files
+// the tool wrote read back. Rgba and Grey pictures go through the tool's own
+// PNG writer; palette PNGs are written here.
+void writePngFile(const std::filesystem::path& path, const cli::PngImage& image);
+void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                     const std::vector<std::uint8_t>& indices,
+                     const std::vector<std::uint32_t>& paletteArgb);
+cli::PngImage readPngFile(const std::filesystem::path& path);
+cli::PngImage readMaskFile(const std::filesystem::path& path);
+
+cli::PngImage rgbaImage(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba);
+cli::PngImage greyImage(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> grey);
+
+// A 16 by 12 picture with a transparent border and `colours` different
+// opaque colours chosen by `seed`.
+cli::PngImage sprite(std::uint32_t seed, std::uint32_t colours = 8);
+
+}  // namespace vtest
