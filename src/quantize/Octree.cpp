@@ -64,7 +64,9 @@ std::uint32_t Octree::slot(std::uint32_t node, std::uint32_t index) const {
 
 void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     const Color c = sample(a, r, g, b);
-    if (samplesOf(c)++ == 0) createPath(c);
+    std::uint32_t& count = samplesOf(c);
+    if (count == 0) createPath(c);
+    ++count;
     ++unassignedPixels;
 }
 
@@ -87,13 +89,15 @@ std::uint32_t Octree::createChild(std::uint32_t parent, std::uint32_t s) {
                        static_cast<std::uint8_t>(p.base.red + (s >> 2 & 1) * half),
                        static_cast<std::uint8_t>(p.base.green + (s >> 1 & 1) * half),
                        static_cast<std::uint8_t>(p.base.blue + (s & 1) * half));
+    // Linked into the tree last, so a failed allocation leaves no trace in it.
     const auto index = static_cast<std::uint32_t>(nodes.size());
     if (child.level < depth) {
         child.children = static_cast<std::uint32_t>(slots.size());
         slots.resize(slots.size() + childCount, 0);
-        if (child.level >= seededLevel) levelLists[child.level].push_back(index);
     }
     nodes.push_back(child);
+    if (child.level >= seededLevel && child.level < depth)
+        levelLists[child.level].push_back(index);
     slot(parent, s) = index;
     return index;
 }
