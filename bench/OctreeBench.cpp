@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -34,8 +35,9 @@ const std::vector<RLE::Color>& sheetSamples() {
         }
         std::vector<RLE::Color> samples;
         while (samples.size() < sampleCount)
-            samples.insert(samples.end(), visible.begin(),
-                           visible.begin() + std::min(visible.size(), sampleCount - samples.size()));
+            samples.insert(
+                samples.end(), visible.begin(),
+                visible.begin() + std::min(visible.size(), sampleCount - samples.size()));
         return samples;
     }();
     return samples;
@@ -95,10 +97,14 @@ void addCell(RLE::Octree& octree, std::uint32_t cell) {
     octree.addColor(part(15), part(10), part(5), part(0));
 }
 
-void buildWorstCase(RLE::Octree& octree) {
+void collectWorstCase(RLE::Octree& octree) {
     for (std::uint32_t cell = 0; cell < cellCount; ++cell) addCell(octree, cell);
     for (std::uint32_t k = 0; k < heavyCells; ++k)
         for (std::uint32_t i = 0; i < heavyRepeats; ++i) addCell(octree, k * 32771 % cellCount);
+}
+
+void buildWorstCase(RLE::Octree& octree) {
+    collectWorstCase(octree);
     octree.buildPalette();
 }
 
@@ -109,6 +115,23 @@ void worstCase(benchmark::State& state) {
         benchmark::DoNotOptimize(octree.getPalette());
     }
     reportSamples(state, cellCount + std::uint64_t{heavyCells} * heavyRepeats);
+}
+
+// buildPalette alone on the worst-case tree: seeding, reduction, pruning,
+// numbering and compaction over about 1.1 million nodes.
+void worstCaseBuildOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto octree = std::make_unique<RLE::Octree>(true);
+        collectWorstCase(*octree);
+        state.ResumeTiming();
+        octree->buildPalette();
+        benchmark::DoNotOptimize(octree->getPalette());
+        state.PauseTiming();
+        octree.reset();  // freeing the arena is not part of building
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * cellCount));
 }
 
 void lookUpWorstCase(benchmark::State& state) {
@@ -127,6 +150,9 @@ BENCHMARK(collectSheet)->Name("octree/collect/sheet-1M/8-slots")->Unit(benchmark
 BENCHMARK(buildSheet)->Name("octree/collect+build/sheet-1M/8-slots")->Unit(benchmark::kMillisecond);
 BENCHMARK(lookUpSheet)->Name("octree/lookup/sheet-1M/8-slots")->Unit(benchmark::kMillisecond);
 BENCHMARK(worstCase)->Name("octree/worst-case/all-cells/16-slots")->Unit(benchmark::kMillisecond);
+BENCHMARK(worstCaseBuildOnly)
+    ->Name("octree/worst-case/build-only/16-slots")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(lookUpWorstCase)->Name("octree/lookup/random-1M/16-slots")->Unit(benchmark::kMillisecond);
 
 }  // namespace
