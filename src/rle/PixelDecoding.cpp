@@ -6,12 +6,14 @@
 // decoded without per-byte bounds checks; only a run cut off by the end of
 // the file takes the checked path.
 //
-// The buffers start zeroed, which is what transparent pixels and their mask
-// bytes decode to, so a transparent run only moves the output on. A run works
+// The buffers are zeroed in blocks of rows just before those rows are decoded
+// (so they are still in the cache), which is what transparent pixels and their
+// mask bytes decode to, so a transparent run only moves the output on. A run works
 // on local copies of the input and output pointers, which the compiler keeps
 // in registers, and stores each pixel as one 32-bit value; the per-pixel
 // decoders are forced inline so that each run loop is compiled as a whole.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -55,8 +57,12 @@ struct Cursor {
     c.pixel += 4;
 }
 
-[[gnu::always_inline]] inline void storeEntry(Cursor& c, DecodePalette p, std::uint8_t index, std::uint32_t alpha) {
-    if (index >= p.size) throw std::runtime_error("Palette index out of range.");
+// Only checked pixels verify the index: the unchecked path runs with a full
+// palette of 256 entries, where every index byte is valid.
+template <bool checked>
+[[gnu::always_inline]] inline void storeEntry(Cursor& c, DecodePalette p, std::uint8_t index,
+                                              std::uint32_t alpha) {
+    if (checked && index >= p.size) throw std::runtime_error("Palette index out of range.");
     std::uint32_t entry;
     std::memcpy(&entry, &p.entries[index], 4);
     *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
@@ -71,7 +77,8 @@ struct Cursor {
                alpha);
 }
 
-[[gnu::always_inline]] inline void refuseFlag(bool flagged) {
+template <bool flagged>
+[[gnu::always_inline]] inline void refuseFlag() {
     if (flagged) throw std::runtime_error("Unexpected alpha value.");
 }
 
@@ -81,83 +88,132 @@ struct Cursor {
     return expand5Table[a];
 }
 
-[[gnu::always_inline]] inline void decodePalettedPixel(Cursor& c, DecodePalette p, bool flagged) {
-    refuseFlag(flagged);
-    storeEntry(c, p, *c.src++, 255);
-}
-
-[[gnu::always_inline]] inline void decodePalettedAlphaPixel(Cursor& c, DecodePalette p, bool flagged) {
-    const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
-    storeEntry(c, p, *c.src++, alpha);
-}
-
-[[gnu::always_inline]] inline void decode16BitPixel(Cursor& c, DecodePalette, bool flagged) {
-    refuseFlag(flagged);
-    store565(c, 255);
-}
-
-[[gnu::always_inline]] inline void decode16BitAlphaPixel(Cursor& c, DecodePalette, bool flagged) {
-    const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
-    store565(c, alpha);
-}
-
-[[gnu::always_inline]] inline void decodeShadowPixel(Cursor& c, DecodePalette, bool flagged) {
-    refuseFlag(flagged);
-    storePixel(c, 0, Format::shadowOpacity);
-}
-
-[[gnu::always_inline]] inline void decodeShadowAlphaPixel(Cursor& c, DecodePalette, bool flagged) {
-    std::uint32_t alpha = Format::shadowOpacity;
-    if (flagged) {
-        const std::uint8_t shadow = *c.src++;
-        if (shadow < Format::minShadowByte) throw std::runtime_error("Alpha too low.");
-        if (shadow > Format::maxShadowByte) throw std::runtime_error("Alpha too high.");
-        alpha = Format::shadowToOpacity(shadow);
+// The per-pixel decoders, one per store type: what a stored pixel's bytes
+// are in an unflagged and a flagged run, and what they decode to. Whether
+// counts carry the alpha flag and whether pixels index a palette come from
+// the store type table.
+struct PalettedPixel {  // store type 1
+    static constexpr std::uint32_t storeType = 1;
+    static constexpr std::size_t plainBytes = 1, flaggedBytes = 1;
+    template <bool flagged, bool checked>
+    static void decode(Cursor& c, DecodePalette p) {
+        refuseFlag<flagged>();
+        storeEntry<checked>(c, p, *c.src++, 255);
     }
-    storePixel(c, 0, alpha);
-}
+};
 
-using PixelDecoder = void (*)(Cursor&, DecodePalette, bool flagged);
+struct PalettedAlphaPixel {  // store type 9
+    static constexpr std::uint32_t storeType = 9;
+    static constexpr std::size_t plainBytes = 1, flaggedBytes = 2;
+    template <bool flagged, bool checked>
+    static void decode(Cursor& c, DecodePalette p) {
+        const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
+        storeEntry<checked>(c, p, *c.src++, alpha);
+    }
+};
+
+struct Rgb565Pixel {  // store type 3
+    static constexpr std::uint32_t storeType = 3;
+    static constexpr std::size_t plainBytes = 2, flaggedBytes = 2;
+    template <bool flagged, bool>
+    static void decode(Cursor& c, DecodePalette) {
+        refuseFlag<flagged>();
+        store565(c, 255);
+    }
+};
+
+struct Rgb565AlphaPixel {  // store type 8
+    static constexpr std::uint32_t storeType = 8;
+    static constexpr std::size_t plainBytes = 2, flaggedBytes = 3;
+    template <bool flagged, bool>
+    static void decode(Cursor& c, DecodePalette) {
+        const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
+        store565(c, alpha);
+    }
+};
+
+struct ShadowPixel {  // store type 6
+    static constexpr std::uint32_t storeType = 6;
+    static constexpr std::size_t plainBytes = 0, flaggedBytes = 0;
+    template <bool flagged, bool>
+    static void decode(Cursor& c, DecodePalette) {
+        refuseFlag<flagged>();
+        storePixel(c, 0, Format::shadowOpacity);
+    }
+};
+
+struct ShadowAlphaPixel {  // store type 7
+    static constexpr std::uint32_t storeType = 7;
+    static constexpr std::size_t plainBytes = 0, flaggedBytes = 1;
+    template <bool flagged, bool>
+    static void decode(Cursor& c, DecodePalette) {
+        std::uint32_t alpha = Format::shadowOpacity;
+        if (flagged) {
+            const std::uint8_t shadow = *c.src++;
+            if (shadow < Format::minShadowByte) throw std::runtime_error("Alpha too low.");
+            if (shadow > Format::maxShadowByte) throw std::runtime_error("Alpha too high.");
+            alpha = Format::shadowToOpacity(shadow);
+        }
+        storePixel(c, 0, alpha);
+    }
+};
 
 struct Geometry {
     std::uint32_t width, height, maskStride;
-    bool alphaFlag;
 };
 
-// Decodes n pixels of one run whose bytes are all present; the flag is a
-// constant here, so the decoder's branch on it folds away.
-template <PixelDecoder decode, bool flagged>
+template <typename Pixel>
+constexpr const Format::StoreType& storeTypeOf() {
+    return *Format::findStoreType(Pixel::storeType);
+}
+
+// Decodes n pixels of one run whose bytes are all present from a full
+// palette; the flag is a constant here, so the decoder's branch on it folds away.
+template <typename Pixel, bool flagged>
 void decodeWholeRun(Cursor& c, DecodePalette palette, std::uint32_t n) {
-    for (std::uint32_t i = 0; i < n; ++i) decode(c, palette, flagged);
+    for (std::uint32_t i = 0; i < n; ++i) Pixel::template decode<flagged, false>(c, palette);
 }
 
-// Decodes n pixels of one run; pixelBytes is what each of them occupies in the file.
-template <PixelDecoder decode>
-void decodeRun(Cursor& out, DecodePalette palette, ByteCursor& in, std::uint32_t n, bool flagged,
-               std::size_t pixelBytes) {
-    const std::uint8_t* start = in.current();
-    Cursor c{start, out.pixel, out.mask};
-    if (std::size_t{n} * pixelBytes <= in.remaining()) {
-        if (flagged)
-            decodeWholeRun<decode, true>(c, palette, n);
-        else
-            decodeWholeRun<decode, false>(c, palette, n);
-    } else {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            in.need(static_cast<std::size_t>(c.src - start) + pixelBytes);
-            decode(c, palette, flagged);
-        }
+[[noreturn]] void failEndOfFile() { throw std::runtime_error("Unexpected end of file."); }
+
+// A run cut off by the end of the file, or one of a paletted file whose
+// palette is not full: every pixel is checked, so a bad byte before the cut
+// is reported rather than the end of the file. The cursor goes in and out by
+// value, which keeps the caller's in registers.
+template <typename Pixel, bool flagged>
+[[gnu::noinline]] Cursor decodeCheckedRun(Cursor c, DecodePalette palette, std::uint32_t n,
+                                          const std::uint8_t* end) {
+    constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (static_cast<std::size_t>(end - c.src) < pixelBytes) failEndOfFile();
+        Pixel::template decode<flagged, true>(c, palette);
     }
-    in.skip(static_cast<std::size_t>(c.src - start));
-    out.pixel = c.pixel;
-    out.mask = c.mask;
+    return c;
 }
 
-inline void moveToRow(ByteCursor& in, std::uint32_t rowStart) {
-    const std::size_t at = in.position();
+template <typename Pixel, bool flagged>
+[[gnu::always_inline]] inline void decodeRun(Cursor& c, DecodePalette palette, std::uint32_t n,
+                                             const std::uint8_t* end) {
+    constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
+    const bool fullPalette = !storeTypeOf<Pixel>().paletted || palette.size >= 256;
+    if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src))
+        decodeWholeRun<Pixel, flagged>(c, palette, n);
+    else
+        c = decodeCheckedRun<Pixel, flagged>(c, palette, n, end);
+}
+
+std::uint8_t nextByte(const std::uint8_t*& src, const std::uint8_t* end) {
+    if (src == end) failEndOfFile();
+    return *src++;
+}
+
+// Where a row starts, counted from the file's first byte `file`.
+void moveToRow(const std::uint8_t*& src, const std::uint8_t* end, const std::uint8_t* file,
+               std::uint32_t rowStart) {
+    const std::size_t at = static_cast<std::size_t>(src - file);
     if (at == rowStart) [[likely]] return;
     // One zero byte before a row is tolerated; any other gap or overlap is not.
-    if (rowStart != at + 1 || in.u8() != 0) throw std::runtime_error("Skipping data!");
+    if (rowStart != at + 1 || nextByte(src, end) != 0) throw std::runtime_error("Skipping data!");
 }
 
 struct Output {
@@ -165,56 +221,75 @@ struct Output {
     std::uint8_t* mask;  // null for the store types without a mask
 };
 
-template <PixelDecoder decode>
-void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
-                const std::vector<std::uint32_t>& rowStarts, std::uint8_t plainBytes,
-                std::uint8_t flaggedBytes, Output buffers) {
-    Cursor out{nullptr, buffers.pixels, nullptr};
-    for (std::uint32_t row = 0; row < g.height; ++row) {
-        moveToRow(in, rowStarts[row]);
-        if (buffers.mask) out.mask = buffers.mask + std::size_t{row} * g.maskStride;
-        std::uint32_t x = 0;
-        while (x < g.width) {
-            const std::uint32_t t = in.u8();
-            if (t > g.width - x) throw std::runtime_error("Missing/skipping pixels!");
-            // Transparent pixels and their mask bytes are zero already.
-            out.pixel += std::size_t{t} * 4;
-            if (buffers.mask) out.mask += t;
-            x += t;
-            if (x == g.width) break;
+// Zeroes the rows from `row` on that fill about 32 KiB of pixels (at least one
+// row) and returns the first row not zeroed: few enough calls for small
+// images, and blocks that are still in the cache when they are decoded.
+std::uint32_t zeroRows(Output buffers, const Geometry& g, std::uint32_t row) {
+    constexpr std::size_t blockBytes = 32 * 1024;
+    const std::size_t rowBytes = std::size_t{g.width} * 4;
+    const std::uint32_t rows = static_cast<std::uint32_t>(
+        std::min<std::size_t>(g.height - row, std::max<std::size_t>(1, blockBytes / std::max<std::size_t>(rowBytes, 1))));
+    std::memset(buffers.pixels + row * rowBytes, 0, rows * rowBytes);
+    if (buffers.mask) std::memset(buffers.mask + std::size_t{row} * g.maskStride, 0, std::size_t{rows} * g.maskStride);
+    return row + rows;
+}
 
-            const std::uint32_t k = in.u8();
-            const bool flagged = g.alphaFlag && (k & Format::alphaFlag);
-            const std::uint32_t n = g.alphaFlag ? k & ~Format::alphaFlag : k;
-            if (n > g.width - x) throw std::runtime_error("Missing/skipping pixels!");
-            decodeRun<decode>(out, palette, in, n, flagged, flagged ? flaggedBytes : plainBytes);
+// The rows are decoded from raw pointers into the input, checked against its
+// end, rather than through the cursor, so that the loop state stays in
+// registers; the cursor is moved past the rows at the end.
+template <typename Pixel>
+void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
+                const std::vector<std::uint32_t>& rowStarts, Output buffers) {
+    constexpr bool alphaFlag = storeTypeOf<Pixel>().alphaFlag;
+    constexpr bool paletted = storeTypeOf<Pixel>().paletted;
+    const std::uint8_t* const begin = in.current();
+    const std::uint8_t* const file = begin - in.position();
+    const std::uint8_t* const end = begin + in.remaining();
+    const std::uint32_t width = g.width;
+    Cursor c{begin, buffers.pixels, nullptr};
+    std::uint32_t zeroedRows = 0;
+    for (std::uint32_t row = 0; row < g.height; ++row) {
+        moveToRow(c.src, end, file, rowStarts[row]);
+        if (row == zeroedRows) zeroedRows = zeroRows(buffers, g, row);
+        if (paletted) c.mask = buffers.mask + std::size_t{row} * g.maskStride;
+        std::uint32_t x = 0;
+        while (x < width) {
+            const std::uint32_t t = nextByte(c.src, end);
+            if (t > width - x) throw std::runtime_error("Missing/skipping pixels!");
+            // Transparent pixels and their mask bytes are zero already.
+            c.pixel += std::size_t{t} * 4;
+            if (paletted) c.mask += t;
+            x += t;
+            if (x == width) break;
+
+            const std::uint32_t k = nextByte(c.src, end);
+            const bool flagged = alphaFlag && (k & Format::alphaFlag);
+            const std::uint32_t n = alphaFlag ? k & ~Format::alphaFlag : k;
+            if (n > width - x) throw std::runtime_error("Missing/skipping pixels!");
+            if (flagged)
+                decodeRun<Pixel, true>(c, palette, n, end);
+            else
+                decodeRun<Pixel, false>(c, palette, n, end);
             x += n;
         }
     }
+    in.skip(static_cast<std::size_t>(c.src - begin));
 }
 
 using RowDecoder = void (*)(DecodePalette, ByteCursor&, const Geometry&,
-                            const std::vector<std::uint32_t>&, std::uint8_t, std::uint8_t, Output);
+                            const std::vector<std::uint32_t>&, Output);
 
-struct Decoder {
-    std::uint32_t storeType;
-    RowDecoder rows;
-    std::uint8_t plainBytes;    // file bytes of a pixel of an unflagged run
-    std::uint8_t flaggedBytes;  // file bytes of a pixel of a flagged run
-};
+template <typename... Pixels>
+constexpr std::array<std::pair<std::uint32_t, RowDecoder>, sizeof...(Pixels)> rowDecoders() {
+    return {{{Pixels::storeType, &decodeRows<Pixels>}...}};
+}
 
-constexpr std::array<Decoder, 6> decoders{{
-    {1, decodeRows<decodePalettedPixel>, 1, 1},
-    {3, decodeRows<decode16BitPixel>, 2, 2},
-    {6, decodeRows<decodeShadowPixel>, 0, 0},
-    {7, decodeRows<decodeShadowAlphaPixel>, 0, 1},
-    {8, decodeRows<decode16BitAlphaPixel>, 2, 3},
-    {9, decodeRows<decodePalettedAlphaPixel>, 1, 2},
-}};
+constexpr auto decoders = rowDecoders<PalettedPixel, Rgb565Pixel, ShadowPixel, ShadowAlphaPixel,
+                                      Rgb565AlphaPixel, PalettedAlphaPixel>();
 
-const Decoder& findDecoder(std::uint32_t storeType) {
-    for (const Decoder& d : decoders)
-        if (d.storeType == storeType) return d;
+RowDecoder findDecoder(std::uint32_t storeType) {
+    for (const auto& [id, rows] : decoders)
+        if (id == storeType) return rows;
     throw std::runtime_error("Unknown store type.");
 }
 
@@ -223,17 +298,17 @@ const Decoder& findDecoder(std::uint32_t storeType) {
 std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t storeType,
                                              const std::vector<std::uint32_t>& rowStarts) {
     const Format::StoreType& type = *Format::findStoreType(storeType);
-    const Decoder& decoder = findDecoder(storeType);
+    const RowDecoder decodeRows = findDecoder(storeType);
     const std::uint32_t maskStride = (width + 3) / 4 * 4;
-    const Geometry geometry{width, height, maskStride, type.alphaFlag};
+    const Geometry geometry{width, height, maskStride};
 
-    data = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * width * 4]());
+    // Not zeroed here: decodeRows zeroes the rows when it gets there.
+    data = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * width * 4]);
     if (type.paletted)
-        maskData = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * maskStride]());
+        maskData = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * maskStride]);
 
-    decoder.rows(DecodePalette{palette.data(), static_cast<std::uint32_t>(palette.size())}, in, geometry, rowStarts,
-                 decoder.plainBytes, decoder.flaggedBytes,
-                 Output{data.get(), type.paletted ? maskData.get() : nullptr});
+    decodeRows(DecodePalette{palette.data(), static_cast<std::uint32_t>(palette.size())}, in, geometry,
+               rowStarts, Output{data.get(), type.paletted ? maskData.get() : nullptr});
 
     const std::int32_t stride = static_cast<std::int32_t>(width * 4);
     if (type.paletted)
