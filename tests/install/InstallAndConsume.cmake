@@ -1,0 +1,46 @@
+# Installs the build tree into a fresh prefix, checks what was installed, then
+# builds and runs a consumer program against it twice: through the CMake
+# package and through pkg-config.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... -DCXX_FLAGS=... -P this
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h
+                 lib/cmake/vantrel/vantrelConfig.cmake lib/pkgconfig/vantrel.pc)
+  if(NOT EXISTS ${prefix}/${expected})
+    message(FATAL_ERROR "not installed: ${expected}")
+  endif()
+endforeach()
+# The codec's internals stay out of the installed headers.
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include/vantrel ${prefix}/include/vantrel/*)
+foreach(header ${headers})
+  if(NOT header MATCHES "^(api|host)/" OR header MATCHES "ToUnmanagedBitmap|TranslateErrors|FormatMapping")
+    message(FATAL_ERROR "internal header installed: ${header}")
+  endif()
+endforeach()
+
+separate_arguments(flags UNIX_COMMAND "${CXX_FLAGS}")
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/consumer ${WORK_DIR}/through-cmake.rle)
+if(NOT output MATCHES "^type 9 \\(paletted 32 bit")
+  message(FATAL_ERROR "unexpected description: ${output}")
+endif()
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(pkg-config --cflags --libs vantrel)
+separate_arguments(pkg_flags UNIX_COMMAND "${output}")
+run(${CXX} -std=c++20 ${flags} ${CONSUMER_DIR}/main.cpp ${pkg_flags} -o ${WORK_DIR}/consumer-pc)
+run(${WORK_DIR}/consumer-pc ${WORK_DIR}/through-pkg-config.rle)
