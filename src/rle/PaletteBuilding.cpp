@@ -37,7 +37,7 @@ void Writer::addSamples(Quantizer& target) const {
             if (bitmap.palette[i].alpha != 0) add(0, bitmap.palette[i]);
         return;
     }
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+    for (std::uint32_t y = 0; bitmap.width > 0 && y < bitmap.height; ++y) {
         const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
         const std::uint8_t* mask =
             bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;

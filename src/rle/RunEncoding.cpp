@@ -302,6 +302,7 @@ void splitRow(const Color* pixels, const std::uint8_t* mask, std::uint32_t width
 }  // namespace
 
 void Writer::loadRow(std::uint32_t y) {
+    if (bitmap.width == 0) return;  // such an image may have no pixel buffer
     const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
     Color* colors = nextRowColors.data();
     if (bitmap.format == PixelFormat::Indexed8Bpp) {
