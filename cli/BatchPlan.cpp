@@ -23,6 +23,18 @@ bool endsWithNoCase(const std::string& s, const std::string& tail) {
            });
 }
 
+// The file system is asked without exceptions: a path that cannot be
+// examined is taken as a plain file, whose reading then reports why.
+bool isFolder(const fs::path& p) {
+    std::error_code ignored;
+    return fs::is_directory(p, ignored);
+}
+
+bool isFile(const fs::path& p) {
+    std::error_code ignored;
+    return fs::is_regular_file(p, ignored);
+}
+
 bool isMaskName(const fs::path& p) { return endsWithNoCase(p.filename().string(), maskSuffix); }
 
 // NAME.png (any case) becomes NAME.mask.png.
@@ -46,6 +58,7 @@ public:
     std::vector<Job> plan() {
         checkCombinations();
         for (const auto& input : s_.inputs) add(input);
+        if (jobs_.empty()) throw UsageError("nothing to encode: files named *.mask.png are masks");
         return std::move(jobs_);
     }
 
@@ -56,7 +69,7 @@ private:
 
     bool anyFolder() const {
         return std::any_of(s_.inputs.begin(), s_.inputs.end(),
-                           [](const std::string& p) { return p != "-" && fs::is_directory(p); });
+                           [](const std::string& p) { return p != "-" && isFolder(p); });
     }
 
     // Decides once whether -o names a file or a folder.
@@ -70,11 +83,11 @@ private:
         if (s_.output == "-" && several) throw UsageError("-o - takes exactly one input file");
         if (s_.mask && several) throw UsageError("--mask takes exactly one input image");
         outputIsFolder_ = s_.output && *s_.output != "-" &&
-                          (several || fs::is_directory(*s_.output) || s_.output->back() == '/');
+                          (several || isFolder(*s_.output) || s_.output->back() == '/');
     }
 
     void add(const std::string& input) {
-        if (input != "-" && fs::is_directory(input)) {
+        if (input != "-" && isFolder(input)) {
             addFolder(input);
             return;
         }
@@ -138,7 +151,7 @@ private:
             job.maskInput = *s_.mask;
         } else if (!s_.noMask && job.input != "-") {
             const std::string sibling = maskNameFor(job.input);
-            if (fs::is_regular_file(sibling)) {
+            if (isFile(sibling)) {
                 job.maskInput = sibling;
                 job.siblingMask = true;
             }
@@ -148,7 +161,10 @@ private:
     // Two inputs that would write the same output (x.rle from two folders
     // into one -o folder) would overwrite each other; the later one fails.
     void claim(Job& job, const std::string& output) {
-        const auto [it, fresh] = outputs_.emplace(fs::weakly_canonical(output), job.input);
+        std::error_code error;
+        fs::path key = fs::weakly_canonical(output, error);
+        if (error) key = fs::absolute(output);
+        const auto [it, fresh] = outputs_.emplace(key, job.input);
         if (!fresh && job.error.empty())
             job.error = job.input + ": " + output + " is also the output of " + it->second;
     }

@@ -49,6 +49,9 @@ int run(const Settings& s) {
     } catch (const UsageError& e) {
         printUsageHint(e.what());
         return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        return 1;
     }
     const bool batch = jobs.size() > 1;
     BatchResult result;
