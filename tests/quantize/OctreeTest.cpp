@@ -97,30 +97,22 @@ TEST(Octree, EntriesAreCellCentres) {
         std::vector<Sample> samples;
         Color probe, entry;
     };
-    const Color low(0, 8, 8, 8), high(0, 15, 15, 15);
-    const Case cases[] = {
-        {"white",
-         false,
-         {{Color(0, 255, 255, 255), 1}},
-         Color(0, 255, 255, 255),
-         Color(0, 252, 252, 252)},
-        {"black", false, {{Color(0, 0, 0, 0), 1}}, Color(0, 0, 0, 0), Color(0, 4, 4, 4)},
+    const Color white(0, 255, 255, 255), black(0, 0, 0, 0);
+    const Color low(0, 8, 8, 8), high(0, 15, 15, 15);  // one level-5 cell
+    const Color grey(0, 40, 40, 40), greyEntry(0, 44, 44, 44);
+    const auto masked = [](std::uint8_t a, Color c) { return Color(a, c.red, c.green, c.blue); };
+    std::vector<Case> cases = {
+        {"white", false, {{white, 1}}, white, Color(0, 252, 252, 252)},
+        {"black", false, {{black, 1}}, black, Color(0, 4, 4, 4)},
         {"one cell, low", false, {{low, 1}, {high, 1}}, low, Color(0, 12, 12, 12)},
         {"one cell, high", false, {{low, 1}, {high, 1}}, high, Color(0, 12, 12, 12)},
-        {"mask 255",
-         true,
-         {{Color(255, 40, 40, 40), 1}},
-         Color(255, 40, 40, 40),
-         Color(252, 44, 44, 44)},
-        {"mask 1", true, {{Color(1, 40, 40, 40), 1}}, Color(1, 40, 40, 40), Color(0, 44, 44, 44)},
-        {"mask 7", true, {{Color(7, 40, 40, 40), 1}}, Color(7, 40, 40, 40), Color(0, 44, 44, 44)},
-        {"mask 8", true, {{Color(8, 40, 40, 40), 1}}, Color(8, 40, 40, 40), Color(12, 44, 44, 44)},
-        {"no mask component",
-         false,
-         {{Color(200, 40, 40, 40), 1}},
-         Color(255, 40, 40, 40),
-         Color(0, 44, 44, 44)},
+        {"mask 255", true, {{masked(255, grey), 1}}, masked(255, grey), masked(252, greyEntry)},
+        {"mask 8", true, {{masked(8, grey), 1}}, masked(8, grey), masked(12, greyEntry)},
+        {"no mask component", false, {{masked(200, grey), 1}}, masked(255, grey), greyEntry},
     };
+    // Mask values 1..7 lie in a cell whose a base is 0, so the entry keeps a = 0.
+    for (std::uint8_t a = 1; a <= 7; ++a)
+        cases.push_back({"mask 1..7", true, {{masked(a, grey), 1}}, masked(a, grey), greyEntry});
     for (const Case& c : cases)
         EXPECT_EQ(entryOf(*built(c.hasMask, c.samples), c.probe), c.entry) << c.name;
 }
