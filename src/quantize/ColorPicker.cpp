@@ -4,6 +4,8 @@
 
 namespace RLE {
 
+ColorPicker::ColorPicker() { colors.reserve(maxColors); }
+
 namespace {
 
 std::uint32_t packed(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -17,11 +19,8 @@ void ColorPicker::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, st
     if (colorIndices.contains(key)) return;
     if (colors.size() >= maxColors)
         throw std::runtime_error("Too many colors in image: full color quantization is needed.");
-    // Reserve room in the array first, so a failing allocation leaves the map
-    // and the array in agreement.
-    colors.reserve(colors.size() + 1);
     colorIndices.emplace(key, static_cast<std::uint32_t>(colors.size()));
-    colors.emplace_back(key);
+    colors.emplace_back(key);  // cannot fail: room for maxColors is reserved
 }
 
 std::uint32_t ColorPicker::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,

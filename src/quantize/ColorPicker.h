@@ -14,7 +14,7 @@ namespace RLE {
 // every addColor, so buildPalette has nothing to do.
 class ColorPicker : public Quantizer {
 public:
-    ColorPicker() = default;
+    ColorPicker();
 
     // Throws std::runtime_error "Too many colors in image: full color
     // quantization is needed." for a new colour when 256 are held already.
