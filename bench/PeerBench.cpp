@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "Cases.h"
+#include "RleFiles.h"
 
 namespace bench {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Files = std::vector<Bytes>;
 
 struct FreeDeleter {
@@ -178,6 +178,14 @@ const bool registered = [] {
         registerCase("encode", set, "qoi", [](ImageSet s) {
             int size = 0;
             for (const Image& image : images(s)) benchmark::DoNotOptimize(qoiEncode(image, size).get());
+        });
+        // What a tool that writes QOI files pays: the encode plus the file.
+        registerCase("encode", set, "qoi-file", [](ImageSet s) {
+            int size = 0;
+            for (const Image& image : images(s)) {
+                const MallocBytes file = qoiEncode(image, size);
+                writeFile(scratchPath(), file.get(), static_cast<std::size_t>(size));
+            }
         });
         registerCase("encode", set, "libimagequant", [](ImageSet s) {
             for (const Image& image : images(s)) libimagequant(image);

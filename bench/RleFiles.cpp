@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "rle/Reader.h"
@@ -51,6 +53,12 @@ std::size_t visibleColors(const RLE::Bitmap& image) {
 }
 
 }  // namespace
+
+void writeFile(const std::string& path, const void* bytes, std::size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file && std::fwrite(bytes, 1, size, file) == size;
+    if ((file && std::fclose(file) != 0) || !written) throw std::runtime_error("cannot write " + path);
+}
 
 const std::string& scratchPath() {
     static const ScratchDir scratch;

@@ -26,6 +26,10 @@ inline constexpr int paletteDepth = 32;
 // when there is one), removed when the program ends.
 const std::string& scratchPath();
 
+// Creates or truncates the file and writes the bytes with one call, as a
+// tool writing a file it has encoded in memory would; throws on failure.
+void writeFile(const std::string& path, const void* bytes, std::size_t size);
+
 // Writes the image with Vantrel's writer and reads the file back.
 Bytes encodeRle(const RLE::Bitmap& image, Encoding encoding);
 

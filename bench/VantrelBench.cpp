@@ -53,7 +53,17 @@ void registerExactEncode(const std::string& codec, int type) {
         });
 }
 
+// The file system's share of encoding: writing each image's store type 8
+// file, already encoded, to the scratch path.
+void registerFileLimit() {
+    for (ImageSet set : allSets)
+        registerCase("limit", set, "file-write", [](ImageSet s) {
+            for (const Bytes& file : rleFiles<8>(s)) writeFile(scratchPath(), file.data(), file.size());
+        });
+}
+
 const bool registered = [] {
+    registerFileLimit();
     registerDecode<1>();
     registerDecode<3>();
     registerDecode<6>();

@@ -4,16 +4,18 @@
 Every row is a case OPERATION/SET/CODEC with its megapixels per second (the
 median when the run has repetitions), its ratio to the fastest peer codec of
 the same operation on the same images, and the speed target it is held to.
-Usage: table.py RESULTS.json
+Usage: table.py RESULTS.json [OCTREE_PEAK_MB]
 """
 
 import json
 import re
 import sys
 
-PEERS = {"libpng", "spng", "qoi", "libimagequant"}
+PEERS = ["libpng", "spng", "qoi", "qoi-file", "libimagequant"]
+LIMITS = ["memset", "memcpy", "file-write"]
 MAIN_SETS = ("corpus", "sheet")
 SMALL, LARGE = "256x256", "4096x4096"
+WORST_CASE = "octree/worst-case/all-cells/16-slots"
 
 
 def load(path):
@@ -32,99 +34,113 @@ def load(path):
 
 
 def mps(row):
-    return row.get("MP/s")
+    return row.get("MP/s") if row else None
 
 
-def ratio_text(value):
+def ratio(value):
     return "%.2f" % value if value < 10 else "%.1f" % value
 
 
-def target(op, codec, r):
-    """Returns (text, met) for the targets of one row, or None."""
-    if not codec.startswith("vantrel-"):
-        return None
-    checks = []
+def codec_order(codec):
+    return (PEERS.index(codec), "") if codec in PEERS else (len(PEERS), codec)
+
+
+def at_least(text, have, need):
+    return text, have is not None and have >= need
+
+
+def targets(op, codec, r):
+    """The targets of one row as (text, met) pairs."""
     if op == "decode":
-        checks.append(("≥5× qoi", r.get("qoi"), 5))
-    elif op == "encode" and re.fullmatch(r"vantrel-type[3678]", codec):
-        checks.append(("≥2× qoi", r.get("qoi"), 2))
-    elif op == "encode" and codec == "vantrel-type9-octree-dither":
-        checks.append(("≥1× qoi", r.get("qoi"), 1))
-        checks.append(("≥20× libimagequant", r.get("libimagequant"), 20))
-    if not checks:
-        return None
-    met = all(v is not None and v >= need for _, v, need in checks)
-    return " and ".join(t for t, _, _ in checks) + (": met" if met else ": MISSED"), met
+        return [at_least("≥5× qoi", r.get("qoi"), 5)]
+    if op == "encode" and re.fullmatch(r"vantrel-type[3678]", codec):
+        return [at_least("≥2× qoi", r.get("qoi"), 2)]
+    if op == "encode" and codec == "vantrel-type9-octree-dither":
+        return [at_least("≥1× qoi", r.get("qoi"), 1),
+                at_least("≥20× libimagequant", r.get("libimagequant"), 20)]
+    return []
+
+
+def verdict(checks, results):
+    met = all(ok for _, ok in checks)
+    results.append(met)
+    return " and ".join(text for text, _ in checks) + (": met" if met else ": MISSED")
+
+
+def main_table(rows, results):
+    out = ["| case | MP/s | × best peer | × qoi | × qoi-file | × memset | target |",
+           "|---|---:|---:|---:|---:|---:|---|"]
+    for s in MAIN_SETS:
+        memset = mps(rows.get("limit/%s/memset" % s))
+        for op in ("decode", "encode"):
+            prefix = "%s/%s/" % (op, s)
+            group = {n[len(prefix):]: mps(row) for n, row in rows.items()
+                     if n.startswith(prefix) and mps(row)}
+            peers = {c: v for c, v in group.items() if c in PEERS}
+            best = max(peers.items(), key=lambda kv: kv[1]) if peers else None
+            for codec in sorted(group, key=codec_order):
+                v = group[codec]
+                r = {p: v / pv for p, pv in peers.items()}
+                checks = targets(op, codec, r) if codec.startswith("vantrel-") else []
+                out.append("| " + " | ".join([
+                    prefix + codec, "%.0f" % v,
+                    "%s (%s)" % (ratio(v / best[1]), best[0]) if best else "",
+                    ratio(r["qoi"]) if "qoi" in r else "",
+                    ratio(r["qoi-file"]) if op == "encode" and "qoi-file" in r else "",
+                    ratio(v / memset) if op == "decode" and memset else "",
+                    verdict(checks, results) if checks else ""]) + " |")
+        for limit in LIMITS:
+            v = mps(rows.get("limit/%s/%s" % (s, limit)))
+            if v:
+                out.append("| limit/%s/%s | %.0f | | | | | |" % (s, limit, v))
+    return out
+
+
+def linearity_table(rows, results):
+    out = ["| case | MP/s %s | MP/s %s | ratio | target |" % (SMALL, LARGE),
+           "|---|---:|---:|---:|---|"]
+    for name in sorted(rows):
+        parts = name.split("/", 2)
+        if len(parts) != 3 or parts[1] != SMALL or not mps(rows[name]):
+            continue
+        op, _, codec = parts
+        large = mps(rows.get("%s/%s/%s" % (op, LARGE, codec)))
+        if not large:
+            continue
+        q = large / mps(rows[name])
+        text = ""
+        if codec.startswith("vantrel-"):
+            text = verdict([("within 25%", 0.75 <= q <= 1.25)], results)
+        out.append("| %s/%s | %.0f | %.0f | %.2f | %s |" % (op, codec, mps(rows[name]), large, q, text))
+    return out
+
+
+def octree_table(rows, peak_mb, results):
+    out = ["| case | time (ms) | MP/s | target |", "|---|---:|---:|---|"]
+    for name in sorted(n for n in rows if n.startswith("octree/")):
+        row = rows[name]
+        ms = row["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[row["time_unit"]]
+        text = ""
+        if name == WORST_CASE:
+            checks = [("< 500 ms", ms < 500)]
+            if peak_mb is not None:
+                checks.append(("< 150 MB peak (%.0f MB)" % peak_mb, peak_mb < 150))
+            text = verdict(checks, results)
+        v = mps(row)
+        out.append("| %s | %.1f | %s | %s |" % (name, ms, "%.1f" % v if v else "", text))
+    return out
 
 
 def main():
     context, rows = load(sys.argv[1])
-    out, results = [], []
-    out.append("| case | MP/s | × best peer | × qoi | × memset | target |")
-    out.append("|---|---:|---:|---:|---:|---|")
-    for s in MAIN_SETS:
-        for op in ("decode", "encode"):
-            group = {n.split("/", 2)[2]: row for n, row in rows.items()
-                     if n.startswith(op + "/" + s + "/") and mps(row)}
-            peers = {c: mps(row) for c, row in group.items() if c in PEERS}
-            best = max(peers.items(), key=lambda kv: kv[1]) if peers else None
-            memset = rows.get("limit/%s/memset" % s)
-            for codec, row in group.items():
-                v = mps(row)
-                r = {p: v / pv for p, pv in peers.items()}
-                cells = ["%s/%s/%s" % (op, s, codec), "%.0f" % v]
-                cells.append("%s (%s)" % (ratio_text(v / best[1]), best[0]) if best else "")
-                cells.append(ratio_text(r["qoi"]) if "qoi" in r else "")
-                cells.append(ratio_text(v / mps(memset)) if op == "decode" and memset else "")
-                t = target(op, codec, r)
-                cells.append(t[0] if t else "")
-                if t:
-                    results.append(t[1])
-                out.append("| " + " | ".join(cells) + " |")
-        for limit in ("memset", "memcpy"):
-            row = rows.get("limit/%s/%s" % (s, limit))
-            if row:
-                out.append("| limit/%s/%s | %.0f | | | | |" % (s, limit, mps(row)))
-
-    out.append("")
-    out.append("Linearity: MP/s at %s against %s (target: within 25%%)." % (LARGE, SMALL))
-    out.append("")
-    out.append("| case | MP/s %s | MP/s %s | ratio | target |" % (SMALL, LARGE))
-    out.append("|---|---:|---:|---:|---|")
-    for name, row in rows.items():
-        op, s, codec = name.split("/", 2) if name.count("/") >= 2 else ("", "", "")
-        if s != SMALL or not mps(row):
-            continue
-        large = rows.get("%s/%s/%s" % (op, LARGE, codec))
-        if not large or not mps(large):
-            continue
-        q = mps(large) / mps(row)
-        ours = codec.startswith("vantrel-")
-        met = 0.75 <= q <= 1.25
-        if ours:
-            results.append(met)
-        out.append("| %s/%s | %.0f | %.0f | %.2f | %s |" % (
-            op, codec, mps(row), mps(large), q, ("met" if met else "MISSED") if ours else ""))
-
-    others = [(n, row) for n, row in rows.items() if n.split("/", 1)[0] not in
-              ("decode", "encode", "limit")]
-    if others:
-        out.append("")
-        out.append("| other case | time | counters |")
-        out.append("|---|---:|---|")
-        for name, row in others:
-            counters = ", ".join("%s %s" % (k, ("%.0f" % v) if isinstance(v, float) else v)
-                                 for k, v in row.items()
-                                 if k not in ("name", "run_name", "run_type", "repetitions",
-                                              "repetition_index", "threads", "iterations",
-                                              "real_time", "cpu_time", "time_unit",
-                                              "family_index", "per_family_instance_index",
-                                              "aggregate_name", "aggregate_unit", "label"))
-            out.append("| %s | %.3g %s | %s |" % (name, row["real_time"], row["time_unit"], counters))
-
-    out.append("")
-    out.append("Targets met: %d of %d (single thread, %s CPUs at %.0f MHz)." % (
-        sum(results), len(results), context.get("num_cpus", "?"), context.get("mhz_per_cpu", 0)))
+    peak_mb = float(sys.argv[2]) if len(sys.argv) > 2 else None
+    results = []
+    out = main_table(rows, results)
+    out += ["", "Linearity: MP/s at %s against %s." % (LARGE, SMALL), ""]
+    out += linearity_table(rows, results)
+    out += ["", "The octree alone (peak: resident set of a process running only the worst case)."]
+    out += [""] + octree_table(rows, peak_mb, results)
+    out += ["", "Targets met: %d of %d." % (sum(results), len(results))]
     print("\n".join(out))
 
 
