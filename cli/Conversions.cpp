@@ -15,13 +15,17 @@ namespace cli {
 
 namespace {
 
-// Runs one step whose failures do not name a file, and names `name` in them.
+// Runs one step so that its failure message starts with the file's name:
+// the codec names its file, but PNG decoding and the host layer's refusals
+// ("Width and height must be positive.") do not.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
     } catch (const std::exception& e) {
-        throw std::runtime_error(name + ": " + e.what());
+        const std::string message = e.what();
+        if (message.rfind(name + ": ", 0) == 0) throw;
+        throw std::runtime_error(name + ": " + message);
     }
 }
 
@@ -32,7 +36,8 @@ void note(Progress& progress, const Settings& s, const std::string& text) {
 std::string outputName(const SafeOutput& out) { return out.target() == "-" ? "<stdout>" : out.target(); }
 
 Corvisk::RLEBitmap readRle(const Job& job) {
-    return Corvisk::Vantrel::ReadRLE(displayName(job.input), readInput(job.input));
+    const std::string name = displayName(job.input);
+    return naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, readInput(job.input)); });
 }
 
 // The library names the file it writes, which is our temporary file; the user

@@ -51,6 +51,23 @@ TEST_F(Info, JsonGivesOneObjectPerLine) {
     EXPECT_EQ(objects[1]["mask"], false);
 }
 
+TEST_F(Info, EveryFailureNamesItsFile) {
+    vtest::Bytes empty = {'R', 'L'};  // a valid header of a 0 by 0 picture
+    for (int field = 0; field < 4; ++field) vtest::appendLe32(empty, field == 3 ? 3 : 0);
+    vtest::appendLe16(empty, 0);
+    vtest::writeFile(dir.path() / "empty.rle", empty);
+    vtest::writeFile(dir.path() / "short.rle", vtest::Bytes{'R', 'L', 0});
+    const auto r = vtest::runTool({"info", "-j", "1", "empty.rle", "short.rle", "missing.rle", "a.rle"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("a.rle: ", 0), 0u) << r.out;
+    std::istringstream lines(r.err);
+    std::string line;
+    for (const char* name : {"empty.rle", "short.rle", "missing.rle"}) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind(std::string("vantrel: ") + name + ": ", 0), 0u) << line;
+    }
+}
+
 TEST_F(Info, ReadsStandardInput) {
     const auto bytes = vtest::readFile(dir.path() / "a.rle");
     const auto r = vtest::runTool({"info", "-"}, dir.path(), std::string(bytes.begin(), bytes.end()));
