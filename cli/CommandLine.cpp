@@ -13,8 +13,8 @@ constexpr char usageLine[] =
     "usage: vantrel {info|decode|encode} [OPTIONS] FILE...  (see vantrel --help)";
 
 // Options every sub-command shares.
-void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles) {
-    command.add_option("FILE", s.inputs, "RLE or PNG files, folders, or - for standard input")
+void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
+    command.add_option("FILE", s.inputs, files + " files, folders of them, or - for standard input")
         ->required();
     command.add_flag("-r,--recursive", s.recursive, "Descend into the folders given");
     command.add_flag("-q,--quiet", s.quiet, "No progress bar, notes or summary");
@@ -35,18 +35,17 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     CLI::App app("Inspects RLE sprite files and converts them to and from PNG.", "vantrel");
     app.set_version_flag("--version", "vantrel " VANTREL_VERSION);
     app.require_subcommand(1);
-    app.footer("Run vantrel COMMAND --help for the options of one command.");
 
     auto* info = app.add_subcommand("info", "One line per RLE file: size, store type, mask");
-    addCommonOptions(*info, s, false);
+    addCommonOptions(*info, s, false, "RLE");
     info->add_flag("--json", s.json, "One JSON object per file instead");
 
     auto* decode = app.add_subcommand("decode", "RLE to NAME.png (RGBA) and NAME.mask.png (grey)");
-    addCommonOptions(*decode, s, true);
+    addCommonOptions(*decode, s, true, "RLE");
     decode->add_flag("--no-mask", s.noMask, "Do not write the mask");
 
     auto* encode = app.add_subcommand("encode", "PNG (with NAME.mask.png when present) to RLE");
-    addCommonOptions(*encode, s, true);
+    addCommonOptions(*encode, s, true, "PNG");
     encode->add_option("--type", s.type, "Store type")
         ->required()
         ->check(CLI::IsMember({1, 3, 6, 7, 8, 9}));
@@ -58,6 +57,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     encode->add_flag("--dither", s.dither, "Error-diffusion dithering");
     encode->add_flag("--quantize", s.quantize,
                      "Octree palette (types 1 and 9); without it more than 256 colours fail");
+
+    // Set last: sub-commands take over the footer when they are added.
+    app.footer("Run vantrel COMMAND --help for the options of one command.");
 
     try {
         app.parse(argc, argv);
