@@ -59,6 +59,7 @@ struct WrapCase {
     int width, height, stride;
     PixelFormat format;
     bool accepted;
+    friend void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WrappedBitmap : public ::testing::TestWithParam<WrapCase> {};

@@ -28,6 +28,7 @@ struct StoreTypeCase {
     std::vector<std::uint32_t> pixels;   // one row, packed ARGB
     std::vector<std::uint8_t> mask;      // one row; empty when the file has no mask
     const char* tag;
+    friend void PrintTo(const StoreTypeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes fileOf(const StoreTypeCase& c) {

@@ -64,6 +64,7 @@ struct RefusalCase {
     Shape image;
     std::optional<Shape> mask;
     const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusedWrite : public ::testing::TestWithParam<RefusalCase> {};
@@ -137,6 +138,37 @@ TEST(WriteRLE, PassesTheWritersOwnRefusalOn) {
     } catch (const Host::Exception& e) {
         EXPECT_EQ(std::string(e.what()), nowhere.string() + ": Unable to create file.");
     }
+}
+
+TEST(WriteRLE, LetsTheHostLayersFailurePassUnchanged) {
+    Host::Bitmap image(2, 2, PixelFormat::Format32bppArgb);
+    Host::Bitmap mask(2, 2, PixelFormat::Format8bppIndexed);
+    vtest::TempDir dir;
+    const std::string path = dir.file("disposed.rle");
+    for (Host::Bitmap* disposed : {&mask, &image}) {
+        disposed->Dispose();
+        try {
+            Vantrel::WriteRLE(image, &mask, path, type9);
+            FAIL() << "a disposed bitmap was written";
+        } catch (const Host::Exception& e) {
+            EXPECT_STREQ(e.what(), "The bitmap has been disposed.");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(WriteRLE, ReadsOnlyTheTopLeftOfALargerMask) {
+    Host::Bitmap image(2, 2, PixelFormat::Format32bppArgb);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) image.SetPixel(x, y, Color::FromArgb(255, 10 * x, 10 * y, 5));
+    Host::Bitmap mask(7, 3, PixelFormat::Format8bppIndexed);
+    fillRows(mask, 1);  // rows of stride 8: 1..8, 9..16, 17..24
+    vtest::TempDir dir;
+    const std::string path = dir.file("larger-mask.rle");
+    Vantrel::WriteRLE(image, &mask, path, type9);
+    RLEBitmap back = Vantrel::ReadRLE(path);
+    ASSERT_NE(back.Mask(), nullptr);
+    EXPECT_EQ(vtest::indexBytes(*back.Mask()), (std::vector<std::uint8_t>{1, 2, 9, 10}));
 }
 
 TEST(WriteRLE, IgnoresUseTeamColor) {
