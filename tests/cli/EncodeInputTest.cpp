@@ -25,6 +25,44 @@ std::vector<std::uint32_t> paletteOf(const vtest::Bytes& rle, std::size_t count)
     return entries;
 }
 
+// Two pixels in each PNG colour type and bit depth, and the 8-bit RGBA that
+// decoding the encoded file gives back. Only 8-bit palette PNGs go to the
+// library as indexed images; the others are expanded to RGBA on reading.
+struct ColourType {
+    const char* name;
+    vtest::RawPng png;
+    std::vector<std::uint8_t> rgba;
+};
+
+void PrintTo(const ColourType& c, std::ostream* os) { *os << c.name; }
+
+const ColourType colourTypes[] = {
+    {"grey1", {2, 1, 0, 1, {0b1000'0000}, {}}, {255, 255, 255, 255, 0, 0, 0, 255}},
+    {"grey4", {2, 1, 0, 4, {0x3c}, {}}, {51, 51, 51, 255, 204, 204, 204, 255}},
+    {"grey8", {2, 1, 0, 8, {10, 200}, {}}, {10, 10, 10, 255, 200, 200, 200, 255}},
+    {"grey16", {2, 1, 0, 16, {0x12, 0x34, 0xab, 0xcd}, {}}, {0x12, 0x12, 0x12, 255, 0xab, 0xab, 0xab, 255}},
+    {"greyAlpha8", {2, 1, 4, 8, {10, 132, 200, 255}, {}}, {10, 10, 10, 132, 200, 200, 200, 255}},
+    {"rgb8", {2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {}}, {1, 2, 3, 255, 4, 5, 6, 255}},
+    {"rgba16", {2, 1, 6, 16, {1, 9, 2, 9, 3, 9, 255, 255, 4, 0, 5, 0, 6, 0, 132, 0}, {}},
+     {1, 2, 3, 255, 4, 5, 6, 132}},
+    {"palette4", {2, 1, 3, 4, {0x10}, {0xff102030, 0x84405060}}, {0x40, 0x50, 0x60, 132, 0x10, 0x20, 0x30, 255}},
+    {"palette8", {2, 1, 3, 8, {1, 0}, {0xff102030, 0x84405060}}, {0x40, 0x50, 0x60, 132, 0x10, 0x20, 0x30, 255}},
+};
+
+class AnyColourType : public testing::TestWithParam<ColourType> {};
+
+TEST_P(AnyColourType, IsReadAsItsColours) {
+    vtest::TempDir dir;
+    vtest::writeRawPng(dir.path() / "in.png", GetParam().png);
+    const auto r = vtest::runTool({"encode", "in.png", "--type", "9"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(vtest::runTool({"decode", "in.rle", "-o", "back.png"}, dir.path()).status, 0);
+    EXPECT_EQ(vtest::readPngFile(dir.path() / "back.png").pixels, GetParam().rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodeInput, AnyColourType, testing::ValuesIn(colourTypes),
+                         [](const testing::TestParamInfo<ColourType>& info) { return std::string(info.param.name); });
+
 TEST(EncodeInput, PalettePngKeepsItsPaletteOrder) {
     vtest::TempDir dir;
     // Entries deliberately not in the order the pixels first use them.
@@ -67,6 +105,38 @@ TEST(EncodeInput, PaletteMaskGivesItsIndices) {
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const bool visible = image.pixels[4 * i + 3] != 0;
         EXPECT_EQ(mask.pixels[i], visible ? indices[i] : 0) << "pixel " << i;
+    }
+}
+
+// Greyscale masks of any depth give their 8-bit grey values; colour PNGs
+// are refused as masks.
+TEST(EncodeInput, MaskPngsOfEveryGreyDepth) {
+    struct MaskCase {
+        vtest::RawPng png;
+        std::vector<std::uint8_t> values;  // empty: refused
+    };
+    const MaskCase masks[] = {
+        {{2, 1, 0, 2, {0b0111'0000}, {}}, {85, 255}},
+        {{2, 1, 0, 4, {0x3c}, {}}, {51, 204}},
+        {{2, 1, 0, 16, {0x12, 0x34, 0xab, 0xcd}, {}}, {0x12, 0xab}},
+        {{2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {}}, {}},
+        {{2, 1, 4, 8, {1, 255, 2, 255}, {}}, {}},
+    };
+    for (const MaskCase& m : masks) {
+        vtest::TempDir dir;
+        vtest::writeRawPng(dir.path() / "in.png", {2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {}});
+        vtest::writeRawPng(dir.path() / "in.mask.png", m.png);
+        const auto r = vtest::runTool({"encode", "in.png", "--type", "9"}, dir.path());
+        SCOPED_TRACE("mask colour type " + std::to_string(m.png.colorType) + ", depth " +
+                     std::to_string(m.png.bitDepth));
+        if (m.values.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("vantrel: in.mask.png: "), std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(vtest::runTool({"decode", "in.rle", "-o", "back.png"}, dir.path()).status, 0);
+        EXPECT_EQ(vtest::readMaskFile(dir.path() / "back.mask.png").pixels, m.values);
     }
 }
 

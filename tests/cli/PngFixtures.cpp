@@ -22,32 +22,31 @@ void writePngFile(const std::filesystem::path& path, const cli::PngImage& image)
     writeFile(path, cli::writePng(image));
 }
 
-void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-                     const std::vector<std::uint8_t>& indices,
-                     const std::vector<std::uint32_t>& paletteArgb) {
+void writeRawPng(const std::filesystem::path& path, const RawPng& png) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
     spng_ihdr header{};
-    header.width = width;
-    header.height = height;
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_INDEXED;
+    header.width = png.width;
+    header.height = png.height;
+    header.bit_depth = png.bitDepth;
+    header.color_type = png.colorType;
     check(spng_set_ihdr(ctx.get(), &header));
 
-    spng_plte plte{};
-    spng_trns trns{};
-    plte.n_entries = static_cast<std::uint32_t>(paletteArgb.size());
-    trns.n_type3_entries = plte.n_entries;
-    for (std::size_t i = 0; i < paletteArgb.size(); ++i) {
-        const std::uint32_t c = paletteArgb[i];
-        plte.entries[i] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                           static_cast<std::uint8_t>(c), 0};
-        trns.type3_alpha[i] = static_cast<std::uint8_t>(c >> 24);
+    if (!png.palette.empty()) {
+        spng_plte plte{};
+        spng_trns trns{};
+        plte.n_entries = static_cast<std::uint32_t>(png.palette.size());
+        trns.n_type3_entries = plte.n_entries;
+        for (std::size_t i = 0; i < png.palette.size(); ++i) {
+            const std::uint32_t c = png.palette[i];
+            plte.entries[i] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                               static_cast<std::uint8_t>(c), 0};
+            trns.type3_alpha[i] = static_cast<std::uint8_t>(c >> 24);
+        }
+        check(spng_set_plte(ctx.get(), &plte));
+        check(spng_set_trns(ctx.get(), &trns));
     }
-    check(spng_set_plte(ctx.get(), &plte));
-    check(spng_set_trns(ctx.get(), &trns));
-    check(spng_encode_image(ctx.get(), indices.data(), indices.size(), SPNG_FMT_PNG,
-                            SPNG_ENCODE_FINALIZE));
+    check(spng_encode_image(ctx.get(), png.rows.data(), png.rows.size(), SPNG_FMT_RAW, SPNG_ENCODE_FINALIZE));
     std::size_t size = 0;
     int err = 0;
     std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx.get(), &size, &err),
@@ -55,6 +54,12 @@ void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std
     check(err);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
     writeFile(path, Bytes(bytes, bytes + size));
+}
+
+void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                     const std::vector<std::uint8_t>& indices,
+                     const std::vector<std::uint32_t>& paletteArgb) {
+    writeRawPng(path, {width, height, SPNG_COLOR_TYPE_INDEXED, 8, indices, paletteArgb});
 }
 
 cli::PngImage readPngFile(const std::filesystem::path& path) {

@@ -12,6 +12,18 @@ namespace vtest {
 // the tool wrote read back. Rgba and Grey pictures go through the tool's own
 // PNG writer; palette PNGs are written here.
 void writePngFile(const std::filesystem::path& path, const cli::PngImage& image);
+// A PNG of any colour type and bit depth, from rows as the file stores them
+// (packed below 8 bits, big-endian at 16), and for palette PNGs the palette as
+// ARGB values whose alpha goes into the transparency chunk.
+struct RawPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t colorType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+    std::uint8_t bitDepth = 8;
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint32_t> palette;
+};
+void writeRawPng(const std::filesystem::path& path, const RawPng& png);
 void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint8_t>& indices,
                      const std::vector<std::uint32_t>& paletteArgb);
