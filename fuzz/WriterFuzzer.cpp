@@ -111,8 +111,16 @@ void checkPixel(const WriterCase& c, RLE::Color source, std::uint8_t mask, RLE::
     if (c.type == 6 || c.type == 7) {
         require(read.red == 0 && read.green == 0 && read.blue == 0, "a shadow pixel that is not black");
     } else if (paletted(c.type) && c.quantization) {
-        // Octree entries are cell centres; only the palette depth decides about the mask.
-        if (c.paletteDepth == 16) require(readMask == 0, "a 16-bit palette carried a mask");
+        // Octree entries are cell centres, at odd multiples of half a cell
+        // width (4 or more) in every component; a
+        // 16-bit palette keeps no mask.
+        if (c.paletteDepth == 16) {
+            require(readMask == 0, "a 16-bit palette carried a mask");
+        } else {
+            for (std::uint8_t v : {read.red, read.green, read.blue})
+                require(v != 0 && v % 4 == 0, "an octree colour that is no cell centre");
+            require(readMask % 4 == 0, "an octree mask value that is no cell centre");
+        }
     } else if (rgb565) {
         require(near(read.red, source.red, 4) && near(read.green, source.green, 2) && near(read.blue, source.blue, 4),
                 "colour beyond RGB565 rounding");
