@@ -111,9 +111,8 @@ void checkPixel(const WriterCase& c, RLE::Color source, std::uint8_t mask, RLE::
     if (c.type == 6 || c.type == 7) {
         require(read.red == 0 && read.green == 0 && read.blue == 0, "a shadow pixel that is not black");
     } else if (paletted(c.type) && c.quantization) {
-        // Octree entries are cell centres, at odd multiples of half a cell
-        // width (4 or more) in every component; a
-        // 16-bit palette keeps no mask.
+        // Octree entries are cell centres: odd multiples of half a cell width
+        // (4 or more) in every component. A 16-bit palette keeps no mask.
         if (c.paletteDepth == 16) {
             require(readMask == 0, "a 16-bit palette carried a mask");
         } else {
