@@ -31,6 +31,7 @@ const Misuse misuses[] = {
     {"StdinAmongOthers", {"decode", "-", "a.rle", "-o", "out"}},
     {"StdinWithoutOutput", {"decode", "-"}},
     {"StdoutForSeveral", {"decode", "a.rle", "b.rle", "-o", "-"}},
+    {"EmptyOutputName", {"decode", "a.rle", "-o", ""}},
     {"OnlyMasksToEncode", {"encode", "a.mask.png", "--type", "9"}},
 };
 
