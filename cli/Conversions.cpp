@@ -78,7 +78,7 @@ FileInfo inspectFile(const Job& job) {
 void decodeFile(const Job& job, const Settings& s, Progress& progress) {
     SafeOutput imageOut(job.output, s.force);
     const Corvisk::RLEBitmap rle = readRle(job);
-    imageOut.write(writePng(fromHostImage(rle.Image())));
+    imageOut.write(naming(outputName(imageOut), [&] { return writePng(fromHostImage(rle.Image())); }));
 
     std::optional<SafeOutput> maskOut;
     if (rle.Mask() && !s.noMask) {
@@ -86,7 +86,7 @@ void decodeFile(const Job& job, const Settings& s, Progress& progress) {
             note(progress, s, displayName(job.input) + ": the mask is not written to standard output");
         } else {
             maskOut.emplace(job.maskOutput, s.force);
-            maskOut->write(writePng(fromHostMask(*rle.Mask())));
+            maskOut->write(naming(job.maskOutput, [&] { return writePng(fromHostMask(*rle.Mask())); }));
         }
     }
     imageOut.commit();
