@@ -82,22 +82,35 @@ inline void diffuseColorError(const PixelError& e, Color& entry, int weight) {
     entry.alpha = addShare(entry.alpha, e.mask, weight);
 }
 
-// Called four times per pixel from the row loop; inlining it keeps the errors
-// in registers.
-template <DiffusedChannels channels>
-[[gnu::always_inline]] inline void diffuseAt(const PixelError& e, Color& entry, std::uint8_t& opacity, int weight) {
-    if constexpr (channels == DiffusedChannels::rgb) diffuseRgbError(e, entry, weight);
-    if constexpr (channels == DiffusedChannels::rgbAndMask) diffuseColorError(e, entry, weight);
-    opacity = addShare(opacity, e.opacity, weight);
+// Calls spread(colour entry, opacity, weight) for the four neighbours.
+template <class Spread>
+[[gnu::always_inline]] inline void forEachNeighbour(const RowBuffers& rows, std::uint32_t x, Spread spread) {
+    spread(rows.colors[x + 1], rows.alpha[x + 1], 7);
+    if (x > 0) spread(rows.nextColors[x - 1], rows.nextAlpha[x - 1], 3);
+    spread(rows.nextColors[x], rows.nextAlpha[x], 5);
+    spread(rows.nextColors[x + 1], rows.nextAlpha[x + 1], 1);
 }
 
-// Spreads the error of pixel x of the row being encoded.
+// Spreads the error of pixel x of the row being encoded. Each byte receives
+// one share, so colours and opacities may be spread one after the other. Most
+// visible pixels are opaque and most images have no mask: a zero opacity or
+// mask error changes nothing and is skipped.
 template <DiffusedChannels channels>
-void diffuseError(const RowBuffers& rows, std::uint32_t x, const PixelError& e) {
-    diffuseAt<channels>(e, rows.colors[x + 1], rows.alpha[x + 1], 7);
-    if (x > 0) diffuseAt<channels>(e, rows.nextColors[x - 1], rows.nextAlpha[x - 1], 3);
-    diffuseAt<channels>(e, rows.nextColors[x], rows.nextAlpha[x], 5);
-    diffuseAt<channels>(e, rows.nextColors[x + 1], rows.nextAlpha[x + 1], 1);
+[[gnu::always_inline]] inline void diffuseError(const RowBuffers& rows, std::uint32_t x, const PixelError& e) {
+    const auto spreadRgb = [&e](Color& entry, std::uint8_t&, int weight) { diffuseRgbError(e, entry, weight); };
+    if constexpr (channels == DiffusedChannels::rgb) forEachNeighbour(rows, x, spreadRgb);
+    if constexpr (channels == DiffusedChannels::rgbAndMask) {
+        if (e.mask != 0)
+            forEachNeighbour(rows, x, [&e](Color& entry, std::uint8_t&, int weight) {
+                diffuseColorError(e, entry, weight);
+            });
+        else
+            forEachNeighbour(rows, x, spreadRgb);
+    }
+    if (e.opacity != 0)
+        forEachNeighbour(rows, x, [&e](Color&, std::uint8_t& opacity, int weight) {
+            opacity = addShare(opacity, e.opacity, weight);
+        });
 }
 
 }  // namespace RLE
