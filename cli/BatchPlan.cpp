@@ -75,7 +75,8 @@ private:
     // Decides once whether -o names a file or a folder.
     void checkCombinations() {
         const bool several = s_.inputs.size() > 1 || anyFolder();
-        const bool readsStdin = std::find(s_.inputs.begin(), s_.inputs.end(), "-") != s_.inputs.end();
+        const bool readsStdin =
+            std::find(s_.inputs.begin(), s_.inputs.end(), "-") != s_.inputs.end();
         if (s_.output && s_.output->empty()) throw UsageError("-o needs a file or folder name");
         if (readsStdin && s_.inputs.size() > 1)
             throw UsageError("- (standard input) can only be the one input");
@@ -117,7 +118,8 @@ private:
     void scan(const fs::path& folder, std::vector<Found>& found) const {
         auto take = [&](const fs::directory_entry& e) {
             const auto& p = e.path();
-            if (!e.is_regular_file() || !endsWithNoCase(p.filename().string(), inputExtension())) return;
+            if (!e.is_regular_file() || !endsWithNoCase(p.filename().string(), inputExtension()))
+                return;
             if (encoding() && isMaskName(p)) return;
             found.push_back({p, fs::relative(p, folder)});
         };
@@ -139,9 +141,12 @@ private:
 
     void nameOutputs(Job& job, const Found& f) const {
         fs::path out;
-        if (!s_.output) out = fs::path(f.input).replace_extension(outputExtension());
-        else if (outputIsFolder_) out = (fs::path(*s_.output) / f.relative).replace_extension(outputExtension());
-        else out = *s_.output;
+        if (!s_.output)
+            out = fs::path(f.input).replace_extension(outputExtension());
+        else if (outputIsFolder_)
+            out = (fs::path(*s_.output) / f.relative).replace_extension(outputExtension());
+        else
+            out = *s_.output;
         job.output = out.string();
         if (s_.command == Command::Decode && !s_.noMask && job.output != "-")
             job.maskOutput = maskNameFor(out);

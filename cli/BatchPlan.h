@@ -12,11 +12,11 @@ namespace cli {
 // standard output.
 struct Job {
     std::string input;
-    std::string output;      // decode: NAME.png, encode: NAME.rle, info: empty
-    std::string maskOutput;  // decode: NAME.mask.png, empty when no mask is wanted
-    std::string maskInput;   // encode: the mask PNG, empty when there is none
+    std::string output;        // decode: NAME.png, encode: NAME.rle, info: empty
+    std::string maskOutput;    // decode: NAME.mask.png, empty when no mask is wanted
+    std::string maskInput;     // encode: the mask PNG, empty when there is none
     bool siblingMask = false;  // maskInput was found beside the input
-    std::string error;  // set when the job is known to fail before it runs
+    std::string error;         // set when the job is known to fail before it runs
 };
 
 // Expands folders (descending with -r), skips *.mask.png as images of their

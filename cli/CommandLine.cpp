@@ -14,11 +14,14 @@ constexpr char usageLine[] =
 
 // Options every sub-command shares.
 void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
-    command.add_option("FILE", s.inputs, files + " files, folders of them, or - for standard input")
+    command
+        .add_option("FILE", s.inputs, files + " files, folders of them, or - for standard input")
         ->required();
     command.add_flag("-r,--recursive", s.recursive, "Descend into the folders given");
     command.add_flag("-q,--quiet", s.quiet, "No progress bar, notes or summary");
-    command.add_option("-j,--jobs", s.jobs, "Files converted in parallel (default: the number of cores)")
+    command
+        .add_option("-j,--jobs", s.jobs,
+                    "Files converted in parallel (default: the number of cores)")
         ->check(CLI::Range(1u, 4096u));
     if (!writesFiles) return;
     command.add_option("-o,--output", s.output,
@@ -49,7 +52,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     encode->add_option("--type", s.type, "Store type")
         ->required()
         ->check(CLI::IsMember({1, 3, 6, 7, 8, 9}));
-    auto* mask = encode->add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
+    auto* mask =
+        encode->add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
     encode->add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);
     encode->add_option("--palette-depth", s.paletteDepth, "Bits per palette entry (types 1 and 9)")
         ->check(CLI::IsMember({16, 32}))
@@ -73,7 +77,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         printUsageHint(e.what());
         return 2;
     }
-    s.command = info->parsed() ? Command::Info : decode->parsed() ? Command::Decode : Command::Encode;
+    s.command = info->parsed()     ? Command::Info
+                : decode->parsed() ? Command::Decode
+                                   : Command::Encode;
     return s;
 }
 

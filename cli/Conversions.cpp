@@ -33,7 +33,9 @@ void note(Progress& progress, const Settings& s, const std::string& text) {
     if (!s.quiet) progress.message("vantrel: " + text);
 }
 
-std::string outputName(const SafeOutput& out) { return out.target() == "-" ? "<stdout>" : out.target(); }
+std::string outputName(const SafeOutput& out) {
+    return out.target() == "-" ? "<stdout>" : out.target();
+}
 
 Corvisk::RLEBitmap readRle(const Job& job) {
     const std::string name = displayName(job.input);
@@ -60,10 +62,11 @@ std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& 
     const Bytes bytes = readInput(job.maskInput);
     const PngImage mask = naming(job.maskInput, [&] { return readPngMask(bytes); });
     if (mask.width != image.width || mask.height != image.height)
-        throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) + "x" +
-                                 std::to_string(mask.height) + ", the image " + std::to_string(image.width) +
-                                 "x" + std::to_string(image.height));
-    if (job.siblingMask) note(progress, s, displayName(job.input) + ": using the mask " + job.maskInput);
+        throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
+                                 "x" + std::to_string(mask.height) + ", the image " +
+                                 std::to_string(image.width) + "x" + std::to_string(image.height));
+    if (job.siblingMask)
+        note(progress, s, displayName(job.input) + ": using the mask " + job.maskInput);
     return toHostMask(mask);
 }
 
@@ -72,21 +75,25 @@ std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& 
 FileInfo inspectFile(const Job& job) {
     const Corvisk::RLEBitmap rle = readRle(job);
     return {displayName(job.input), static_cast<std::uint32_t>(rle.Image().Width()),
-            static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(), rle.Mask() != nullptr};
+            static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(),
+            rle.Mask() != nullptr};
 }
 
 void decodeFile(const Job& job, const Settings& s, Progress& progress) {
     SafeOutput imageOut(job.output, s.force);
     const Corvisk::RLEBitmap rle = readRle(job);
-    imageOut.write(naming(outputName(imageOut), [&] { return writePng(fromHostImage(rle.Image())); }));
+    imageOut.write(
+        naming(outputName(imageOut), [&] { return writePng(fromHostImage(rle.Image())); }));
 
     std::optional<SafeOutput> maskOut;
     if (rle.Mask() && !s.noMask) {
         if (job.maskOutput.empty()) {
-            note(progress, s, displayName(job.input) + ": the mask is not written to standard output");
+            note(progress, s,
+                 displayName(job.input) + ": the mask is not written to standard output");
         } else {
             maskOut.emplace(job.maskOutput, s.force);
-            maskOut->write(naming(job.maskOutput, [&] { return writePng(fromHostMask(*rle.Mask())); }));
+            maskOut->write(
+                naming(job.maskOutput, [&] { return writePng(fromHostMask(*rle.Mask())); }));
         }
     }
     imageOut.commit();
@@ -101,8 +108,8 @@ void encodeFile(const Job& job, const Settings& s, Progress& progress) {
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
 
-    const Corvisk::RLEExportOptions options(static_cast<Corvisk::RLEType>(s.type), s.dither, s.quantize,
-                                            mask != nullptr,
+    const Corvisk::RLEExportOptions options(static_cast<Corvisk::RLEType>(s.type), s.dither,
+                                            s.quantize, mask != nullptr,
                                             static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
     writeRle(*bitmap, mask.get(), out, options, name);
     out.commit();

@@ -31,7 +31,8 @@ void swapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::uint32_t pixel
 void copyBytesIn(const PngImage& image, Host::Bitmap& bitmap) {
     Host::BitmapLock lock(bitmap, Host::ImageLockMode::WriteOnly);
     for (std::uint32_t y = 0; y < image.height; ++y)
-        std::memcpy(row(lock.Data(), y), image.pixels.data() + std::size_t{y} * image.width, image.width);
+        std::memcpy(row(lock.Data(), y), image.pixels.data() + std::size_t{y} * image.width,
+                    image.width);
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ std::unique_ptr<Host::Bitmap> toHostBitmap(const PngImage& image) {
         auto bitmap = std::make_unique<Host::Bitmap>(side(image.width), side(image.height),
                                                      Host::PixelFormat::Format8bppIndexed);
         Host::ColorPalette palette;
-        for (std::uint32_t argb : image.palette) palette.Entries.push_back(Host::Color::FromArgb(argb));
+        for (std::uint32_t argb : image.palette)
+            palette.Entries.push_back(Host::Color::FromArgb(argb));
         bitmap->SetPalette(palette);
         copyBytesIn(image, *bitmap);
         return bitmap;
@@ -50,7 +52,8 @@ std::unique_ptr<Host::Bitmap> toHostBitmap(const PngImage& image) {
                                                  Host::PixelFormat::Format32bppArgb);
     Host::BitmapLock lock(*bitmap, Host::ImageLockMode::WriteOnly);
     for (std::uint32_t y = 0; y < image.height; ++y)
-        swapRedBlue(image.pixels.data() + std::size_t{y} * image.width * 4, row(lock.Data(), y), image.width);
+        swapRedBlue(image.pixels.data() + std::size_t{y} * image.width * 4, row(lock.Data(), y),
+                    image.width);
     return bitmap;
 }
 
@@ -85,7 +88,8 @@ PngImage fromHostMask(Host::Bitmap& bitmap) {
     plane.pixels.resize(std::size_t{plane.width} * plane.height);
     Host::BitmapLock lock(bitmap);
     for (std::uint32_t y = 0; y < plane.height; ++y)
-        std::memcpy(plane.pixels.data() + std::size_t{y} * plane.width, row(lock.Data(), y), plane.width);
+        std::memcpy(plane.pixels.data() + std::size_t{y} * plane.width, row(lock.Data(), y),
+                    plane.width);
     return plane;
 }
 

@@ -11,10 +11,8 @@ std::string textLine(const FileInfo& info) {
 
 std::string jsonLine(const FileInfo& info) {
     const nlohmann::ordered_json object = {
-        {"path", info.path},
-        {"width", info.width},
-        {"height", info.height},
-        {"description", info.description},
+        {"path", info.path},     {"width", info.width},
+        {"height", info.height}, {"description", info.description},
         {"mask", info.hasMask},
     };
     // File names need not be valid UTF-8; such bytes become U+FFFD rather

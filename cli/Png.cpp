@@ -59,7 +59,8 @@ std::vector<std::uint32_t> readPalette(spng_ctx* ctx) {
     for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
         const std::uint32_t alpha = i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
         const auto& e = plte.entries[i];
-        palette[i] = alpha << 24 | std::uint32_t{e.red} << 16 | std::uint32_t{e.green} << 8 | e.blue;
+        palette[i] =
+            alpha << 24 | std::uint32_t{e.red} << 16 | std::uint32_t{e.green} << 8 | e.blue;
     }
     return palette;
 }
@@ -156,7 +157,7 @@ Bytes writePng(const PngImage& image) {
     std::size_t size = 0;
     int err = 0;
     std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx.get(), &size, &err),
-                                                      &std::free);
+                                                       &std::free);
     check(err);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
     return Bytes(bytes, bytes + size);

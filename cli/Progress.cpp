@@ -11,7 +11,8 @@ constexpr std::size_t barWidth = 40;
 
 }  // namespace
 
-Progress::Progress(std::size_t total, bool showBar) : total_(total), showBar_(showBar && total > 0) {
+Progress::Progress(std::size_t total, bool showBar)
+    : total_(total), showBar_(showBar && total > 0) {
     drawBar();
 }
 

@@ -40,7 +40,8 @@ std::string reserveTemporary(const fs::path& folder, const std::string& name) {
             return temp.string();
         }
         if (errno != EEXIST)
-            throw std::runtime_error(temp.string() + ": cannot create (" + std::strerror(errno) + ")");
+            throw std::runtime_error(temp.string() + ": cannot create (" + std::strerror(errno) +
+                                     ")");
     }
 }
 
@@ -60,7 +61,9 @@ SafeOutput::SafeOutput(std::string target, bool force) : target_(std::move(targe
     if (folder.empty()) folder = ".";
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) throw std::runtime_error(folder.string() + ": cannot create folder (" + error.message() + ")");
+    if (error)
+        throw std::runtime_error(folder.string() + ": cannot create folder (" + error.message() +
+                                 ")");
     temp_ = reserveTemporary(folder, fs::path(target_).filename().string());
 }
 
@@ -76,7 +79,8 @@ void SafeOutput::refuseExisting() const {
 
 void SafeOutput::write(const Bytes& bytes) const {
     std::ofstream out(temp_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error(target_ + ": cannot write");
 }
 

@@ -11,7 +11,7 @@ enum class Command { Info, Decode, Encode };
 // Everything the command line chose, for one run of the tool.
 struct Settings {
     Command command = Command::Info;
-    std::vector<std::string> inputs;  // files, folders or "-"
+    std::vector<std::string> inputs;    // files, folders or "-"
     std::optional<std::string> output;  // -o: a file, a folder or "-"
     bool recursive = false;
     bool force = false;
@@ -20,7 +20,7 @@ struct Settings {
 
     bool json = false;  // info
 
-    bool noMask = false;  // decode and encode
+    bool noMask = false;              // decode and encode
     std::optional<std::string> mask;  // encode: --mask FILE
     int type = 0;
     int paletteDepth = 32;

@@ -36,7 +36,8 @@ Sprite drawGem() {
             const int facet = (x < 12) + 2 * (y < 12);
             const int light = 120 + facet * 35;
             s.argb[i] = argb(d == 11 ? 132 : 255, light / 3, light / 2, light);
-            if (std::abs(y - 12) <= 2) s.mask[i] = static_cast<std::uint8_t>(255 - 40 * std::abs(y - 12));
+            if (std::abs(y - 12) <= 2)
+                s.mask[i] = static_cast<std::uint8_t>(255 - 40 * std::abs(y - 12));
         }
     return s;
 }
@@ -96,7 +97,9 @@ Sprite drawHaze() {
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 28; ++x) {
             const double d = ellipse(x + 0.5, y + 0.5, 14, 6, 13.5, 5.5);
-            if (d <= 1) s.argb[static_cast<std::size_t>(y) * 28 + x] = argb(static_cast<int>(140 * (1 - d * d)), 0, 0, 0);
+            if (d <= 1)
+                s.argb[static_cast<std::size_t>(y) * 28 + x] =
+                    argb(static_cast<int>(140 * (1 - d * d)), 0, 0, 0);
         }
     return s;
 }

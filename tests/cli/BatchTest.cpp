@@ -18,7 +18,8 @@ namespace {
 std::map<std::string, vtest::Bytes> contents(const fs::path& folder) {
     std::map<std::string, vtest::Bytes> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = vtest::readFile(e.path());
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), folder).string()] = vtest::readFile(e.path());
     return files;
 }
 
@@ -43,18 +44,20 @@ void makeSpriteFolder(const fs::path& root) {
 TEST(Batch, FolderKeepsItsStructureUnderTheOutputFolder) {
     vtest::TempDir dir;
     makeSpriteFolder(dir.path());
-    const auto r = vtest::runTool({"encode", "-r", "sprites", "--type", "9", "--quantize", "-o", "rle"}, dir.path());
+    const auto r = vtest::runTool(
+        {"encode", "-r", "sprites", "--type", "9", "--quantize", "-o", "rle"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(names(contents(dir.path() / "rle")),
-              (std::vector<std::string>{"a.rle", "b.rle", "units/c.rle", "units/d.rle", "units/e.rle"}));
+    EXPECT_EQ(
+        names(contents(dir.path() / "rle")),
+        (std::vector<std::string>{"a.rle", "b.rle", "units/c.rle", "units/d.rle", "units/e.rle"}));
     EXPECT_NE(r.err.find("5 converted, 0 failed"), std::string::npos) << r.err;
 
     const auto back = vtest::runTool({"decode", "-r", "rle", "-o", "png"}, dir.path());
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(names(contents(dir.path() / "png")),
-              (std::vector<std::string>{"a.mask.png", "a.png", "b.mask.png", "b.png", "units/c.mask.png",
-                                        "units/c.png", "units/d.mask.png", "units/d.png", "units/e.mask.png",
-                                        "units/e.png"}));
+              (std::vector<std::string>{"a.mask.png", "a.png", "b.mask.png", "b.png",
+                                        "units/c.mask.png", "units/c.png", "units/d.mask.png",
+                                        "units/d.png", "units/e.mask.png", "units/e.png"}));
 }
 
 TEST(Batch, WithoutRecursionOnlyTheFolderItselfIsRead) {
@@ -73,8 +76,8 @@ TEST(Batch, ABadFileFailsAloneAndTheRunEndsWithStatusOne) {
     vtest::writePngFile(dir.path() / "good1.png", vtest::sprite(1));
     vtest::writeFile(dir.path() / "broken.png", vtest::Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
     vtest::writePngFile(dir.path() / "good2.png", vtest::sprite(2));
-    const auto r = vtest::runTool({"encode", "good1.png", "broken.png", "good2.png", "--type", "9", "-o", "out"},
-                                  dir.path());
+    const auto r = vtest::runTool(
+        {"encode", "good1.png", "broken.png", "good2.png", "--type", "9", "-o", "out"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::exists(dir.path() / "out/good1.rle"));
     EXPECT_TRUE(fs::exists(dir.path() / "out/good2.rle"));
@@ -87,11 +90,12 @@ TEST(Batch, ParallelRunsWriteTheSameFilesAsASerialOne) {
     vtest::TempDir dir;
     makeSpriteFolder(dir.path());
     for (int i = 0; i < 12; ++i)
-        vtest::writePngFile(dir.path() / "sprites" / ("x" + std::to_string(i) + ".png"), vtest::sprite(20 + i, 200));
+        vtest::writePngFile(dir.path() / "sprites" / ("x" + std::to_string(i) + ".png"),
+                            vtest::sprite(20 + i, 200));
     for (const char* jobs : {"1", "4"}) {
         const std::string rle = std::string("rle-j") + jobs, png = std::string("png-j") + jobs;
-        const auto e = vtest::runTool({"encode", "-r", "sprites", "--type", "9", "--quantize", "--dither",
-                                       "-j", jobs, "-o", rle},
+        const auto e = vtest::runTool({"encode", "-r", "sprites", "--type", "9", "--quantize",
+                                       "--dither", "-j", jobs, "-o", rle},
                                       dir.path());
         ASSERT_EQ(e.status, 0) << e.err;
         const auto d = vtest::runTool({"decode", "-r", rle, "-j", jobs, "-o", png}, dir.path());

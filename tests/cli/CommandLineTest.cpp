@@ -49,7 +49,9 @@ TEST_P(UsageError, ExitsWithTwoAndAUsageLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, UsageError, testing::ValuesIn(misuses),
-                         [](const testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Misuse>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(CommandLine, HelpForTheToolAndEachCommand) {
     vtest::TempDir dir;
@@ -62,8 +64,8 @@ TEST(CommandLine, HelpForTheToolAndEachCommand) {
         EXPECT_NE(help.out.find(std::string("vantrel ") + command), std::string::npos) << help.out;
     }
     const auto encode = vtest::runTool({"encode", "--help"}, dir.path());
-    for (const char* option : {"--type", "--mask", "--no-mask", "--palette-depth", "--dither", "--quantize",
-                               "--force", "-o", "-j", "-r", "-q"})
+    for (const char* option : {"--type", "--mask", "--no-mask", "--palette-depth", "--dither",
+                               "--quantize", "--force", "-o", "-j", "-r", "-q"})
         EXPECT_NE(encode.out.find(option), std::string::npos) << option;
 }
 
@@ -92,7 +94,8 @@ TEST(CommandLine, PipesFromStandardInputToStandardOutput) {
 
     const auto back = vtest::runTool({"decode", "-", "-o", "-"}, dir.path(), rle.out);
     ASSERT_EQ(back.status, 0) << back.err;
-    const auto image = cli::readPngImage(std::vector<std::uint8_t>(back.out.begin(), back.out.end()));
+    const auto image =
+        cli::readPngImage(std::vector<std::uint8_t>(back.out.begin(), back.out.end()));
     EXPECT_EQ(image.pixels, vtest::sprite(8).pixels);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -19,8 +19,9 @@ std::vector<std::uint32_t> paletteOf(const vtest::Bytes& rle, std::size_t count)
     std::vector<std::uint32_t> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 24 + 4 * i;
-        entries.push_back(std::uint32_t{rle.at(at + 3)} << 24 | std::uint32_t{rle.at(at + 2)} << 16 |
-                          std::uint32_t{rle.at(at + 1)} << 8 | rle.at(at));
+        entries.push_back(std::uint32_t{rle.at(at + 3)} << 24 |
+                          std::uint32_t{rle.at(at + 2)} << 16 | std::uint32_t{rle.at(at + 1)} << 8 |
+                          rle.at(at));
     }
     return entries;
 }
@@ -40,13 +41,20 @@ const ColourType colourTypes[] = {
     {"grey1", {2, 1, 0, 1, {0b1000'0000}, {}}, {255, 255, 255, 255, 0, 0, 0, 255}},
     {"grey4", {2, 1, 0, 4, {0x3c}, {}}, {51, 51, 51, 255, 204, 204, 204, 255}},
     {"grey8", {2, 1, 0, 8, {10, 200}, {}}, {10, 10, 10, 255, 200, 200, 200, 255}},
-    {"grey16", {2, 1, 0, 16, {0x12, 0x34, 0xab, 0xcd}, {}}, {0x12, 0x12, 0x12, 255, 0xab, 0xab, 0xab, 255}},
+    {"grey16",
+     {2, 1, 0, 16, {0x12, 0x34, 0xab, 0xcd}, {}},
+     {0x12, 0x12, 0x12, 255, 0xab, 0xab, 0xab, 255}},
     {"greyAlpha8", {2, 1, 4, 8, {10, 132, 200, 255}, {}}, {10, 10, 10, 132, 200, 200, 200, 255}},
     {"rgb8", {2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {}}, {1, 2, 3, 255, 4, 5, 6, 255}},
-    {"rgba16", {2, 1, 6, 16, {1, 9, 2, 9, 3, 9, 255, 255, 4, 0, 5, 0, 6, 0, 132, 0}, {}},
+    {"rgba16",
+     {2, 1, 6, 16, {1, 9, 2, 9, 3, 9, 255, 255, 4, 0, 5, 0, 6, 0, 132, 0}, {}},
      {1, 2, 3, 255, 4, 5, 6, 132}},
-    {"palette4", {2, 1, 3, 4, {0x10}, {0xff102030, 0x84405060}}, {0x40, 0x50, 0x60, 132, 0x10, 0x20, 0x30, 255}},
-    {"palette8", {2, 1, 3, 8, {1, 0}, {0xff102030, 0x84405060}}, {0x40, 0x50, 0x60, 132, 0x10, 0x20, 0x30, 255}},
+    {"palette4",
+     {2, 1, 3, 4, {0x10}, {0xff102030, 0x84405060}},
+     {0x40, 0x50, 0x60, 132, 0x10, 0x20, 0x30, 255}},
+    {"palette8",
+     {2, 1, 3, 8, {1, 0}, {0xff102030, 0x84405060}},
+     {0x40, 0x50, 0x60, 132, 0x10, 0x20, 0x30, 255}},
 };
 
 class AnyColourType : public testing::TestWithParam<ColourType> {};
@@ -61,12 +69,15 @@ TEST_P(AnyColourType, IsReadAsItsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EncodeInput, AnyColourType, testing::ValuesIn(colourTypes),
-                         [](const testing::TestParamInfo<ColourType>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ColourType>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(EncodeInput, PalettePngKeepsItsPaletteOrder) {
     vtest::TempDir dir;
     // Entries deliberately not in the order the pixels first use them.
-    const std::vector<std::uint32_t> palette = {0xff102030, 0xff0000ff, 0xffffffff, 0xff00ff00, 0xff808080};
+    const std::vector<std::uint32_t> palette = {0xff102030, 0xff0000ff, 0xffffffff, 0xff00ff00,
+                                                0xff808080};
     const std::vector<std::uint8_t> indices = {2, 2, 4, 1, 0, 3, 3, 1, 0, 4, 2, 1};
     vtest::writePalettePng(dir.path() / "pal.png", 4, 3, indices, palette);
 
@@ -81,8 +92,9 @@ TEST(EncodeInput, PalettePngKeepsItsPaletteOrder) {
     std::vector<std::uint8_t> rgba;
     for (std::uint8_t i : indices) {
         const std::uint32_t c = palette[i];
-        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                 static_cast<std::uint8_t>(c), 255});
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                     static_cast<std::uint8_t>(c), 255});
     }
     EXPECT_EQ(vtest::readPngFile(dir.path() / "back.png").pixels, rgba);
 }
@@ -92,12 +104,14 @@ TEST(EncodeInput, PaletteMaskGivesItsIndices) {
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "unit.png", vtest::sprite(5));
     std::vector<std::uint8_t> indices(16 * 12);
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 7 * 30);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i % 7 * 30);
     std::vector<std::uint32_t> greys;
     for (std::uint32_t v = 0; v < 256; ++v) greys.push_back(0xff000000 | (255 - v) * 0x010101);
     vtest::writePalettePng(dir.path() / "team.png", 16, 12, indices, greys);
 
-    const auto r = vtest::runTool({"encode", "unit.png", "--mask", "team.png", "--type", "9"}, dir.path());
+    const auto r =
+        vtest::runTool({"encode", "unit.png", "--mask", "team.png", "--type", "9"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(vtest::runTool({"decode", "unit.rle", "-o", "back.png"}, dir.path()).status, 0);
     const auto image = vtest::readPngFile(dir.path() / "unit.png");
@@ -143,13 +157,15 @@ TEST(EncodeInput, MaskPngsOfEveryGreyDepth) {
 TEST(EncodeInput, MaskOfAnotherSizeIsRefused) {
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "unit.png", vtest::sprite(6));
-    vtest::writePngFile(dir.path() / "unit.mask.png", vtest::greyImage(3, 2, std::vector<std::uint8_t>(6, 9)));
+    vtest::writePngFile(dir.path() / "unit.mask.png",
+                        vtest::greyImage(3, 2, std::vector<std::uint8_t>(6, 9)));
     const auto r = vtest::runTool({"encode", "unit.png", "--type", "9"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("vantrel: unit.mask.png: "), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "unit.rle"));
 
-    const auto without = vtest::runTool({"encode", "unit.png", "--type", "9", "--no-mask"}, dir.path());
+    const auto without =
+        vtest::runTool({"encode", "unit.png", "--type", "9", "--no-mask"}, dir.path());
     EXPECT_EQ(without.status, 0) << without.err;
 }
 

@@ -19,13 +19,15 @@ namespace {
 std::map<std::string, vtest::Bytes> rleFiles(const fs::path& folder) {
     std::map<std::string, vtest::Bytes> files;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() == ".rle") files[e.path().filename().string()] = vtest::readFile(e.path());
+        if (e.path().extension() == ".rle")
+            files[e.path().filename().string()] = vtest::readFile(e.path());
     return files;
 }
 
 TEST(Examples, AreWhatTheGeneratorWrites) {
     vtest::TempDir dir;
-    const std::string command = std::string(VANTREL_EXAMPLES_GENERATOR) + " '" + dir.path().string() + "'";
+    const std::string command =
+        std::string(VANTREL_EXAMPLES_GENERATOR) + " '" + dir.path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto fresh = rleFiles(dir.path());
     EXPECT_FALSE(fresh.empty());
@@ -46,7 +48,8 @@ TEST(Examples, CoverEveryStoreTypeAndDecode) {
     }
     EXPECT_EQ(types, (std::set<std::string>{"1", "3", "6", "7", "8", "9"}));
 
-    const auto decoded = vtest::runTool({"decode", "-q", VANTREL_EXAMPLES_DIR, "-o", "png"}, dir.path());
+    const auto decoded =
+        vtest::runTool({"decode", "-q", VANTREL_EXAMPLES_DIR, "-o", "png"}, dir.path());
     EXPECT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_TRUE(fs::exists(dir.path() / "png/gem.png"));
     EXPECT_TRUE(fs::exists(dir.path() / "png/gem.mask.png"));

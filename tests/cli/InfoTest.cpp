@@ -34,19 +34,22 @@ TEST_F(Info, PrintsOneLinePerFileInInputOrder) {
 
 TEST_F(Info, JsonGivesOneObjectPerLine) {
     vtest::writeFile(dir.path() / "bad \"name\".rle", vtest::Bytes{'R', 'L'});
-    const auto r = vtest::runTool({"info", "--json", "a.rle", "b.rle", "bad \"name\".rle"}, dir.path());
+    const auto r =
+        vtest::runTool({"info", "--json", "a.rle", "b.rle", "bad \"name\".rle"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("vantrel: bad \"name\".rle: "), std::string::npos) << r.err;
 
     std::istringstream lines(r.out);
     std::vector<nlohmann::json> objects;
-    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(objects.size(), 2u) << r.out;
-    EXPECT_EQ(objects[0], nlohmann::json({{"path", "a.rle"},
-                                          {"width", 16},
-                                          {"height", 12},
-                                          {"description", "type 9 (paletted 32 bit, 256 colors + team color)"},
-                                          {"mask", true}}));
+    EXPECT_EQ(objects[0],
+              nlohmann::json({{"path", "a.rle"},
+                              {"width", 16},
+                              {"height", 12},
+                              {"description", "type 9 (paletted 32 bit, 256 colors + team color)"},
+                              {"mask", true}}));
     EXPECT_EQ(objects[1]["description"], "type 8 (16 bpp + alpha)");
     EXPECT_EQ(objects[1]["mask"], false);
 }
@@ -57,7 +60,8 @@ TEST_F(Info, EveryFailureNamesItsFile) {
     vtest::appendLe16(empty, 0);
     vtest::writeFile(dir.path() / "empty.rle", empty);
     vtest::writeFile(dir.path() / "short.rle", vtest::Bytes{'R', 'L', 0});
-    const auto r = vtest::runTool({"info", "-j", "1", "empty.rle", "short.rle", "missing.rle", "a.rle"}, dir.path());
+    const auto r = vtest::runTool(
+        {"info", "-j", "1", "empty.rle", "short.rle", "missing.rle", "a.rle"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("a.rle: ", 0), 0u) << r.out;
     std::istringstream lines(r.err);
@@ -70,7 +74,8 @@ TEST_F(Info, EveryFailureNamesItsFile) {
 
 TEST_F(Info, ReadsStandardInput) {
     const auto bytes = vtest::readFile(dir.path() / "a.rle");
-    const auto r = vtest::runTool({"info", "-"}, dir.path(), std::string(bytes.begin(), bytes.end()));
+    const auto r =
+        vtest::runTool({"info", "-"}, dir.path(), std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "<stdin>: 16x12, type 9 (paletted 32 bit, 256 colors + team color), mask\n");
 }

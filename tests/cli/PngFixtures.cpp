@@ -23,7 +23,8 @@ void writePngFile(const std::filesystem::path& path, const cli::PngImage& image)
 }
 
 void writeRawPng(const std::filesystem::path& path, const RawPng& png) {
-    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                       spng_ctx_free);
     check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
     spng_ihdr header{};
     header.width = png.width;
@@ -39,18 +40,19 @@ void writeRawPng(const std::filesystem::path& path, const RawPng& png) {
         trns.n_type3_entries = plte.n_entries;
         for (std::size_t i = 0; i < png.palette.size(); ++i) {
             const std::uint32_t c = png.palette[i];
-            plte.entries[i] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                               static_cast<std::uint8_t>(c), 0};
+            plte.entries[i] = {static_cast<std::uint8_t>(c >> 16),
+                               static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0};
             trns.type3_alpha[i] = static_cast<std::uint8_t>(c >> 24);
         }
         check(spng_set_plte(ctx.get(), &plte));
         check(spng_set_trns(ctx.get(), &trns));
     }
-    check(spng_encode_image(ctx.get(), png.rows.data(), png.rows.size(), SPNG_FMT_RAW, SPNG_ENCODE_FINALIZE));
+    check(spng_encode_image(ctx.get(), png.rows.data(), png.rows.size(), SPNG_FMT_RAW,
+                            SPNG_ENCODE_FINALIZE));
     std::size_t size = 0;
     int err = 0;
     std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx.get(), &size, &err),
-                                                      &std::free);
+                                                       &std::free);
     check(err);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
     writeFile(path, Bytes(bytes, bytes + size));
@@ -95,7 +97,8 @@ cli::PngImage sprite(std::uint32_t seed, std::uint32_t colours) {
             if (border)
                 rgba.insert(rgba.end(), {0, 0, 0, 0});
             else
-                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(k * 29 + seed), static_cast<std::uint8_t>(k * 53),
+                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(k * 29 + seed),
+                                         static_cast<std::uint8_t>(k * 53),
                                          static_cast<std::uint8_t>(255 - k * 7), 255});
         }
     return rgbaImage(width, height, std::move(rgba));

@@ -41,7 +41,8 @@ Pixel anyColour(Noise& n, std::uint8_t alpha, bool withMask) {
 }
 
 Pixel rgb565(Noise& n, std::uint8_t alpha) {
-    return {static_cast<std::uint8_t>(expand5(n.next(32))), static_cast<std::uint8_t>(expand6(n.next(64))),
+    return {static_cast<std::uint8_t>(expand5(n.next(32))),
+            static_cast<std::uint8_t>(expand6(n.next(64))),
             static_cast<std::uint8_t>(expand5(n.next(32))), alpha, 0};
 }
 
@@ -55,16 +56,30 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"type9_palette32", {"--type", "9"}, true,
+    {"type9_palette32",
+     {"--type", "9"},
+     true,
      [](Noise& n) { return anyColour(n, n.next(2) ? 255 : opacity5(n), true); }},
     {"type1_palette32", {"--type", "1"}, true, [](Noise& n) { return anyColour(n, 255, true); }},
     {"type3", {"--type", "3"}, false, [](Noise& n) { return rgb565(n, 255); }},
-    {"type8", {"--type", "8"}, false,
+    {"type8",
+     {"--type", "8"},
+     false,
      [](Noise& n) { return rgb565(n, n.next(2) ? 255 : opacity5(n)); }},
-    {"type6", {"--type", "6"}, false, [](Noise&) { return Pixel{0, 0, 0, 132, 0}; }},
-    {"type7", {"--type", "7"}, false, [](Noise& n) {
+    {"type6",
+     {"--type", "6"},
+     false,
+     [](Noise&) {
+         return Pixel{0, 0, 0, 132, 0};
+     }},
+    {"type7",
+     {"--type", "7"},
+     false,
+     [](Noise& n) {
          // Flagged shadows below 128 keep their 5-bit opacity; the unflagged one is 132.
-         return Pixel{0, 0, 0, n.next(2) ? std::uint8_t{132} : static_cast<std::uint8_t>(expand5(1 + n.next(15))), 0};
+         return Pixel{
+             0, 0, 0,
+             n.next(2) ? std::uint8_t{132} : static_cast<std::uint8_t>(expand5(1 + n.next(15))), 0};
      }},
 };
 
@@ -84,7 +99,8 @@ TEST_P(RoundTrip, DecodeGivesBackWhatWasEncoded) {
     }
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "sprite.png", vtest::rgbaImage(width, height, rgba));
-    if (c.mask) vtest::writePngFile(dir.path() / "sprite.mask.png", vtest::greyImage(width, height, mask));
+    if (c.mask)
+        vtest::writePngFile(dir.path() / "sprite.mask.png", vtest::greyImage(width, height, mask));
 
     std::vector<std::string> encode = {"encode", "sprite.png"};
     encode.insert(encode.end(), c.options.begin(), c.options.end());
@@ -94,7 +110,8 @@ TEST_P(RoundTrip, DecodeGivesBackWhatWasEncoded) {
         EXPECT_NE(encoded.err.find("sprite.mask.png"), std::string::npos) << encoded.err;
     }
 
-    const auto decoded = vtest::runTool({"decode", "sprite.rle", "-o", "back/sprite.png"}, dir.path());
+    const auto decoded =
+        vtest::runTool({"decode", "sprite.rle", "-o", "back/sprite.png"}, dir.path());
     ASSERT_EQ(decoded.status, 0) << decoded.err;
     const auto back = vtest::readPngFile(dir.path() / "back/sprite.png");
     ASSERT_EQ(back.width, width);
@@ -109,6 +126,8 @@ TEST_P(RoundTrip, DecodeGivesBackWhatWasEncoded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StoreTypes, RoundTrip, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

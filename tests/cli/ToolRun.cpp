@@ -29,12 +29,14 @@ std::string slurp(const std::filesystem::path& p) {
 ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                    const std::string& input) {
     TempDir capture;
-    const auto in = capture.path() / "in", out = capture.path() / "out", err = capture.path() / "err";
+    const auto in = capture.path() / "in", out = capture.path() / "out",
+               err = capture.path() / "err";
     std::ofstream(in, std::ios::binary) << input;
 
     std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(VANTREL_TOOL);
     for (const auto& a : args) command += " " + quoted(a);
-    command += " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    command +=
+        " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
 
     const int raw = std::system(command.c_str());
     if (raw == -1 || !WIFEXITED(raw)) throw std::runtime_error("cannot run " + command);
