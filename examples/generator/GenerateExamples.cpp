@@ -1,7 +1,7 @@
 // Writes the bundled example RLE files: small sprites drawn here, one file
 // per store type (type 9 also quantised and dithered, type 1 also with a
-// 16-bit palette), all written
-// through the public interface. Usage: vantrel_examples OUTPUT_FOLDER
+// 16-bit palette), all written through the public interface.
+// Usage: vantrel_examples OUTPUT_FOLDER
 
 #include <cstdio>
 #include <exception>
