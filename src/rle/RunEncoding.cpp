@@ -285,14 +285,14 @@ namespace {
 // The opacity moves to its own buffer and the mask value (0 without a mask)
 // takes its place. Kept free of branches so the compiler can vectorise it.
 template <bool withMask>
-void splitRow(const Color* pixels, const std::uint8_t* mask, std::uint32_t width, Color* colors,
+void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_t width, Color* colors,
               std::uint8_t* alpha) {
     // Where the alpha byte of a colour sits in the colour's bytes read as one
     // native 32-bit number.
     constexpr std::uint32_t shift = std::endian::native == std::endian::little ? 24 : 0;
     for (std::uint32_t x = 0; x < width; ++x) {
         std::uint32_t v;
-        std::memcpy(&v, pixels + x, 4);
+        std::memcpy(&v, pixels + std::size_t{x} * 4, 4);
         alpha[x] = static_cast<std::uint8_t>(v >> shift);
         v = (v & ~(0xFFu << shift)) | (withMask ? std::uint32_t{mask[x]} << shift : 0);
         std::memcpy(static_cast<void*>(colors + x), &v, 4);
@@ -307,14 +307,13 @@ void Writer::loadRow(std::uint32_t y) {
     Color* colors = nextRowColors.data();
     if (bitmap.format == PixelFormat::Indexed8Bpp) {
         for (std::uint32_t x = 0; x < bitmap.width; ++x) colors[x] = imageColor(pixels[x]);
-    } else {
-        std::memcpy(colors, pixels, std::size_t{bitmap.width} * 4);
+        pixels = reinterpret_cast<const std::uint8_t*>(colors);
     }
     if (bitmap.hasMask())
-        splitRow<true>(colors, bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride, bitmap.width,
+        splitRow<true>(pixels, bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride, bitmap.width,
                        colors, nextRowAlpha.data());
     else
-        splitRow<false>(colors, nullptr, bitmap.width, colors, nextRowAlpha.data());
+        splitRow<false>(pixels, nullptr, bitmap.width, colors, nextRowAlpha.data());
 }
 
 }  // namespace RLE
