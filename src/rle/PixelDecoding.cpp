@@ -178,12 +178,15 @@ void decodeWholeRun(Cursor& c, DecodePalette palette, std::uint32_t n) {
 
 // A run cut off by the end of the file, or one of a paletted file whose
 // palette is not full: every pixel is checked, so a bad byte before the cut
-// is reported rather than the end of the file. The cursor goes in and out by
-// value, which keeps the caller's in registers.
+// is reported rather than the end of the file. The cursor comes in as its
+// three pointers and goes out as the result, so that the caller's cursor never
+// needs an address and stays in registers.
 template <typename Pixel, bool flagged>
-[[gnu::noinline]] Cursor decodeCheckedRun(Cursor c, DecodePalette palette, std::uint32_t n,
+[[gnu::noinline]] Cursor decodeCheckedRun(const std::uint8_t* src, std::uint8_t* pixel, std::uint8_t* mask,
+                                          DecodePalette palette, std::uint32_t n,
                                           const std::uint8_t* end) {
     constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
+    Cursor c{src, pixel, mask};
     for (std::uint32_t i = 0; i < n; ++i) {
         if (static_cast<std::size_t>(end - c.src) < pixelBytes) failEndOfFile();
         Pixel::template decode<flagged, true>(c, palette);
@@ -199,21 +202,22 @@ template <typename Pixel, bool flagged>
     if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src))
         decodeWholeRun<Pixel, flagged>(c, palette, n);
     else
-        c = decodeCheckedRun<Pixel, flagged>(c, palette, n, end);
+        c = decodeCheckedRun<Pixel, flagged>(c.src, c.pixel, c.mask, palette, n, end);
 }
 
-std::uint8_t nextByte(const std::uint8_t*& src, const std::uint8_t* end) {
+[[gnu::always_inline]] inline std::uint8_t nextByte(const std::uint8_t*& src, const std::uint8_t* end) {
     if (src == end) failEndOfFile();
     return *src++;
 }
 
-// Where a row starts, counted from the file's first byte `file`.
-void moveToRow(const std::uint8_t*& src, const std::uint8_t* end, const std::uint8_t* file,
-               std::uint32_t rowStart) {
-    const std::size_t at = static_cast<std::size_t>(src - file);
-    if (at == rowStart) [[likely]] return;
-    // One zero byte before a row is tolerated; any other gap or overlap is not.
-    if (rowStart != at + 1 || nextByte(src, end) != 0) throw std::runtime_error("Skipping data!");
+// Where the row starting at rowStart (counted from the file's first byte
+// `file`) begins, when that is not where the previous row ended: one zero
+// byte before a row is tolerated; any other gap or overlap is not.
+[[gnu::noinline]] const std::uint8_t* skipToRow(const std::uint8_t* src, const std::uint8_t* end,
+                                                const std::uint8_t* file, std::uint32_t rowStart) {
+    if (rowStart != static_cast<std::size_t>(src - file) + 1 || nextByte(src, end) != 0)
+        throw std::runtime_error("Skipping data!");
+    return src;
 }
 
 struct Output {
@@ -249,7 +253,8 @@ void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
     Cursor c{begin, buffers.pixels, nullptr};
     std::uint32_t zeroedRows = 0;
     for (std::uint32_t row = 0; row < g.height; ++row) {
-        moveToRow(c.src, end, file, rowStarts[row]);
+        if (static_cast<std::size_t>(c.src - file) != rowStarts[row]) [[unlikely]]
+            c.src = skipToRow(c.src, end, file, rowStarts[row]);
         if (row == zeroedRows) zeroedRows = zeroRows(buffers, g, row);
         if (paletted) c.mask = buffers.mask + std::size_t{row} * g.maskStride;
         std::uint32_t x = 0;
