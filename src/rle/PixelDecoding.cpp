@@ -18,6 +18,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 #include "rle/ByteCursor.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
@@ -298,6 +300,23 @@ RowDecoder findDecoder(std::uint32_t storeType) {
     throw std::runtime_error("Unknown store type.");
 }
 
+// The decoder is the first to touch the pixels of a new buffer. With 4 KiB
+// pages the kernel then maps and clears each page on its own, which for a
+// large image costs several times the decoding itself; advising transparent
+// huge pages for the buffer's whole 2 MiB blocks makes those faults 512 times
+// fewer. Only advice: where it is refused or unknown, nothing changes.
+unsigned char* newBuffer(std::uint64_t size) {
+    unsigned char* buffer = new unsigned char[size];
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(hugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    return buffer;
+}
+
 }  // namespace
 
 std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t storeType,
@@ -308,9 +327,8 @@ std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t store
     const Geometry geometry{width, height, maskStride};
 
     // Not zeroed here: decodeRows zeroes the rows when it gets there.
-    data = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * width * 4]);
-    if (type.paletted)
-        maskData = auto_array<unsigned char>(new unsigned char[std::uint64_t{height} * maskStride]);
+    data = auto_array<unsigned char>(newBuffer(std::uint64_t{height} * width * 4));
+    if (type.paletted) maskData = auto_array<unsigned char>(newBuffer(std::uint64_t{height} * maskStride));
 
     decodeRows(DecodePalette{palette.data(), static_cast<std::uint32_t>(palette.size())}, in, geometry,
                rowStarts, Output{data.get(), type.paletted ? maskData.get() : nullptr});
