@@ -37,16 +37,20 @@ void Writer::addSamples(Quantizer& target) const {
             if (bitmap.palette[i].alpha != 0) add(0, bitmap.palette[i]);
         return;
     }
-    for (std::uint32_t y = 0; bitmap.width > 0 && y < bitmap.height; ++y) {
+    // Held in locals: the quantizer's virtual calls would make the compiler
+    // read them from the image again for every pixel.
+    const std::uint32_t width = bitmap.width;
+    const bool indexed = bitmap.format == PixelFormat::Indexed8Bpp;
+    for (std::uint32_t y = 0; width > 0 && y < bitmap.height; ++y) {
         const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
         const std::uint8_t* mask =
             bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
-        for (std::uint32_t x = 0; x < bitmap.width; ++x) {
+        for (std::uint32_t x = 0; x < width; ++x) {
             Color c;
-            if (bitmap.format == PixelFormat::Argb32Bpp)
-                std::memcpy(&c, pixels + std::size_t{x} * 4, 4);
-            else
+            if (indexed)
                 c = imageColor(pixels[x]);
+            else
+                std::memcpy(&c, pixels + std::size_t{x} * 4, 4);
             if (c.alpha != 0) add(mask ? mask[x] : 0, c);
         }
     }

@@ -17,16 +17,6 @@ PaletteLookup::PaletteLookup(const Quantizer& quantizer, bool exact)
     }
 }
 
-std::uint8_t PaletteLookup::indexOf(Color color) {
-    const std::uint32_t key = color.argb();
-    CacheSlot& slot = cache[(key * 2654435761u) >> (32 - cacheBits)];
-    if (slot.index < 0 || slot.key != key) {
-        slot.key = key;
-        slot.index = static_cast<std::int32_t>(find(color));
-    }
-    return static_cast<std::uint8_t>(slot.index);
-}
-
 std::uint32_t PaletteLookup::find(Color color) const {
     if (exact && !inPalette(color)) return nearest(color);
     return quantizer.getPaletteIndex(color.alpha, color.red, color.green, color.blue);

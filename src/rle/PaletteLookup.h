@@ -25,7 +25,16 @@ class PaletteLookup {
 public:
     PaletteLookup(const Quantizer& quantizer, bool exact);
 
-    std::uint8_t indexOf(Color color);
+    // Called for every pixel written, so kept inline.
+    std::uint8_t indexOf(Color color) {
+        const std::uint32_t key = color.argb();
+        CacheSlot& slot = cache[(key * 2654435761u) >> (32 - cacheBits)];
+        if (slot.index < 0 || slot.key != key) {
+            slot.key = key;
+            slot.index = static_cast<std::int32_t>(find(color));
+        }
+        return static_cast<std::uint8_t>(slot.index);
+    }
     Color entry(std::uint8_t index) const { return entries[index]; }
 
 private:
