@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "WriterTestSupport.h"
@@ -51,6 +52,9 @@ struct DitherCase {
     Bytes dithered;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const DitherCase& c, std::ostream* os) { *os << c.name; }
+
 class DitheredRow : public ::testing::TestWithParam<DitherCase> {};
 
 TEST_P(DitheredRow, DiffersFromThePlainOne) {
@@ -83,6 +87,9 @@ struct NearestCase {
     std::vector<Color> row;
     Bytes expected;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
 
 class NearestEntry : public ::testing::TestWithParam<NearestCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "WriterTestSupport.h"
 #include "rle/Reader.h"
@@ -23,6 +24,9 @@ struct BlockCase {
     std::uint32_t paletteType;
     Bytes firstEntry;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 class PaletteBlock : public ::testing::TestWithParam<BlockCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "WriterTestSupport.h"
 
 namespace {
@@ -34,6 +36,9 @@ struct RowCase {
     std::vector<Color> row;
     Bytes expected;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class RowEncoding : public ::testing::TestWithParam<RowCase> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 
 #include "WriterTestSupport.h"
@@ -55,6 +56,9 @@ struct EmptyCase {
     std::size_t size;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+
 class WriterEmptyImage : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(WriterEmptyImage, HasOnlyTheFrame) {
@@ -94,6 +98,9 @@ struct RefusedCase {
     Pixels pixels;
     const char* message;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
