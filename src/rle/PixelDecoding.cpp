@@ -71,12 +71,20 @@ template <bool checked>
     storePixel(c, entry & 0xFFFFFF, alpha);
 }
 
+// Every RGB565 value with its blue, green and red expanded to 8 bits, in place
+// within a pixel: one lookup per pixel instead of three (256 KiB).
+constexpr auto rgb565Table = [] {
+    std::array<std::uint32_t, 65536> t{};
+    for (std::uint32_t v = 0; v < t.size(); ++v)
+        t[v] = expand5Table[v & 31] | std::uint32_t{expand6Table[(v >> 5) & 63]} << 8 |
+               std::uint32_t{expand5Table[v >> 11]} << 16;
+    return t;
+}();
+
 [[gnu::always_inline]] inline void store565(Cursor& c, std::uint32_t alpha) {
     const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
     c.src += 2;
-    storePixel(c, expand5Table[v & 31] | std::uint32_t{expand6Table[(v >> 5) & 63]} << 8 |
-                      std::uint32_t{expand5Table[v >> 11]} << 16,
-               alpha);
+    storePixel(c, rgb565Table[v], alpha);
 }
 
 template <bool flagged>
