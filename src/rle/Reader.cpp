@@ -94,7 +94,7 @@ void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     const std::uint32_t paletteType = in.u32();
     const std::string count = std::to_string(colorCount);
     if (paletteType == Format::paletteType16) {
-        description += " (paletted 16 bit, " + count + " colors)";
+        description.append(" (paletted 16 bit, ").append(count).append(" colors)");
         in.need(std::size_t{2} * colorCount);
         palette.reserve(colorCount);
         for (std::uint32_t i = 0; i < colorCount; ++i) {
@@ -102,7 +102,7 @@ void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
             palette.emplace_back(0, Format::red565(v), Format::green565(v), Format::blue565(v));
         }
     } else if (paletteType == Format::paletteType32) {
-        description += " (paletted 32 bit, " + count + " colors + team color)";
+        description.append(" (paletted 32 bit, ").append(count).append(" colors + team color)");
         // An entry's bytes are those of an RLE::Color in memory order.
         palette.resize(colorCount);
         const std::size_t bytes = std::size_t{4} * colorCount;
