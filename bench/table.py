@@ -12,6 +12,8 @@ import re
 import sys
 
 PEERS = ["libpng", "spng", "qoi", "qoi-file", "libimagequant"]
+# qoi-file is QOI plus writing its file: shown for comparison, not a codec of its own.
+BEST_PEERS = ["libpng", "spng", "qoi", "libimagequant"]
 LIMITS = ["memset", "memcpy", "file-write"]
 MAIN_SETS = ("corpus", "sheet")
 SMALL, LARGE = "256x256", "4096x4096"
@@ -77,7 +79,8 @@ def main_table(rows, results):
             group = {n[len(prefix):]: mps(row) for n, row in rows.items()
                      if n.startswith(prefix) and mps(row)}
             peers = {c: v for c, v in group.items() if c in PEERS}
-            best = max(peers.items(), key=lambda kv: kv[1]) if peers else None
+            best = max(((c, v) for c, v in peers.items() if c in BEST_PEERS),
+                       key=lambda kv: kv[1], default=None)
             for codec in sorted(group, key=codec_order):
                 v = group[codec]
                 r = {p: v / pv for p, pv in peers.items()}
