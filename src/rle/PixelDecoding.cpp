@@ -36,7 +36,6 @@ constexpr std::array<std::uint8_t, size> tableOf() {
 }
 
 constexpr auto expand5Table = tableOf<32, Format::expand5>();
-constexpr auto expand6Table = tableOf<64, Format::expand6>();
 
 // The palette as the decoders see it. Read as one little-endian number, an
 // entry holds blue, green and red where a pixel holds them, and its team colour
@@ -72,19 +71,25 @@ template <bool checked>
 }
 
 // Every RGB565 value with its blue, green and red expanded to 8 bits, in place
-// within a pixel: one lookup per pixel instead of three (256 KiB).
-constexpr auto rgb565Table = [] {
-    std::array<std::uint32_t, 65536> t{};
-    for (std::uint32_t v = 0; v < t.size(); ++v)
-        t[v] = expand5Table[v & 31] | std::uint32_t{expand6Table[(v >> 5) & 63]} << 8 |
-               std::uint32_t{expand5Table[v >> 11]} << 16;
+// within a pixel: one lookup per pixel instead of three (256 KiB). A plain
+// array keeps its compile-time construction within every compiler's limits.
+struct Rgb565Table {
+    std::uint32_t bgr[65536];
+};
+
+constexpr Rgb565Table rgb565Table = [] {
+    Rgb565Table t{};
+    for (std::uint32_t v = 0; v < 65536; ++v)
+        t.bgr[v] = Format::blue565(static_cast<std::uint16_t>(v)) |
+                   Format::green565(static_cast<std::uint16_t>(v)) << 8 |
+                   Format::red565(static_cast<std::uint16_t>(v)) << 16;
     return t;
 }();
 
 [[gnu::always_inline]] inline void store565(Cursor& c, std::uint32_t alpha) {
     const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
     c.src += 2;
-    storePixel(c, rgb565Table[v], alpha);
+    storePixel(c, rgb565Table.bgr[v], alpha);
 }
 
 template <bool flagged>
