@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace RLE {
 
@@ -12,6 +13,11 @@ namespace RLE {
 // with "Unable to create file.", a failed write, seek or close with "Unable to
 // write file.", so a write is never taken for done when its bytes did not
 // reach the file. A file left open by a failure is closed by the destructor.
+//
+// Bytes are gathered in memory and handed to the system in large pieces; most
+// sprite files fit into one piece, so creating one costs an open, one write
+// and a close, and the header and row table patched in at the end never cost
+// a seek.
 class OutputFile {
 public:
     // Creates the file or truncates an existing one.
@@ -20,14 +26,20 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     // Writes count zero bytes.
     void writeZeros(std::uint64_t count);
-    void seek(std::uint64_t position);
+    // Replaces bytes written before, from position on.
+    void writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
+    // Hands the last bytes to the system and closes the file.
     void close();
 
 private:
+    void flush();
+
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> file;
+    std::vector<std::uint8_t> pending;  // bytes not yet handed to the file
+    std::uint64_t flushed = 0;          // bytes handed to the file so far
 };
 
 }  // namespace RLE

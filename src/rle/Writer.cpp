@@ -57,10 +57,8 @@ void Writer::writeFile() {
     const RowTable table = writePixels(out);
     std::vector<std::uint8_t> dataSize;
     appendLe32(dataSize, table.dataSize);
-    out.seek(2);
-    out.write(dataSize);
-    out.seek(tableStart);
-    out.write(table.bytes);
+    out.writeAt(2, dataSize);
+    out.writeAt(tableStart, table.bytes);
     out.close();
 }
 
