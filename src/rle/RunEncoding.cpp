@@ -282,15 +282,16 @@ Writer::RowTable Writer::writePixels(OutputFile& out) {
 
 namespace {
 
-// The opacity moves to its own buffer and the mask value (0 without a mask)
-// takes its place. Kept free of branches so the compiler can vectorise it.
-template <bool withMask>
-void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_t width, Color* colors,
-              std::uint8_t* alpha) {
+// The opacity of count pixels moves to its own buffer and the mask value (0
+// without a mask) takes its place. Kept free of branches and of aliasing, so
+// that at a fixed count the compiler turns it into vector code.
+template <bool withMask, std::uint32_t count>
+void splitPixels(const std::uint8_t* __restrict pixels, const std::uint8_t* __restrict mask,
+                 Color* __restrict colors, std::uint8_t* __restrict alpha) {
     // Where the alpha byte of a colour sits in the colour's bytes read as one
     // native 32-bit number.
     constexpr std::uint32_t shift = std::endian::native == std::endian::little ? 24 : 0;
-    for (std::uint32_t x = 0; x < width; ++x) {
+    for (std::uint32_t x = 0; x < count; ++x) {
         std::uint32_t v;
         std::memcpy(&v, pixels + std::size_t{x} * 4, 4);
         alpha[x] = static_cast<std::uint8_t>(v >> shift);
@@ -299,21 +300,39 @@ void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_
     }
 }
 
+template <bool withMask>
+void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_t width, Color* colors,
+              std::uint8_t* alpha) {
+    constexpr std::uint32_t block = 16;
+    // Without a mask there is no mask row to step through.
+    const auto maskAt = [mask](std::uint32_t x) { return withMask ? mask + x : nullptr; };
+    std::uint32_t x = 0;
+    for (; x + block <= width; x += block)
+        splitPixels<withMask, block>(pixels + std::size_t{x} * 4, maskAt(x), colors + x, alpha + x);
+    for (; x < width; ++x) splitPixels<withMask, 1>(pixels + std::size_t{x} * 4, maskAt(x), colors + x, alpha + x);
+}
+
 }  // namespace
 
 void Writer::loadRow(std::uint32_t y) {
     if (bitmap.width == 0) return;  // such an image may have no pixel buffer
     const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
+    const std::uint8_t* mask =
+        bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
     Color* colors = nextRowColors.data();
+    std::uint8_t* alpha = nextRowAlpha.data();
     if (bitmap.format == PixelFormat::Indexed8Bpp) {
-        for (std::uint32_t x = 0; x < bitmap.width; ++x) colors[x] = imageColor(pixels[x]);
-        pixels = reinterpret_cast<const std::uint8_t*>(colors);
+        for (std::uint32_t x = 0; x < bitmap.width; ++x) {
+            Color c = imageColor(pixels[x]);
+            alpha[x] = c.alpha;
+            c.alpha = mask ? mask[x] : 0;
+            colors[x] = c;
+        }
+    } else if (mask) {
+        splitRow<true>(pixels, mask, bitmap.width, colors, alpha);
+    } else {
+        splitRow<false>(pixels, nullptr, bitmap.width, colors, alpha);
     }
-    if (bitmap.hasMask())
-        splitRow<true>(pixels, bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride, bitmap.width,
-                       colors, nextRowAlpha.data());
-    else
-        splitRow<false>(pixels, nullptr, bitmap.width, colors, nextRowAlpha.data());
 }
 
 }  // namespace RLE
