@@ -65,10 +65,14 @@ const std::string& scratchPath() {
     return scratch.file;
 }
 
-Bytes encodeRle(const RLE::Bitmap& image, Encoding encoding) {
+void writeRle(const RLE::Bitmap& image, Encoding encoding) {
     RLE::Writer(image, scratchPath(), encoding.type, encoding.useDithering, encoding.useQuantization,
                 paletteDepth)
         .write();
+}
+
+Bytes encodeRle(const RLE::Bitmap& image, Encoding encoding) {
+    writeRle(image, encoding);
     return readFile(scratchPath());
 }
 

@@ -30,6 +30,9 @@ const std::string& scratchPath();
 // tool writing a file it has encoded in memory would; throws on failure.
 void writeFile(const std::string& path, const void* bytes, std::size_t size);
 
+// Writes the image with Vantrel's writer to the scratch path.
+void writeRle(const RLE::Bitmap& image, Encoding encoding);
+
 // Writes the image with Vantrel's writer and reads the file back.
 Bytes encodeRle(const RLE::Bitmap& image, Encoding encoding);
 

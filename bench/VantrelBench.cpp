@@ -5,7 +5,6 @@
 #include "Cases.h"
 #include "RleFiles.h"
 #include "rle/Reader.h"
-#include "rle/Writer.h"
 
 namespace bench {
 
@@ -33,23 +32,17 @@ void registerDecode() {
         });
 }
 
-void write(const RLE::Bitmap& image, Encoding encoding) {
-    RLE::Writer(image, scratchPath(), encoding.type, encoding.useDithering, encoding.useQuantization,
-                paletteDepth)
-        .write();
-}
-
 void registerEncode(const std::string& codec, Encoding encoding) {
     for (ImageSet set : allSets)
         registerCase("encode", set, codec, [encoding](ImageSet s) {
-            for (const Image& image : images(s)) write(*image.bitmap, encoding);
+            for (const Image& image : images(s)) writeRle(*image.bitmap, encoding);
         });
 }
 
 void registerExactEncode(const std::string& codec, int type) {
     for (ImageSet set : allSets)
         registerCase("encode", set, codec, [type](ImageSet s) {
-            for (const auto& image : derived<Records>(s, fewColorImages)) write(*image, {type, false, false});
+            for (const auto& image : derived<Records>(s, fewColorImages)) writeRle(*image, {type, false, false});
         });
 }
 
