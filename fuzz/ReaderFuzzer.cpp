@@ -40,9 +40,16 @@ void checkShape(const RLE::Bitmap& image, const std::uint8_t* header) {
     if (width != 0 && height != 0 && !image.data.get()) finding("no pixel buffer");
     if (maskStride != 0 && height != 0 && !image.maskData.get()) finding("no mask buffer");
     if (image.description.rfind(type->description, 0) != 0) finding("description does not start with the type");
+    // Without a palette block no index is valid: a paletted file can only
+    // have transparent pixels then.
+    const bool noPalette = header[18] == 0 && header[19] == 0;
     // Touch every byte, so that a buffer shorter than its shape is an ASan report.
     unsigned sum = 0;
-    for (std::uint64_t i = 0; i < std::uint64_t{height} * width * 4; ++i) sum += image.data.get()[i];
+    for (std::uint64_t i = 0; i < std::uint64_t{height} * width * 4; ++i) {
+        sum += image.data.get()[i];
+        if (type->paletted && noPalette && i % 4 == 3 && image.data.get()[i] != 0)
+            finding("a palette index was decoded without a palette");
+    }
     for (std::uint64_t y = 0; y < height; ++y)
         for (std::uint64_t x = 0; x < width; ++x) sum += image.maskData.get() ? image.maskData.get()[y * maskStride + x] : 0;
     static_cast<void>(sum);
