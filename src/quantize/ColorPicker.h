@@ -12,7 +12,7 @@ namespace RLE {
 // The exact quantizer: keeps every distinct colour as it is, in the order of
 // first appearance, and refuses a 257th one. Its palette is complete after
 // every addColor, so buildPalette has nothing to do.
-class ColorPicker : public Quantizer {
+class ColorPicker final : public Quantizer {
 public:
     ColorPicker();
 

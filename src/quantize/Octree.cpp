@@ -24,34 +24,14 @@ Octree::Octree(bool hasMask) : hasMask(hasMask), childCount(hasMask ? 16 : 8) {
     slots.resize(childCount, 0);
 }
 
-// Only the low 8 bits of a component count; without the mask component a is 0.
-Color Octree::sample(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
-    return Color(static_cast<std::uint8_t>(hasMask ? a : 0), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
-}
-
 std::uint32_t Octree::childSlot(Color c, std::uint32_t level) const {
     const std::uint32_t shift = 7 - level;
     return bit(c.alpha, shift) << 3 | bit(c.red, shift) << 2 | bit(c.green, shift) << 1 |
            bit(c.blue, shift);
 }
 
-// A level-5 cell stands for the top five bits of each component: bits 7..6
-// pick the block of a level-2 cell, bits 5..3 the cell within it.
-std::uint32_t Octree::blockOf(Color c) {
-    const auto top = [](std::uint8_t v) { return std::uint32_t{v} >> 6; };
-    return top(c.alpha) << 6 | top(c.red) << 4 | top(c.green) << 2 | top(c.blue);
-}
-
-std::uint32_t Octree::cellInBlock(Color c) {
-    const auto low = [](std::uint8_t v) { return std::uint32_t{v} >> 3 & 7; };
-    return low(c.alpha) << 9 | low(c.red) << 6 | low(c.green) << 3 | low(c.blue);
-}
-
-std::uint32_t& Octree::samplesOf(Color c) {
-    std::unique_ptr<std::uint32_t[]>& block = cellSamples[blockOf(c)];
-    if (!block) block = std::make_unique<std::uint32_t[]>(cellsPerBlock());
-    return block[cellInBlock(c)];
+void Octree::makeBlock(std::unique_ptr<std::uint32_t[]>& block) const {
+    block = std::make_unique<std::uint32_t[]>(cellsPerBlock());
 }
 
 std::uint32_t& Octree::slot(std::uint32_t node, std::uint32_t index) {
@@ -60,14 +40,6 @@ std::uint32_t& Octree::slot(std::uint32_t node, std::uint32_t index) {
 
 std::uint32_t Octree::slot(std::uint32_t node, std::uint32_t index) const {
     return slots[nodes[node].children + index];
-}
-
-void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    const Color c = sample(a, r, g, b);
-    std::uint32_t& count = samplesOf(c);
-    if (count == 0) createPath(c);
-    ++count;
-    ++unassignedPixels;
 }
 
 // Creates the nodes down to the colour's leaf that do not exist yet.

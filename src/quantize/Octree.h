@@ -35,7 +35,7 @@ namespace RLE {
 // Nodes live in one arena and refer to each other by 32-bit index; leaves own
 // no child slots. Lookups remember their answers, so one octree must not be
 // looked up from two threads at once.
-class Octree : public Quantizer {
+class Octree final : public Quantizer {
 public:
     explicit Octree(bool hasMask);
 
@@ -77,6 +77,7 @@ private:
     static std::uint32_t cellInBlock(Color c);
     std::uint32_t cellsPerBlock() const { return hasMask ? 4096 : 512; }
     std::uint32_t& samplesOf(Color c);
+    void makeBlock(std::unique_ptr<std::uint32_t[]>& block) const;
     std::uint32_t& slot(std::uint32_t node, std::uint32_t index);
     std::uint32_t slot(std::uint32_t node, std::uint32_t index) const;
     void createPath(Color c);
@@ -119,5 +120,42 @@ private:
     mutable std::array<std::unique_ptr<std::uint16_t[]>, 256> knownIndices;
     std::unique_ptr<Color[]> palette;
 };
+
+// Collecting runs once per visible pixel, so its steps are inline: the writer
+// samples through the concrete type and so calls them directly.
+
+// Only the low 8 bits of a component count; without the mask component a is 0.
+inline Color Octree::sample(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+    return Color(static_cast<std::uint8_t>(hasMask ? a : 0), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+}
+
+// A level-5 cell stands for the top five bits of each component: bits 7..6
+// pick the block of a level-2 cell, bits 5..3 the cell within it.
+inline std::uint32_t Octree::blockOf(Color c) {
+    const auto top = [](std::uint8_t v) { return std::uint32_t{v} >> 6; };
+    return top(c.alpha) << 6 | top(c.red) << 4 | top(c.green) << 2 | top(c.blue);
+}
+
+inline std::uint32_t Octree::cellInBlock(Color c) {
+    const auto low = [](std::uint8_t v) { return std::uint32_t{v} >> 3 & 7; };
+    return low(c.alpha) << 9 | low(c.red) << 6 | low(c.green) << 3 | low(c.blue);
+}
+
+inline std::uint32_t& Octree::samplesOf(Color c) {
+    std::unique_ptr<std::uint32_t[]>& block = cellSamples[blockOf(c)];
+    if (!block) [[unlikely]]
+        makeBlock(block);
+    return block[cellInBlock(c)];
+}
+
+inline void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    const Color c = sample(a, r, g, b);
+    std::uint32_t& count = samplesOf(c);
+    if (count == 0) [[unlikely]]
+        createPath(c);
+    ++count;
+    ++unassignedPixels;
+}
 
 }  // namespace RLE

@@ -17,11 +17,15 @@ namespace RLE {
 
 void Writer::createPalette() {
     paletteLookup.reset();
+    // Sampled through the concrete type, so that the call per pixel is direct.
+    const auto sampled = [this](auto made) {
+        addSamples(*made);
+        quantizer = std::move(made);
+    };
     if (useQuantization)
-        quantizer = std::make_unique<Octree>(bitmap.hasMask());
+        sampled(std::make_unique<Octree>(bitmap.hasMask()));
     else
-        quantizer = std::make_unique<ColorPicker>();
-    addSamples(*quantizer);
+        sampled(std::make_unique<ColorPicker>());
     quantizer->buildPalette();
     paletteLookup = std::make_unique<PaletteLookup>(*quantizer, !useQuantization);
 }
@@ -29,7 +33,8 @@ void Writer::createPalette() {
 // A sample is (mask value, red, green, blue) of a visible pixel; opacity only
 // decides whether a pixel contributes, judged on the image's own values. The
 // sample order fixes the exact picker's indices and the octree's counts.
-void Writer::addSamples(Quantizer& target) const {
+template <class Sampled>
+void Writer::addSamples(Sampled& target) const {
     auto add = [&target](std::uint32_t mask, Color c) { target.addColor(mask, c.red, c.green, c.blue); };
     if (bitmap.format == PixelFormat::Indexed8Bpp && !bitmap.hasMask()) {
         // Every visible palette entry counts once, used by a pixel or not.
@@ -37,8 +42,8 @@ void Writer::addSamples(Quantizer& target) const {
             if (bitmap.palette[i].alpha != 0) add(0, bitmap.palette[i]);
         return;
     }
-    // Held in locals: the quantizer's virtual calls would make the compiler
-    // read them from the image again for every pixel.
+    // Held in locals: the quantizer's calls would make the compiler read them
+    // from the image again for every pixel.
     const std::uint32_t width = bitmap.width;
     const bool indexed = bitmap.format == PixelFormat::Indexed8Bpp;
     for (std::uint32_t y = 0; width > 0 && y < bitmap.height; ++y) {
@@ -46,6 +51,13 @@ void Writer::addSamples(Quantizer& target) const {
         const std::uint8_t* mask =
             bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
         for (std::uint32_t x = 0; x < width; ++x) {
+            // Sprites are mostly transparent: four pixels that are all
+            // invisible are passed over at once.
+            if (!indexed)
+                while (x + 4 <= width && (pixels[std::size_t{x} * 4 + 3] | pixels[std::size_t{x} * 4 + 7] |
+                                          pixels[std::size_t{x} * 4 + 11] | pixels[std::size_t{x} * 4 + 15]) == 0)
+                    x += 4;
+            if (x == width) break;
             Color c;
             if (indexed)
                 c = imageColor(pixels[x]);

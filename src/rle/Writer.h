@@ -43,7 +43,8 @@ private:
     std::uint64_t paletteBlockSize() const;
     // PaletteBuilding.cpp
     void createPalette();
-    void addSamples(Quantizer& target) const;
+    template <class Sampled>
+    void addSamples(Sampled& target) const;
     void writePalette(OutputFile& out) const;
     // RunEncoding.cpp: writes the rows after the reserved row offset table.
     struct RowTable {
