@@ -203,18 +203,13 @@ void Octree::assignPaletteEntries(std::uint32_t node, std::uint32_t& counter) {
         if (const std::uint32_t child = slot(node, s)) assignPaletteEntries(child, counter);
 }
 
-std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
-                                      std::uint32_t b) const {
-    const Color c = sample(a, r, g, b);
+std::uint32_t Octree::resolveIndex(Color c) const {
     const std::unique_ptr<std::uint16_t[]>& block = knownIndices[blockOf(c)];
     if (!block) return findIndex(c);
-    std::uint16_t& known = block[cellInBlock(c)];
-    if (known == 0) {
-        const std::uint32_t index = walk(c);
-        if (index == stranded) return nearestEntry(c);
-        known = static_cast<std::uint16_t>(index + 1);
-    }
-    return known - 1u;
+    const std::uint32_t index = walk(c);
+    if (index == stranded) return nearestEntry(c);
+    block[cellInBlock(c)] = static_cast<std::uint16_t>(index + 1);
+    return index;
 }
 
 std::uint32_t Octree::findIndex(Color c) const {

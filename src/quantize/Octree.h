@@ -91,6 +91,8 @@ private:
     std::uint32_t countEntries(std::uint32_t node) const;
     void assignPaletteEntries(std::uint32_t node, std::uint32_t& counter);
     std::uint32_t walk(Color c) const;
+    // A lookup not answered by knownIndices.
+    std::uint32_t resolveIndex(Color c) const;
     std::uint32_t findIndex(Color c) const;
     std::uint32_t firstSibling(std::uint32_t node, std::uint32_t s) const;
     std::uint32_t nearestEntry(Color c) const;
@@ -121,8 +123,8 @@ private:
     std::unique_ptr<Color[]> palette;
 };
 
-// Collecting runs once per visible pixel, so its steps are inline: the writer
-// samples through the concrete type and so calls them directly.
+// Collecting and lookups run once per pixel, so their common steps are
+// inline: the writer calls them through the concrete type.
 
 // Only the low 8 bits of a component count; without the mask component a is 0.
 inline Color Octree::sample(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
@@ -156,6 +158,15 @@ inline void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, 
         createPath(c);
     ++count;
     ++unassignedPixels;
+}
+
+// Runs once per pixel written: most lookups end at a remembered answer.
+inline std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
+                                             std::uint32_t b) const {
+    const Color c = sample(a, r, g, b);
+    if (const std::uint16_t* block = knownIndices[blockOf(c)].get())
+        if (const std::uint16_t known = block[cellInBlock(c)]) return known - 1u;
+    return resolveIndex(c);
 }
 
 }  // namespace RLE

@@ -17,17 +17,18 @@ namespace RLE {
 
 void Writer::createPalette() {
     paletteLookup.reset();
-    // Sampled through the concrete type, so that the call per pixel is direct.
-    const auto sampled = [this](auto made) {
+    // Sampled and looked up through the concrete type, so that the calls per
+    // pixel are direct.
+    const auto build = [this](auto made) {
         addSamples(*made);
+        made->buildPalette();
+        paletteLookup = std::make_unique<PaletteLookup>(*made);
         quantizer = std::move(made);
     };
     if (useQuantization)
-        sampled(std::make_unique<Octree>(bitmap.hasMask()));
+        build(std::make_unique<Octree>(bitmap.hasMask()));
     else
-        sampled(std::make_unique<ColorPicker>());
-    quantizer->buildPalette();
-    paletteLookup = std::make_unique<PaletteLookup>(*quantizer, !useQuantization);
+        build(std::make_unique<ColorPicker>());
 }
 
 // A sample is (mask value, red, green, blue) of a visible pixel; opacity only

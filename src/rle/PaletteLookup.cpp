@@ -2,23 +2,28 @@
 
 #include <algorithm>
 
-#include "quantize/Quantizer.h"
+#include "quantize/ColorPicker.h"
 
 namespace RLE {
 
-PaletteLookup::PaletteLookup(const Quantizer& quantizer, bool exact)
-    : quantizer(quantizer), exact(exact),
-      size(std::min<std::uint32_t>(quantizer.getPaletteSize(), 256)),
-      cache(std::size_t{1} << cacheBits) {
+PaletteLookup::PaletteLookup(const Quantizer& quantizer)
+    : quantizer(quantizer), size(std::min<std::uint32_t>(quantizer.getPaletteSize(), 256)) {
     if (size > 0) std::copy_n(quantizer.getPalette(), size, entries.begin());
-    if (exact) {
-        for (std::uint32_t i = 0; i < size; ++i) sortedColors.push_back(entries[i].argb());
-        std::sort(sortedColors.begin(), sortedColors.end());
-    }
 }
 
+PaletteLookup::PaletteLookup(const Octree& octree) : PaletteLookup(static_cast<const Quantizer&>(octree)) {
+    this->octree = &octree;
+}
+
+PaletteLookup::PaletteLookup(const ColorPicker& picker) : PaletteLookup(static_cast<const Quantizer&>(picker)) {
+    cache.resize(std::size_t{1} << cacheBits);
+    for (std::uint32_t i = 0; i < size; ++i) sortedColors.push_back(entries[i].argb());
+    std::sort(sortedColors.begin(), sortedColors.end());
+}
+
+// The exact picker's answer, or the nearest entry for a colour it never got.
 std::uint32_t PaletteLookup::find(Color color) const {
-    if (exact && !inPalette(color)) return nearest(color);
+    if (!inPalette(color)) return nearest(color);
     return quantizer.getPaletteIndex(color.alpha, color.red, color.green, color.blue);
 }
 

@@ -5,17 +5,20 @@
 #include <vector>
 
 #include "image/Color.h"
+#include "quantize/Octree.h"
 
 namespace RLE {
 
+class ColorPicker;
 class Quantizer;
 
 // Finds the palette index of a pixel for the paletted store types. A colour
 // here carries the pixel's mask value in its alpha byte, as a quantizer sample.
 //
-// Answers are remembered in a small direct-mapped cache, since an image has
-// far fewer distinct colours than pixels and a quantizer lookup costs a
-// virtual call and a tree walk or map search.
+// The octree remembers the answer of every cell it was asked about and is
+// called directly. The exact picker's answers are remembered here, in a small
+// direct-mapped cache, since an image has far fewer distinct colours than
+// pixels and the picker's lookup is a map search.
 //
 // The exact picker knows only the colours it was given. Error diffusion can
 // make a pixel visible whose colour was never sampled; such a colour gets the
@@ -23,10 +26,14 @@ class Quantizer;
 // the lowest index on ties) instead of failing the whole write.
 class PaletteLookup {
 public:
-    PaletteLookup(const Quantizer& quantizer, bool exact);
+    explicit PaletteLookup(const Octree& octree);
+    explicit PaletteLookup(const ColorPicker& picker);
 
     // Called for every pixel written, so kept inline.
     std::uint8_t indexOf(Color color) {
+        if (octree)
+            return static_cast<std::uint8_t>(
+                octree->getPaletteIndex(color.alpha, color.red, color.green, color.blue));
         const std::uint32_t key = color.argb();
         CacheSlot& slot = cache[(key * 2654435761u) >> (32 - cacheBits)];
         if (slot.index < 0 || slot.key != key) {
@@ -38,6 +45,7 @@ public:
     Color entry(std::uint8_t index) const { return entries[index]; }
 
 private:
+    explicit PaletteLookup(const Quantizer& quantizer);
     std::uint32_t find(Color color) const;
     bool inPalette(Color color) const;
     std::uint32_t nearest(Color color) const;
@@ -49,11 +57,11 @@ private:
     static constexpr unsigned cacheBits = 12;
 
     const Quantizer& quantizer;
-    bool exact;
+    const Octree* octree = nullptr;  // the octree, or null for the exact picker
     std::uint32_t size;
     std::array<Color, 256> entries{};
     std::vector<std::uint32_t> sortedColors;  // exact picker: the palette's packed colours
-    std::vector<CacheSlot> cache;
+    std::vector<CacheSlot> cache;             // exact picker only
 };
 
 }  // namespace RLE
