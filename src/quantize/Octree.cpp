@@ -12,6 +12,8 @@ constexpr std::uint32_t siblingOrder[] = {1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 12, 11,
 constexpr std::uint32_t seededLevel = 2;
 constexpr std::uint32_t seededSlots = 8;
 constexpr std::uint32_t noFreeSlotThreshold = 0xFFFFFFFF;
+// Arenas up to this many nodes (some 100 KiB with their slots) are not compacted.
+constexpr std::size_t smallArena = 4096;
 
 std::uint32_t bit(std::uint8_t component, std::uint32_t shift) { return component >> shift & 1; }
 
@@ -87,7 +89,8 @@ void Octree::buildPalette() {
     palette = std::make_unique<Color[]>(paletteSize);
     std::uint32_t counter = 0;
     assignPaletteEntries(root, counter);
-    compactTree();
+    if (nodes.size() > smallArena) compactTree();
+    levelLists = {};
     prepareLookups();
 }
 
@@ -245,14 +248,14 @@ std::uint32_t Octree::firstSibling(std::uint32_t node, std::uint32_t s) const {
 
 // After reduction and pruning the tree holds a few hundred nodes scattered over
 // an arena sized for every leaf that samples created. Copying them together,
-// depth first, keeps lookups in cache and frees the rest.
+// depth first, keeps lookups in cache and frees the rest. A small image's
+// arena is in cache as it is, and copying it would cost more than it saves.
 void Octree::compactTree() {
     std::vector<Node> keptNodes;
     std::vector<std::uint32_t> keptSlots;
     copySubtree(root, keptNodes, keptSlots);
     nodes = std::move(keptNodes);
     slots = std::move(keptSlots);
-    levelLists = {};
 }
 
 void Octree::prepareLookups() {
