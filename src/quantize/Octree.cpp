@@ -14,12 +14,17 @@ constexpr std::uint32_t seededSlots = 8;
 constexpr std::uint32_t noFreeSlotThreshold = 0xFFFFFFFF;
 // Arenas up to this many nodes (some 100 KiB with their slots) are not compacted.
 constexpr std::size_t smallArena = 4096;
+constexpr std::size_t initialNodes = 1024;
 
 std::uint32_t bit(std::uint8_t component, std::uint32_t shift) { return component >> shift & 1; }
 
 }  // namespace
 
 Octree::Octree(bool hasMask) : hasMask(hasMask), childCount(hasMask ? 16 : 8) {
+    // Room for a sprite's tree from the start spares the arena its first
+    // rounds of growing and copying.
+    nodes.reserve(initialNodes);
+    slots.reserve(std::size_t{initialNodes} * childCount / 2);
     Node top;
     top.children = 0;
     nodes.push_back(top);
