@@ -212,16 +212,17 @@ void Octree::assignPaletteEntries(std::uint32_t node, std::uint32_t& counter) {
 }
 
 std::uint32_t Octree::resolveIndex(Color c) const {
-    const std::unique_ptr<std::uint16_t[]>& block = knownIndices[blockOf(c)];
+    const std::uint32_t b = blockOf(c);
+    const std::unique_ptr<std::uint16_t[]>& block = knownIndices[b];
     if (!block) return findIndex(c);
-    const std::uint32_t index = walk(c);
+    const std::uint32_t index = walk(c, blockNodes[b]);
     if (index == stranded) return nearestEntry(c);
     block[cellInBlock(c)] = static_cast<std::uint16_t>(index + 1);
     return index;
 }
 
 std::uint32_t Octree::findIndex(Color c) const {
-    const std::uint32_t index = walk(c);
+    const std::uint32_t index = walk(c, root);
     return index == stranded ? nearestEntry(c) : index;
 }
 
@@ -229,8 +230,7 @@ std::uint32_t Octree::findIndex(Color c) const {
 // breaks off at a node that is no entry, continues in the nearest existing
 // neighbour slot, keeping the a bit as long as it can. Returns `stranded` at
 // a node with neither.
-std::uint32_t Octree::walk(Color c) const {
-    std::uint32_t node = root;
+std::uint32_t Octree::walk(Color c, std::uint32_t node) const {
     for (;;) {
         const Node& n = nodes[node];
         if (n.isLeaf()) return n.state == NodeState::PaletteEntry ? n.paletteIndex : stranded;
@@ -265,9 +265,21 @@ void Octree::compactTree() {
 
 void Octree::prepareLookups() {
     for (std::uint32_t block = 0; block < cellSamples.size(); ++block)
-        if (cellSamples[block])
+        if (cellSamples[block]) {
             knownIndices[block] = std::make_unique<std::uint16_t[]>(cellsPerBlock());
+            blockNodes[block] = levelTwoNode(block);
+        }
     cellSamples = {};
+}
+
+// The level-2 node of a block that had samples. Samples made the nodes on
+// its path, and neither reduction nor pruning removes nodes above level 3.
+std::uint32_t Octree::levelTwoNode(std::uint32_t block) const {
+    const auto component = [block](std::uint32_t shift) {
+        return static_cast<std::uint8_t>((block >> shift & 3) << 6);
+    };
+    const Color c(component(6), component(4), component(2), component(0));
+    return slot(slot(root, childSlot(c, 0)), childSlot(c, 1));
 }
 
 std::uint32_t Octree::copySubtree(std::uint32_t node, std::vector<Node>& toNodes,

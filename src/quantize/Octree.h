@@ -90,7 +90,8 @@ private:
     void pruneChildren(std::uint32_t node, std::uint32_t parentLevel);
     std::uint32_t countEntries(std::uint32_t node) const;
     void assignPaletteEntries(std::uint32_t node, std::uint32_t& counter);
-    std::uint32_t walk(Color c) const;
+    // From node, which must lie on the colour's path with no turn above it.
+    std::uint32_t walk(Color c, std::uint32_t node) const;
     // A lookup not answered by knownIndices.
     std::uint32_t resolveIndex(Color c) const;
     std::uint32_t findIndex(Color c) const;
@@ -98,6 +99,7 @@ private:
     std::uint32_t nearestEntry(Color c) const;
     void compactTree();
     void prepareLookups();
+    std::uint32_t levelTwoNode(std::uint32_t block) const;
     std::uint32_t copySubtree(std::uint32_t node, std::vector<Node>& toNodes,
                               std::vector<std::uint32_t>& toSlots) const;
 
@@ -120,6 +122,9 @@ private:
     // stranded. Blocks exist for the level-2 cells that had samples, where
     // nearly all lookups land; lookups elsewhere walk every time.
     mutable std::array<std::unique_ptr<std::uint16_t[]>, 256> knownIndices;
+    // For those blocks, their level-2 node, where the walks of their cells
+    // may start: every such walk passes it without a turn.
+    std::array<std::uint32_t, 256> blockNodes{};
     std::unique_ptr<Color[]> palette;
 };
 
