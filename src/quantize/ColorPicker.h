@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "image/Color.h"
@@ -33,8 +33,19 @@ public:
 private:
     static constexpr std::uint32_t maxColors = 256;
 
-    // Lookup only; the palette order is the order of `colors`.
-    std::unordered_map<std::uint32_t, std::uint32_t> colorIndices;
+    // Packed colour to index + 1; 0 marks an empty slot.
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint32_t indexPlusOne = 0;
+    };
+    // The slot holding key, or the empty slot where it belongs.
+    std::uint32_t slotOf(std::uint32_t key) const;
+
+    // Lookup only; the palette order is the order of `colors`. Every visible
+    // pixel is looked up, so this is a flat table with open addressing
+    // rather than a node-based map: with at most half of its slots used, a
+    // search ends within a probe or two.
+    std::array<Slot, 2 * maxColors> colorIndices{};
     std::vector<Color> colors;
 };
 
