@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "quantize/ColorPicker.h"
-
 namespace RLE {
 
 PaletteLookup::PaletteLookup(const Quantizer& quantizer)
-    : quantizer(quantizer), size(std::min<std::uint32_t>(quantizer.getPaletteSize(), 256)) {
+    : size(std::min<std::uint32_t>(quantizer.getPaletteSize(), 256)) {
     if (size > 0) std::copy_n(quantizer.getPalette(), size, entries.begin());
 }
 
@@ -16,19 +14,18 @@ PaletteLookup::PaletteLookup(const Octree& octree) : PaletteLookup(static_cast<c
 }
 
 PaletteLookup::PaletteLookup(const ColorPicker& picker) : PaletteLookup(static_cast<const Quantizer&>(picker)) {
-    cache.resize(std::size_t{1} << cacheBits);
-    for (std::uint32_t i = 0; i < size; ++i) sortedColors.push_back(entries[i].argb());
-    std::sort(sortedColors.begin(), sortedColors.end());
+    this->picker = &picker;
 }
 
-// The exact picker's answer, or the nearest entry for a colour it never got.
-std::uint32_t PaletteLookup::find(Color color) const {
-    if (!inPalette(color)) return nearest(color);
-    return quantizer.getPaletteIndex(color.alpha, color.red, color.green, color.blue);
-}
-
-bool PaletteLookup::inPalette(Color color) const {
-    return std::binary_search(sortedColors.begin(), sortedColors.end(), color.argb());
+std::uint8_t PaletteLookup::unsampled(Color color) {
+    if (nearestCache.empty()) nearestCache.resize(std::size_t{1} << cacheBits);
+    const std::uint32_t key = color.argb();
+    CacheSlot& slot = nearestCache[(key * 2654435761u) >> (32 - cacheBits)];
+    if (slot.index < 0 || slot.key != key) {
+        slot.key = key;
+        slot.index = static_cast<std::int32_t>(nearest(color));
+    }
+    return static_cast<std::uint8_t>(slot.index);
 }
 
 std::uint32_t PaletteLookup::nearest(Color color) const {
