@@ -24,7 +24,7 @@ class Quantizer;
 // std::runtime_error whose text is the path, ": " and the message. The store
 // type, the palette depth and the palette are settled before the file is
 // opened, so those failures leave an existing file as it was; a failure after
-// opening leaves what was written so far.
+// opening leaves a partly written file (the bytes that had reached it).
 class Writer {
 public:
     Writer(const Bitmap& bitmap, const std::string& path, int type, bool useDithering,
