@@ -51,21 +51,23 @@ void Writer::addSamples(Sampled& target) const {
         const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
         const std::uint8_t* mask =
             bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            // Sprites are mostly transparent: four pixels that are all
-            // invisible are passed over at once.
-            if (!indexed)
-                while (x + 4 <= width && (pixels[std::size_t{x} * 4 + 3] | pixels[std::size_t{x} * 4 + 7] |
-                                          pixels[std::size_t{x} * 4 + 11] | pixels[std::size_t{x} * 4 + 15]) == 0)
-                    x += 4;
-            if (x == width) break;
+        const auto sampleAt = [&](std::uint32_t x) {
             Color c;
             if (indexed)
                 c = imageColor(pixels[x]);
             else
                 std::memcpy(&c, pixels + std::size_t{x} * 4, 4);
             if (c.alpha != 0) add(mask ? mask[x] : 0, c);
+        };
+        std::uint32_t x = 0;
+        // Sprites are mostly transparent: four pixels that are all invisible
+        // are passed over at once.
+        for (; !indexed && x + 4 <= width; x += 4) {
+            const std::uint8_t* p = pixels + std::size_t{x} * 4;
+            if ((p[3] | p[7] | p[11] | p[15]) == 0) continue;
+            for (std::uint32_t i = x; i < x + 4; ++i) sampleAt(i);
         }
+        for (; x < width; ++x) sampleAt(x);
     }
 }
 
