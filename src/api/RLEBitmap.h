@@ -38,7 +38,8 @@ public:
     void Dispose() noexcept;
 
 private:
-    // Declared so that a bitmap is destroyed before the buffer under it.
+    // Dispose, which the destructor runs first, disposes the bitmaps before
+    // it frees the buffers under them.
     std::unique_ptr<Host::Bitmap> Bitmap_;
     std::unique_ptr<Host::Bitmap> Mask_;
     std::unique_ptr<unsigned char[]> BitmapBuffer_;
