@@ -34,8 +34,8 @@ OutputFile::OutputFile(const std::string& path) : file(std::fopen(path.c_str(), 
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
-    if (pending.size() + bytes.size() > pieceSize) flush();
-    if (bytes.size() < pieceSize) {
+    if (file && pending.size() + bytes.size() > pieceSize) flush();
+    if (!file || bytes.size() < pieceSize) {
         pending.insert(pending.end(), bytes.begin(), bytes.end());
         return;
     }
@@ -73,6 +73,7 @@ void OutputFile::flush() {
 }
 
 void OutputFile::close() {
+    if (!file) return;
     flush();
     // fclose releases the stream even when its last step failed.
     if (std::fclose(file.release()) != 0) failWrite();

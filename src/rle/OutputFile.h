@@ -17,11 +17,13 @@ namespace RLE {
 // Bytes are gathered in memory and handed to the system in large pieces; most
 // sprite files fit into one piece, so creating one costs an open, one write
 // and a close, and the header and row table patched in at the end never cost
-// a seek.
+// a seek. Made without a path, it keeps every byte in memory for bytes().
 class OutputFile {
 public:
     // Creates the file or truncates an existing one.
     explicit OutputFile(const std::string& path);
+    // Gathers the whole output in memory.
+    OutputFile() = default;
 
     void write(std::span<const std::uint8_t> bytes);
     // Writes count zero bytes.
@@ -30,6 +32,8 @@ public:
     void writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
     // Hands the last bytes to the system and closes the file.
     void close();
+    // The bytes of an output kept in memory.
+    std::vector<std::uint8_t> bytes() && { return std::move(pending); }
 
 private:
     void flush();
@@ -37,8 +41,8 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> file;
-    std::vector<std::uint8_t> pending;  // bytes not yet handed to the file
+    std::unique_ptr<std::FILE, Closer> file;  // none: the output stays in memory
+    std::vector<std::uint8_t> pending;        // bytes not yet handed to the file
     std::uint64_t flushed = 0;          // bytes handed to the file so far
 };
 

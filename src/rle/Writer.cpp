@@ -18,17 +18,31 @@ Writer::Writer(const Bitmap& bitmap, const std::string& path, int type, bool use
 
 Writer::~Writer() = default;
 
-void Writer::write() {
+template <class Output>
+void Writer::encode(Output output) {
     try {
         // Everything that can be refused is settled before the file is opened,
         // so a refused write leaves an existing file as it was.
         validate();
         if (paletted()) createPalette();
         if (std::uint64_t{4} * bitmap.height > UINT32_MAX) throw std::runtime_error("Image too large.");
-        writeFile();
+        output();
     } catch (const std::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     }
+}
+
+void Writer::write() {
+    encode([this] {
+        OutputFile file(path);
+        writeFile(file);
+    });
+}
+
+std::vector<std::uint8_t> Writer::writeToMemory() {
+    OutputFile memory;
+    encode([this, &memory] { writeFile(memory); });
+    return std::move(memory).bytes();
 }
 
 bool Writer::paletted() const {
@@ -47,8 +61,7 @@ std::uint64_t Writer::paletteBlockSize() const {
     return 4 + std::uint64_t{Format::paletteColorCount} * findPaletteDepth(paletteDepth).entrySize;
 }
 
-void Writer::writeFile() {
-    OutputFile out(path);
+void Writer::writeFile(OutputFile& out) {
     writeHeader(out);
     if (paletted()) writePalette(out);
     const std::uint64_t tableStart = Format::headerSize + paletteBlockSize();

@@ -20,7 +20,9 @@ class Quantizer;
 // pixel's error is spread to its neighbours not yet written.
 //
 // The constructor only stores its arguments; the image is borrowed and must
-// outlive the writer. write() is called once. Every failure leaves it as a
+// outlive the writer. write(), or writeToMemory() for callers that keep
+// sprites elsewhere (archives, pipes), is called once; both give the same
+// bytes, and the path names the file in messages. Every failure leaves it as a
 // std::runtime_error whose text is the path, ": " and the message. The store
 // type, the palette depth and the palette are settled before the file is
 // opened, so those failures leave an existing file as it was; a failure after
@@ -34,11 +36,17 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     void write();
+    // Encodes the file into memory instead, touching no file.
+    std::vector<std::uint8_t> writeToMemory();
 
 private:
     bool paletted() const;
     void validate() const;
-    void writeFile();
+    // Settles everything that can be refused, then runs output, which opens
+    // the output and writes the file to it.
+    template <class Output>
+    void encode(Output output);
+    void writeFile(OutputFile& out);
     void writeHeader(OutputFile& out) const;
     std::uint64_t paletteBlockSize() const;
     // PaletteBuilding.cpp

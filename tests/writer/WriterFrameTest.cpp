@@ -48,6 +48,20 @@ TEST(WriterFrame, WritesTheFortyOneByteExampleFromPixels) {
     EXPECT_EQ(writeBytes(pixels, {.type = 3}), expected);
 }
 
+TEST(WriterFrame, EncodingIntoMemoryTouchesNoFileAndNamesItInMessages) {
+    vtest::TempDir dir;
+    const std::string path = dir.file("never.rle");
+    const auto image = makeBitmap(oneRow({red}));
+    EXPECT_EQ(RLE::Writer(*image, path, 3, false, false, 32).writeToMemory().size(), 28u);
+    try {
+        RLE::Writer(*image, path, 4, false, false, 32).writeToMemory();
+        ADD_FAILURE() << "store type 4 was written";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": Unsupported RLE type.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 struct EmptyCase {
     const char* name;
     Options options;

@@ -1,5 +1,7 @@
 #include "WriterTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "rle/Format.h"
@@ -44,7 +46,12 @@ Bytes writeBytes(const RLE::Bitmap& image, const Options& options) {
     vtest::TempDir dir;
     const std::string path = dir.file("out.rle");
     RLE::Writer(image, path, options.type, options.dither, options.quantize, options.depth).write();
-    return vtest::readFile(path);
+    Bytes file = vtest::readFile(path);
+    // Encoding into memory must give the very bytes of the file.
+    EXPECT_EQ(RLE::Writer(image, path, options.type, options.dither, options.quantize, options.depth)
+                  .writeToMemory(),
+              file);
+    return file;
 }
 
 Bytes writeBytes(const Pixels& pixels, const Options& options) {
