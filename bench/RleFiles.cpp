@@ -71,6 +71,12 @@ void writeRle(const RLE::Bitmap& image, Encoding encoding) {
         .write();
 }
 
+Bytes encodeRleInMemory(const RLE::Bitmap& image, Encoding encoding) {
+    return RLE::Writer(image, scratchPath(), encoding.type, encoding.useDithering, encoding.useQuantization,
+                       paletteDepth)
+        .writeToMemory();
+}
+
 Bytes encodeRle(const RLE::Bitmap& image, Encoding encoding) {
     writeRle(image, encoding);
     return readFile(scratchPath());

@@ -33,6 +33,9 @@ void writeFile(const std::string& path, const void* bytes, std::size_t size);
 // Writes the image with Vantrel's writer to the scratch path.
 void writeRle(const RLE::Bitmap& image, Encoding encoding);
 
+// Encodes the image with Vantrel's writer into memory.
+Bytes encodeRleInMemory(const RLE::Bitmap& image, Encoding encoding);
+
 // Writes the image with Vantrel's writer and reads the file back.
 Bytes encodeRle(const RLE::Bitmap& image, Encoding encoding);
 

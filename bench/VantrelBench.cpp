@@ -32,11 +32,18 @@ void registerDecode() {
         });
 }
 
+// Each encoding is measured writing files, and into memory like the peers,
+// which encode to memory ("-memory").
 void registerEncode(const std::string& codec, Encoding encoding) {
-    for (ImageSet set : allSets)
+    for (ImageSet set : allSets) {
         registerCase("encode", set, codec, [encoding](ImageSet s) {
             for (const Image& image : images(s)) writeRle(*image.bitmap, encoding);
         });
+        registerCase("encode", set, codec + "-memory", [encoding](ImageSet s) {
+            for (const Image& image : images(s))
+                benchmark::DoNotOptimize(encodeRleInMemory(*image.bitmap, encoding));
+        });
+    }
 }
 
 void registerExactEncode(const std::string& codec, int type) {

@@ -55,9 +55,16 @@ def targets(op, codec, r):
     """The targets of one row as (text, met) pairs."""
     if op == "decode":
         return [at_least("≥5× qoi", r.get("qoi"), 5)]
+    # Rows that write files are held to QOI plus writing its file, rows that
+    # encode into memory to QOI's own encoding into memory.
     if op == "encode" and re.fullmatch(r"vantrel-type[3678]", codec):
+        return [at_least("≥2× qoi-file", r.get("qoi-file"), 2)]
+    if op == "encode" and re.fullmatch(r"vantrel-type[3678]-memory", codec):
         return [at_least("≥2× qoi", r.get("qoi"), 2)]
     if op == "encode" and codec == "vantrel-type9-octree-dither":
+        return [at_least("≥1× qoi-file", r.get("qoi-file"), 1),
+                at_least("≥20× libimagequant", r.get("libimagequant"), 20)]
+    if op == "encode" and codec == "vantrel-type9-octree-dither-memory":
         return [at_least("≥1× qoi", r.get("qoi"), 1),
                 at_least("≥20× libimagequant", r.get("libimagequant"), 20)]
     return []
