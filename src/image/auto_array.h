@@ -21,7 +21,8 @@ struct auto_array_ref {
 template <typename T>
 class auto_array {
 public:
-    explicit auto_array(T* p = nullptr) noexcept : owned(p) {}
+    auto_array() noexcept = default;
+    explicit auto_array(T* p) noexcept : owned(p) {}
     auto_array(auto_array_ref<T> ref) noexcept : owned(ref.ptr) {}
     auto_array(auto_array&& other) noexcept = default;
     auto_array& operator=(auto_array&& other) noexcept = default;
