@@ -1,5 +1,7 @@
 #include "quantize/Octree.h"
 
+#include "quantize/NearestEntry.h"
+
 namespace RLE {
 
 namespace {
@@ -216,14 +218,16 @@ std::uint32_t Octree::resolveIndex(Color c) const {
     const std::unique_ptr<std::uint16_t[]>& block = knownIndices[b];
     if (!block) return findIndex(c);
     const std::uint32_t index = walk(c, blockNodes[b]);
-    if (index == stranded) return nearestEntry(c);
+    if (index == stranded) return nearestEntry(palette.get(), paletteSize, c);
     block[cellInBlock(c)] = static_cast<std::uint16_t>(index + 1);
     return index;
 }
 
+// Only pruning leaves a node with neither an entry nor a child on the way (a
+// Split node stripped of all its children); such a colour gets the nearest entry.
 std::uint32_t Octree::findIndex(Color c) const {
     const std::uint32_t index = walk(c, root);
-    return index == stranded ? nearestEntry(c) : index;
+    return index == stranded ? nearestEntry(palette.get(), paletteSize, c) : index;
 }
 
 // Follows the colour down to the deepest entry on its path; where the path
@@ -294,20 +298,6 @@ std::uint32_t Octree::copySubtree(std::uint32_t node, std::vector<Node>& toNodes
         if (const std::uint32_t child = slot(node, s))
             toSlots[block + s] = copySubtree(child, toNodes, toSlots);
     return copy;
-}
-
-// Only pruning leaves a node with neither an entry nor a child on the way: a
-// Split node stripped of all its children. Such a colour gets the entry
-// nearest to it over (a, r, g, b), the lowest index on ties.
-std::uint32_t Octree::nearestEntry(Color c) const {
-    const auto distance = [c](Color e) {
-        const auto d = [](int x, int y) { return static_cast<std::uint32_t>((x - y) * (x - y)); };
-        return d(c.alpha, e.alpha) + d(c.red, e.red) + d(c.green, e.green) + d(c.blue, e.blue);
-    };
-    std::uint32_t best = 0;
-    for (std::uint32_t i = 1; i < paletteSize; ++i)
-        if (distance(palette[i]) < distance(palette[best])) best = i;
-    return best;
 }
 
 }  // namespace RLE

@@ -96,7 +96,6 @@ private:
     std::uint32_t resolveIndex(Color c) const;
     std::uint32_t findIndex(Color c) const;
     std::uint32_t firstSibling(std::uint32_t node, std::uint32_t s) const;
-    std::uint32_t nearestEntry(Color c) const;
     void compactTree();
     void prepareLookups();
     std::uint32_t levelTwoNode(std::uint32_t block) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "quantize/NearestEntry.h"
+
 namespace RLE {
 
 PaletteLookup::PaletteLookup(const Quantizer& quantizer)
@@ -23,25 +25,9 @@ std::uint8_t PaletteLookup::unsampled(Color color) {
     CacheSlot& slot = nearestCache[(key * 2654435761u) >> (32 - cacheBits)];
     if (slot.index < 0 || slot.key != key) {
         slot.key = key;
-        slot.index = static_cast<std::int32_t>(nearest(color));
+        slot.index = static_cast<std::int32_t>(nearestEntry(entries.data(), size, color));
     }
     return static_cast<std::uint8_t>(slot.index);
-}
-
-std::uint32_t PaletteLookup::nearest(Color color) const {
-    auto square = [](int d) { return d * d; };
-    std::uint32_t best = 0;
-    int bestDistance = 0;
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const Color e = entries[i];
-        const int distance = square(color.alpha - e.alpha) + square(color.red - e.red) +
-                             square(color.green - e.green) + square(color.blue - e.blue);
-        if (i == 0 || distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
 }
 
 }  // namespace RLE

@@ -41,7 +41,6 @@ public:
 private:
     explicit PaletteLookup(const Quantizer& quantizer);
     std::uint8_t unsampled(Color color);
-    std::uint32_t nearest(Color color) const;
 
     struct CacheSlot {
         std::uint32_t key = 0;
