@@ -61,7 +61,6 @@ std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes) 
     if (width > Format::maxWidth) throw std::runtime_error("Image too large.");
 
     const std::size_t tableStart = in.position();
-    in.need(std::size_t{4} * height);
     std::vector<std::uint32_t> rowStarts =
         readRowOffsets(in, static_cast<std::uint32_t>(tableStart));
 
@@ -115,6 +114,8 @@ void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
 }
 
 std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t tableStart) {
+    // A table that does not fit the file is refused before any entry is read
+    // or room for billions of rows is reserved.
     const std::size_t bytes = std::size_t{4} * height;
     in.need(bytes);
     std::vector<std::uint32_t> rowStarts(height);
