@@ -36,7 +36,12 @@ void ColorHistogram::add(const PixelView& image) {
         const std::uint8_t* mask = image.maskRow(y);
         for (std::uint32_t x = 0; x < image.width; ++x) {
             if (row[x].alpha == 0) continue;
-            insert(keyOf(row[x], mask ? mask[x] : 0, depth_), opacityWeights[row[x].alpha]);
+            // Runs of one colour are common: they add to the bin of the run's first pixel.
+            const Color key = keyOf(row[x], mask ? mask[x] : 0, depth_);
+            if (x > 0 && row[x - 1].alpha != 0 && key == lastKey_)
+                bins_[lastBin_].weight += opacityWeights[row[x].alpha];
+            else
+                insert(key, opacityWeights[row[x].alpha]);
         }
     }
 }
@@ -49,11 +54,15 @@ void ColorHistogram::insert(Color key, double weight) {
         if (slot == 0) {
             bins_.push_back({key, weight});
             slots_[i] = static_cast<std::uint32_t>(bins_.size());
+            lastKey_ = key;
+            lastBin_ = bins_.size() - 1;
             if (bins_.size() * 2 > slots_.size()) grow();
             return;
         }
         if (bins_[slot - 1].color.argb() == packed) {
             bins_[slot - 1].weight += weight;
+            lastKey_ = key;
+            lastBin_ = slot - 1;
             return;
         }
     }

@@ -38,6 +38,8 @@ private:
     int depth_;
     std::vector<Bin> bins_;
     std::vector<std::uint32_t> slots_;  // open addressing: bin index + 1, 0 = free
+    Color lastKey_;  // the key and bin of the latest insert
+    std::size_t lastBin_ = 0;
 };
 
 }  // namespace RLE

@@ -12,7 +12,7 @@ namespace RLE {
 namespace {
 
 // Passes of k-means after the split; later passes move entries very little.
-constexpr int refinementPasses = 3;
+constexpr int refinementPasses = 2;
 
 std::vector<WeightedColor> teamSortedColors(const std::vector<ColorHistogram::Bin>& bins) {
     const std::array<std::uint8_t, 256> levelOf = teamLevels(bins, PaletteBuilder::maxTeamLevels);
@@ -61,7 +61,7 @@ std::vector<PaletteSearch::Entry> boxMeans(const std::vector<WeightedColor>& col
 // One k-means pass: every colour goes to its nearest entry of its team, and
 // every entry that got colours moves to their weighted mean.
 void refine(const std::vector<WeightedColor>& colors, std::vector<PaletteSearch::Entry>& entries) {
-    const PaletteSearch search(entries);
+    PaletteSearch search(entries);
     std::vector<Centroid> sums(entries.size());
     for (const WeightedColor& c : colors)
         sums[search.nearest(c.team, c.channel[0], c.channel[1], c.channel[2])].add(c);

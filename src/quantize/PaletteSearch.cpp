@@ -10,19 +10,19 @@ namespace {
 
 // The team value nearest to t among those with entries, preferring one that
 // agrees with t on being zero.
-std::uint8_t nearestTeamWithEntries(const std::array<std::uint32_t, 257>& start, std::uint32_t t) {
-    int best = -1;
+std::uint8_t nearestTeamWithEntries(const std::array<std::vector<std::uint32_t>, 256>& teams, int t) {
+    int best = 0;
     int bestRank = std::numeric_limits<int>::max();
     for (int u = 0; u < 256; ++u) {
-        if (start[u] == start[u + 1]) continue;
+        if (teams[u].empty()) continue;
         const bool agrees = (u == 0) == (t == 0);
-        const int rank = (agrees ? 0 : 1024) + std::abs(u - static_cast<int>(t));
+        const int rank = (agrees ? 0 : 1024) + std::abs(u - t);
         if (rank < bestRank) {
             best = u;
             bestRank = rank;
         }
     }
-    return static_cast<std::uint8_t>(std::max(best, 0));
+    return static_cast<std::uint8_t>(best);
 }
 
 }  // namespace
@@ -34,52 +34,72 @@ std::vector<PaletteSearch::Entry> PaletteSearch::entriesOf(const std::vector<Col
     return entries;
 }
 
-PaletteSearch::PaletteSearch(const std::vector<Entry>& entries) {
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto sumOf = [&](std::uint32_t i) { return entries[i].red + entries[i].green + entries[i].blue; };
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-        if (entries[x].team != entries[y].team) return entries[x].team < entries[y].team;
-        return sumOf(x) < sumOf(y);
-    });
-    std::array<std::uint32_t, 256> counts{};
-    for (std::uint32_t i : order) {
-        const Entry& e = entries[i];
-        sorted_.push_back({sumOf(i), e.red, e.green, e.blue, i});
-        ++counts[e.team];
-    }
-    for (std::uint32_t t = 0; t < 256; ++t) teamStart_[t + 1] = teamStart_[t] + counts[t];
-    for (std::uint32_t t = 0; t < 256; ++t) teamUsed_[t] = nearestTeamWithEntries(teamStart_, t);
+PaletteSearch::PaletteSearch(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) teamEntries_[entries_[i].team].push_back(i);
+    for (int t = 0; t < 256; ++t) teamUsed_[t] = nearestTeamWithEntries(teamEntries_, t);
 }
 
-std::uint32_t PaletteSearch::nearest(std::uint8_t team, float red, float green, float blue) const {
-    const std::uint8_t used = teamUsed_[team];
-    const Sorted* first = sorted_.data() + teamStart_[used];
-    const Sorted* last = sorted_.data() + teamStart_[used + 1];
-    const float sum = red + green + blue;
-    const Sorted* start = std::lower_bound(first, last, sum, [](const Sorted& s, float v) { return s.sum < v; });
+PaletteSearch::List PaletteSearch::list(std::span<const std::uint32_t> entries, const int low[3], int side) {
+    float bound = std::numeric_limits<float>::infinity();
+    nearestSquared_.resize(entries.size());
+    for (std::size_t m = 0; m < entries.size(); ++m) {
+        const Entry& e = entries_[entries[m]];
+        const float v[3] = {e.red, e.green, e.blue};
+        float nearestSquared = 0, farthestSquared = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float below = float(low[k]) - v[k], above = v[k] - float(low[k] + side);
+            const float outside = std::max({below, above, 0.0f});
+            const float far = std::max(std::abs(below), std::abs(above));
+            nearestSquared += outside * outside;
+            farthestSquared += far * far;
+        }
+        nearestSquared_[m] = nearestSquared;
+        bound = std::min(bound, farthestSquared);
+    }
+    List listed{static_cast<std::uint32_t>(candidates_.size()), 0};
+    for (std::size_t m = 0; m < entries.size(); ++m)
+        if (nearestSquared_[m] <= bound) {
+            listed_.push_back(entries[m]);
+            ++listed.count;
+        }
+    candidates_.insert(candidates_.end(), listed_.begin(), listed_.end());
+    listed_.clear();
+    return listed;
+}
 
-    const Sorted* best = start < last ? start : last - 1;
-    const auto distance = [&](const Sorted* s) {
-        const float dr = s->red - red, dg = s->green - green, db = s->blue - blue;
-        return dr * dr + dg * dg + db * db;
-    };
-    float bestDistance = distance(best);
-    const auto visit = [&](const Sorted* s) {
-        const float ds = s->sum - sum;
-        if (ds * ds > 3 * bestDistance) return false;
-        const float d = distance(s);
+PaletteSearch::List& PaletteSearch::listed(std::uint8_t team, const int cell[3]) {
+    std::unique_ptr<Grids>& grids = grids_[team];
+    if (!grids) grids = std::make_unique<Grids>();
+    constexpr int smallSide = 256 >> smallBits, largeSide = 256 >> largeBits, shift = largeBits - smallBits;
+    List& small = grids->small[(cell[0] * smallSide + cell[1]) * smallSide + cell[2]];
+    if (small.first != unlisted) return small;
+    List& large = grids->large[((cell[0] >> shift) * largeSide + (cell[1] >> shift)) * largeSide + (cell[2] >> shift)];
+    if (large.first == unlisted) {
+        const int low[3] = {cell[0] >> shift << largeBits, cell[1] >> shift << largeBits, cell[2] >> shift << largeBits};
+        large = list(teamEntries_[team], low, 1 << largeBits);
+    }
+    const int low[3] = {cell[0] << smallBits, cell[1] << smallBits, cell[2] << smallBits};
+    small = list(std::span(candidates_).subspan(large.first, large.count), low, 1 << smallBits);
+    return small;
+}
+
+std::uint32_t PaletteSearch::nearest(std::uint8_t team, float red, float green, float blue) {
+    const int cell[3] = {std::clamp(static_cast<int>(red), 0, 255) >> smallBits,
+                         std::clamp(static_cast<int>(green), 0, 255) >> smallBits,
+                         std::clamp(static_cast<int>(blue), 0, 255) >> smallBits};
+    const List& candidates = listed(teamUsed_[team], cell);
+    std::uint32_t best = candidates_[candidates.first];
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (std::uint32_t c = candidates.first; c < candidates.first + candidates.count; ++c) {
+        const Entry& e = entries_[candidates_[c]];
+        const float dr = e.red - red, dg = e.green - green, db = e.blue - blue;
+        const float d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) {
-            best = s;
+            best = candidates_[c];
             bestDistance = d;
         }
-        return true;
-    };
-    for (const Sorted* s = start; s < last && visit(s); ++s) {
     }
-    for (const Sorted* s = start; s > first && visit(s - 1); --s) {
-    }
-    return best->index;
+    return best;
 }
 
 }  // namespace RLE

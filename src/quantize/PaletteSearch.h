@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "image/Color.h"
@@ -14,9 +16,14 @@ namespace RLE {
 // entries and, where one exists, agrees on whether there is team colour at
 // all.
 //
-// Within a team the entries are sorted by r + g + b; a search starts where the
-// colour's own sum would sit and walks outwards until the sum alone rules out
-// anything nearer (|d(r+g+b)|^2 <= 3 |d|^2), which visits few entries.
+// Colour space is cut into cubes of 8 units a side, grouped into cubes of 32.
+// The first lookup in a cube lists the entries that can be nearest to some
+// point of it: those no farther from the cube than the smallest farthest
+// distance of any entry to it. A small cube takes its list from its large
+// cube's (an entry nearest somewhere in the small cube is nearest there in the
+// large one too), so listing stays cheap, and later lookups compare only those
+// few entries. The lists are filled as lookups need them, so one search
+// belongs to one caller (thread) at a time.
 class PaletteSearch {
 public:
     struct Entry {
@@ -24,24 +31,42 @@ public:
         std::uint8_t team;
     };
 
-    explicit PaletteSearch(const std::vector<Entry>& entries);
+    explicit PaletteSearch(std::vector<Entry> entries);
     static std::vector<Entry> entriesOf(const std::vector<Color>& palette);
 
-    // The index (into the entries given) of the entry nearest to the colour
-    // among those of the team that team value t uses; the palette must not be
-    // empty.
-    std::uint32_t nearest(std::uint8_t team, float red, float green, float blue) const;
+    // The index of the entry nearest to the colour (channels 0..255) among
+    // those of the team that team value t uses; the entries must not be empty.
+    std::uint32_t nearest(std::uint8_t team, float red, float green, float blue);
     // The team value that lookups of team value t use.
     std::uint8_t teamUsed(std::uint8_t team) const { return teamUsed_[team]; }
 
 private:
-    struct Sorted {
-        float sum, red, green, blue;
-        std::uint32_t index;
+    static constexpr std::uint32_t unlisted = 0xFFFFFFFF;
+    static constexpr int smallBits = 3;  // small cubes are 2^smallBits a side
+    static constexpr int largeBits = 5;
+
+    struct List {
+        std::uint32_t first = unlisted;  // into candidates_
+        std::uint32_t count = 0;
     };
-    std::vector<Sorted> sorted_;  // by team, then by sum
-    std::array<std::uint32_t, 257> teamStart_{};  // team t spans [teamStart_[t], teamStart_[t + 1])
+    // The lists of one team: large cubes (32 a side), then small ones (8).
+    struct Grids {
+        std::array<List, (256 >> largeBits) * (256 >> largeBits) * (256 >> largeBits)> large;
+        std::array<List, (256 >> smallBits) * (256 >> smallBits) * (256 >> smallBits)> small;
+    };
+
+    // Lists those of the entries that can be nearest within the cube of the
+    // given side at low; entries may lie in candidates_.
+    List list(std::span<const std::uint32_t> entries, const int low[3], int side);
+    List& listed(std::uint8_t team, const int cell[3]);
+
+    std::vector<Entry> entries_;
+    std::array<std::vector<std::uint32_t>, 256> teamEntries_;
     std::array<std::uint8_t, 256> teamUsed_{};
+    std::array<std::unique_ptr<Grids>, 256> grids_;  // made on a team's first lookup
+    std::vector<std::uint32_t> candidates_;
+    std::vector<float> nearestSquared_;  // scratch of list()
+    std::vector<std::uint32_t> listed_;  // scratch of list()
 };
 
 }  // namespace RLE

@@ -15,44 +15,6 @@ namespace {
 constexpr float ditherStrength = 0.875f;
 constexpr float errorLimit = 28.0f;
 
-// Remembers the entry found for each (colour, team) key of one image.
-class EntryCache {
-public:
-    EntryCache() : slots(4096) {}
-
-    template <class Find>
-    std::uint8_t get(std::uint32_t key, Find find) {
-        std::size_t mask = slots.size() - 1;
-        std::size_t i = ((key * 0x9E3779B1u) ^ (key >> 15)) & mask;
-        for (; slots[i].used; i = (i + 1) & mask)
-            if (slots[i].key == key) return slots[i].entry;
-        const std::uint8_t entry = find();
-        slots[i] = {key, entry, true};
-        if (++used * 2 > slots.size()) grow();
-        return entry;
-    }
-
-private:
-    struct Slot {
-        std::uint32_t key = 0;
-        std::uint8_t entry = 0;
-        bool used = false;
-    };
-    void grow() {
-        std::vector<Slot> old(slots.size() * 2);
-        old.swap(slots);
-        const std::size_t mask = slots.size() - 1;
-        for (const Slot& s : old) {
-            if (!s.used) continue;
-            std::size_t i = ((s.key * 0x9E3779B1u) ^ (s.key >> 15)) & mask;
-            while (slots[i].used) i = (i + 1) & mask;
-            slots[i] = s;
-        }
-    }
-    std::vector<Slot> slots;
-    std::size_t used = 0;
-};
-
 RemappedImage sized(const PixelView& image) {
     RemappedImage out;
     out.width = image.width;
@@ -78,7 +40,7 @@ struct ErrorRow {
 
 }  // namespace
 
-Remapper::Remapper(const Palette& palette) : palette(palette), search(PaletteSearch::entriesOf(palette.entries)) {
+Remapper::Remapper(const Palette& palette) : palette(palette), entries(PaletteSearch::entriesOf(palette.entries)) {
     if (palette.entries.empty() || palette.entries.size() > 256)
         throw std::runtime_error("A palette needs 1 to 256 entries.");
 }
@@ -89,17 +51,23 @@ RemappedImage Remapper::remap(const PixelView& image, bool dither) const {
 
 RemappedImage Remapper::plain(const PixelView& image) const {
     RemappedImage out = sized(image);
-    EntryCache cache;
+    PaletteSearch search(entries);
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
         const std::uint8_t* mask = image.maskRow(y);
         const std::size_t base = std::size_t{y} * image.width;
+        // Neighbours often share a colour: the previous pixel's entry is reused.
+        Color previous;
+        std::uint8_t previousIndex = 0;
+        bool seen = false;
         for (std::uint32_t x = 0; x < image.width; ++x) {
             if (row[x].alpha == 0) continue;
             const Color key = ColorHistogram::keyOf(row[x], teamAt(mask, x, palette.depth), palette.depth);
-            out.indices[base + x] = cache.get(key.argb(), [&] {
-                return static_cast<std::uint8_t>(search.nearest(key.alpha, key.red, key.green, key.blue));
-            });
+            if (!seen || !(key == previous))
+                previousIndex = static_cast<std::uint8_t>(search.nearest(key.alpha, key.red, key.green, key.blue));
+            previous = key;
+            seen = true;
+            out.indices[base + x] = previousIndex;
             out.opacity[base + x] = row[x].alpha;
         }
     }
@@ -109,7 +77,7 @@ RemappedImage Remapper::plain(const PixelView& image) const {
 RemappedImage Remapper::dithered(const PixelView& image) const {
     RemappedImage out = sized(image);
     ErrorRow current(image.width), next(image.width);
-    EntryCache cache;
+    PaletteSearch search(entries);
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
         const std::uint8_t* mask = image.maskRow(y);
@@ -128,11 +96,7 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
             float target[3];
             const std::uint8_t own[3] = {pixel.red, pixel.green, pixel.blue};
             for (int k = 0; k < 3; ++k) target[k] = std::clamp(own[k] + carried[k], 0.0f, 255.0f);
-            const Color rounded(team, static_cast<std::uint8_t>(target[0] + 0.5f),
-                                static_cast<std::uint8_t>(target[1] + 0.5f), static_cast<std::uint8_t>(target[2] + 0.5f));
-            const std::uint8_t index = cache.get(rounded.argb(), [&] {
-                return static_cast<std::uint8_t>(search.nearest(team, target[0], target[1], target[2]));
-            });
+            const auto index = static_cast<std::uint8_t>(search.nearest(team, target[0], target[1], target[2]));
             out.indices[base + x] = index;
             out.opacity[base + x] = pixel.alpha;
 

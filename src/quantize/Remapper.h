@@ -41,7 +41,7 @@ private:
     RemappedImage dithered(const PixelView& image) const;
 
     Palette palette;
-    PaletteSearch search;
+    std::vector<PaletteSearch::Entry> entries;
 };
 
 }  // namespace RLE
