@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "api/ToUnmanagedBitmap.h"
+#include "api/HostView.h"
 #include "api/TranslateErrors.h"
 #include "image/Bitmap.h"
 #include "rle/Reader.h"
@@ -21,12 +21,15 @@ RLEBitmap Vantrel::ReadRLE(const std::string& name, std::span<const std::uint8_t
 void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                        const std::filesystem::path& path, RLEExportOptions options) {
     translateErrors([&] {
-        // Built before the writer exists, so a refused bitmap touches no file.
-        const std::unique_ptr<RLE::Bitmap> record = toUnmanagedBitmap(bitmap, mask);
-        RLE::Writer writer(*record, path.string(), static_cast<int>(options.Type),
-                           options.UseDithering, options.UseQuantization,
-                           static_cast<int>(options.PaletteDepth));
-        writer.write();
+        // Locked and checked before the writer exists, so a refused bitmap
+        // touches no file; the writer reads the pixels where they are.
+        const HostView host(bitmap, mask);
+        RLE::WriteOptions writeOptions;
+        writeOptions.type = static_cast<int>(options.Type);
+        writeOptions.dither = options.UseDithering;
+        writeOptions.palette = options.UseQuantization ? RLE::PaletteMode::Octree : RLE::PaletteMode::Exact;
+        writeOptions.paletteDepth = static_cast<int>(options.PaletteDepth);
+        RLE::Writer(host.view(), path.string(), std::move(writeOptions)).write();
     });
 }
 
