@@ -26,6 +26,10 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/Vantrel.h
         DESTINATION ${VANTREL_INSTALL_INCLUDEDIR}/api)
 
+# The C interface: include "vantrel.h" (include/vantrel is on the package's
+# include path) or <vantrel/vantrel.h> with include/ on the path.
+install(FILES ${PROJECT_SOURCE_DIR}/src/capi/vantrel.h DESTINATION ${VANTREL_INSTALL_INCLUDEDIR})
+
 install(EXPORT vantrelTargets NAMESPACE vantrel:: DESTINATION ${VANTREL_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vantrelConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/vantrelConfig.cmake
