@@ -20,6 +20,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/host/
 install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/Corvisk.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEBitmap.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEErrorKind.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEException.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEExportOptions.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteDepth.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEType.h
