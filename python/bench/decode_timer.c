@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include "capi/vantrel.h"
+#include "vantrel.h"
 
 typedef struct {
     unsigned char* data;

@@ -48,7 +48,7 @@ def main(timer):
     for store_type in (1, 3, 9):
         quantize = store_type in (1, 9)
         blobs = [
-            vantrel.encode(im.tobytes(), im.width, im.height, store_type=store_type, quantize=quantize)
+            vantrel.encode(im.tobytes(), im.width, im.height, store_type=store_type, quantize=quantize, quantizer="octree")
             for im in images
         ]
         with tempfile.TemporaryDirectory() as folder:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/vantrel.h"
+#include "vantrel.h"
 
 namespace py = pybind11;
 
@@ -29,8 +29,8 @@ const char* kindName(vantrel_kind kind) {
     case VANTREL_INVALID_ARGUMENT: return "invalid_argument";
     case VANTREL_IO: return "io";
     case VANTREL_OUT_OF_MEMORY: return "out_of_memory";
+    default: return "unknown";
     }
-    return "unknown";
 }
 
 struct ErrorFree {
@@ -68,31 +68,38 @@ void run(Call call) {
     if (kind != VANTREL_OK) raise(kind, std::move(error));
 }
 
-// Bytes to decode: a bytes-like object held by reference, or a file's
-// contents when given a path.
-struct Source {
-    std::optional<py::buffer_info> view;
-    std::string name;  // for messages; the path when there is one
-    std::optional<std::string> path;
+// A caller's bytes-like object, held (and so kept alive) while in use.
+class HeldBuffer {
+public:
+    explicit HeldBuffer(PyObject* object) {
+        if (PyObject_GetBuffer(object, &view, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
+    }
+    ~HeldBuffer() { PyBuffer_Release(&view); }
+    HeldBuffer(const HeldBuffer&) = delete;
+    HeldBuffer& operator=(const HeldBuffer&) = delete;
 
-    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(view->ptr); }
-    std::size_t size() const { return static_cast<std::size_t>(view->size * view->itemsize); }
+    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(view.buf); }
+    std::size_t size() const { return static_cast<std::size_t>(view.len); }
+
+private:
+    Py_buffer view{};
 };
 
-Source sourceOf(const py::object& source) {
-    Source s;
-    py::module_ os = py::module_::import("os");
-    if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
-        s.path = py::str(os.attr("fsdecode")(source)).cast<std::string>();
-        s.name = *s.path;
-        return s;
+// Bytes to decode: a bytes-like object, or a path to read. Buffers are asked
+// for first: they are what batch callers pass, and the path checks cost more.
+struct Source {
+    std::optional<HeldBuffer> bytes;
+    std::optional<std::string> path;
+};
+
+void sourceOf(const py::object& source, Source& s) {
+    if (PyObject_CheckBuffer(source.ptr())) {
+        s.bytes.emplace(source.ptr());
+        return;
     }
-    if (!PyObject_CheckBuffer(source.ptr()))
+    if (!py::isinstance<py::str>(source) && !py::hasattr(source, "__fspath__"))
         throw py::type_error("source must be a path or a bytes-like object");
-    s.view = py::reinterpret_borrow<py::buffer>(source).request();
-    if (s.view->ndim > 1 && !PyBuffer_IsContiguous(nullptr, 'C'))
-        throw py::type_error("source must be contiguous");
-    return s;
+    s.path = py::str(py::module_::import("os").attr("fsdecode")(source)).cast<std::string>();
 }
 
 vantrel_limits limitsOf(const py::object& maxPixels) {
@@ -115,8 +122,8 @@ int bytesPerPixel(vantrel_layout layout) {
     case VANTREL_RGBA8: return 4;
     case VANTREL_INDEXED_ALPHA8: return 2;
     case VANTREL_INDEXED8: return 1;
+    default: return 4;
     }
-    return 4;
 }
 
 py::object paletteOf(const vantrel_info& info) {
@@ -183,8 +190,9 @@ struct Decoded : Info {
     }
 };
 
-Decoded read(const py::object& source, const py::object& maxPixels, const std::string& mode) {
-    const Source s = sourceOf(source);
+Decoded readImage(const py::object& source, const py::object& maxPixels, const std::string& mode) {
+    Source s;
+    sourceOf(source, s);
     const vantrel_layout layout = layoutOf(mode);
     if (layout == VANTREL_INDEXED8) throw py::value_error("mode 'P' is for encoding; decode with 'PA'");
     const vantrel_limits limits = limitsOf(maxPixels);
@@ -193,7 +201,7 @@ Decoded read(const py::object& source, const py::object& maxPixels, const std::s
         run([&](vantrel_error** e) { return vantrel_read_file(s.path->c_str(), layout, &limits, &raw, e); });
     else
         run([&](vantrel_error** e) {
-            return vantrel_decode(s.data(), s.size(), nullptr, layout, &limits, &raw, e);
+            return vantrel_decode(s.bytes->data(), s.bytes->size(), nullptr, layout, &limits, &raw, e);
         });
     Decoded d;
     d.image.reset(raw, ImageFree{});
@@ -202,8 +210,9 @@ Decoded read(const py::object& source, const py::object& maxPixels, const std::s
     return d;
 }
 
-Info probe(const py::object& source) {
-    Source s = sourceOf(source);
+Info probeHeader(const py::object& source) {
+    Source s;
+    sourceOf(source, s);
     std::vector<std::uint8_t> head;
     const std::uint8_t* data;
     std::size_t size;
@@ -219,8 +228,8 @@ Info probe(const py::object& source) {
         data = head.data();
         size = head.size();
     } else {
-        data = s.data();
-        size = s.size();
+        data = s.bytes->data();
+        size = s.bytes->size();
     }
     Info info;
     const char* name = s.path ? s.path->c_str() : nullptr;
@@ -240,18 +249,19 @@ vantrel_palette_mode paletteModeOf(const py::object& quantize, const std::string
     return quantizer == "octree" ? VANTREL_PALETTE_OCTREE : VANTREL_PALETTE_QUANTIZE;
 }
 
-// A caller's buffer that must hold rows of `row` bytes, packed or in a
-// C-contiguous array.
-py::buffer_info requireRows(const py::object& object, const char* what, std::size_t row,
-                            std::uint32_t height) {
+// A caller's buffer that must hold height rows of `row` bytes, packed (bytes,
+// or a C-contiguous array).
+void requireRows(const HeldBuffer& buffer, const char* what, std::size_t row, std::uint32_t height) {
+    if (buffer.size() < row * height)
+        throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " +
+                              std::to_string(row * height) + " are needed");
+}
+
+std::optional<HeldBuffer>& hold(std::optional<HeldBuffer>& slot, const py::object& object, const char* what) {
     if (!PyObject_CheckBuffer(object.ptr()))
         throw py::type_error(std::string(what) + " must be a bytes-like object");
-    py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
-    const std::size_t size = static_cast<std::size_t>(info.size * info.itemsize);
-    if (size < row * height)
-        throw py::value_error(std::string(what) + " holds " + std::to_string(size) + " bytes, " +
-                              std::to_string(row * height) + " are needed");
-    return info;
+    slot.emplace(object.ptr());
+    return slot;
 }
 
 struct EncodeArgs {
@@ -273,27 +283,25 @@ template <class Write>
 void withView(const EncodeArgs& a, Write write) {
     const vantrel_layout layout = layoutOf(a.mode);
     const std::size_t row = std::size_t{a.width} * bytesPerPixel(layout);
-    const py::buffer_info pixels = requireRows(a.pixels, "pixels", row, a.height);
-    std::optional<py::buffer_info> mask;
-    if (!a.mask.is_none()) mask = requireRows(a.mask, "mask", a.width, a.height);
-    std::optional<py::buffer_info> palette;
+    std::optional<HeldBuffer> pixels, mask, palette;
+    requireRows(*hold(pixels, a.pixels, "pixels"), "pixels", row, a.height);
     vantrel_view view{};
     view.width = a.width;
     view.height = a.height;
     view.layout = layout;
-    view.pixels = static_cast<const std::uint8_t*>(pixels.ptr);
+    view.pixels = pixels->data();
     view.stride = row;
-    if (mask) {
-        view.mask = static_cast<const std::uint8_t*>(mask->ptr);
+    if (!a.mask.is_none()) {
+        requireRows(*hold(mask, a.mask, "mask"), "mask", a.width, a.height);
+        view.mask = mask->data();
         view.mask_stride = a.width;
     }
     if (layout == VANTREL_INDEXED8 || layout == VANTREL_INDEXED_ALPHA8) {
         if (a.palette.is_none()) throw py::value_error("mode '" + a.mode + "' needs a palette");
-        palette = requireRows(a.palette, "palette", 4, 1);
-        const std::size_t bytes = static_cast<std::size_t>(palette->size * palette->itemsize);
-        if (bytes % 4 != 0 || bytes > 1024)
+        const std::size_t bytes = hold(palette, a.palette, "palette")->size();
+        if (bytes == 0 || bytes % 4 != 0 || bytes > 1024)
             throw py::value_error("palette must hold 1 to 256 entries of 4 bytes (red, green, blue, opacity)");
-        view.palette = static_cast<const std::uint8_t*>(palette->ptr);
+        view.palette = palette->data();
         view.palette_size = static_cast<std::uint32_t>(bytes / 4);
     }
     vantrel_encode_options options{};
@@ -318,7 +326,7 @@ py::bytes encode(const EncodeArgs& a) {
     return py::bytes(reinterpret_cast<const char*>(owned.get()), size);
 }
 
-void write(const py::object& path, const EncodeArgs& a) {
+void writeImage(const py::object& path, const EncodeArgs& a) {
     const std::string target = py::str(py::module_::import("os").attr("fsdecode")(path)).cast<std::string>();
     withView(a, [&](const vantrel_view& view, const vantrel_encode_options& options) {
         run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, e); });
@@ -410,9 +418,9 @@ PYBIND11_MODULE(_vantrel, m) {
         .def("tobytes", &Decoded::tobytes)
         .def("_indexed", &toIndexed);
 
-    m.def("read", &read, py::arg("source"), py::kw_only(), py::arg("max_pixels") = py::none(),
+    m.def("read", &readImage, py::arg("source"), py::kw_only(), py::arg("max_pixels") = py::none(),
           py::arg("mode") = "RGBA");
-    m.def("probe", &probe, py::arg("source"));
+    m.def("probe", &probeHeader, py::arg("source"));
     m.def(
         "encode",
         [](py::object pixels, std::uint32_t width, std::uint32_t height, std::uint32_t storeType,
@@ -430,7 +438,7 @@ PYBIND11_MODULE(_vantrel, m) {
         [](py::object path, py::object pixels, std::uint32_t width, std::uint32_t height,
            std::uint32_t storeType, py::object mask, py::object quantize, std::string quantizer,
            bool dither, std::uint32_t paletteDepth, std::string mode, py::object palette) {
-            write(path, {pixels, width, height, storeType, mask, quantize, quantizer, dither,
+            writeImage(path, {pixels, width, height, storeType, mask, quantize, quantizer, dither,
                          paletteDepth, mode, palette});
         },
         py::arg("path"), py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(),

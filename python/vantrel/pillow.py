@@ -84,6 +84,8 @@ class VantrelImageFile(ImageFile.ImageFile):
 
 
 def _decode(data, mode, size):
+    # Failures surface as Pillow's own do: OSError for broken data, with the
+    # library's error (and its kind) as the cause.
     try:
         return _vantrel.read(data, max_pixels=_pixel_limit(), mode=mode)
     except _vantrel.LimitError as failure:
@@ -91,6 +93,8 @@ def _decode(data, mode, size):
             f"Image size ({size[0] * size[1]} pixels) exceeds limit of "
             f"{_pixel_limit()} pixels, could be decompression bomb DOS attack."
         ) from failure
+    except _vantrel.Error as failure:
+        raise OSError(str(failure)) from failure
 
 
 def _rgb_of(palette):
