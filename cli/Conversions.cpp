@@ -42,19 +42,21 @@ Corvisk::RLEBitmap readRle(const Job& job) {
     return naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, readInput(job.input)); });
 }
 
-// The library names the file it writes, which is our temporary file; the user
-// knows it by the output's name. Refusals of the bitmaps name no file and
-// concern the input.
-void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, const SafeOutput& out,
+// Encodes into memory and writes through the output's own descriptor. The
+// codec names the output it was given; refusals of the bitmaps name no file
+// and concern the input.
+void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
               const Corvisk::RLEExportOptions& options, const std::string& inputName) {
+    const std::string name = outputName(out);
+    Bytes bytes;
     try {
-        Corvisk::Vantrel::WriteRLE(bitmap, mask, out.tempPath(), options);
+        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options);
     } catch (const std::exception& e) {
-        const std::string message = e.what(), tempPrefix = out.tempPath() + ": ";
-        if (message.rfind(tempPrefix, 0) == 0)
-            throw std::runtime_error(outputName(out) + ": " + message.substr(tempPrefix.size()));
+        const std::string message = e.what();
+        if (message.rfind(name + ": ", 0) == 0) throw;
         throw std::runtime_error(inputName + ": " + message);
     }
+    out.write(bytes);
 }
 
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
@@ -79,8 +81,9 @@ FileInfo inspectFile(const Job& job) {
             rle.Mask() != nullptr};
 }
 
-void decodeFile(const Job& job, const Settings& s, Progress& progress) {
-    SafeOutput imageOut(job.output, s.force);
+void decodeFile(const Job& job, const Settings& s, Progress& progress,
+                TemporaryFiles& temporaries) {
+    SafeOutput imageOut(job.output, s.force, temporaries);
     const Corvisk::RLEBitmap rle = readRle(job);
     imageOut.write(
         naming(outputName(imageOut), [&] { return writePng(fromHostImage(rle.Image())); }));
@@ -91,7 +94,7 @@ void decodeFile(const Job& job, const Settings& s, Progress& progress) {
             note(progress, s,
                  displayName(job.input) + ": the mask is not written to standard output");
         } else {
-            maskOut.emplace(job.maskOutput, s.force);
+            maskOut.emplace(job.maskOutput, s.force, temporaries);
             maskOut->write(
                 naming(job.maskOutput, [&] { return writePng(fromHostMask(*rle.Mask())); }));
         }
@@ -100,9 +103,10 @@ void decodeFile(const Job& job, const Settings& s, Progress& progress) {
     if (maskOut) maskOut->commit();
 }
 
-void encodeFile(const Job& job, const Settings& s, Progress& progress) {
+void encodeFile(const Job& job, const Settings& s, Progress& progress,
+                TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    SafeOutput out(job.output, s.force);
+    SafeOutput out(job.output, s.force, temporaries);
     const Bytes bytes = readInput(job.input);
     const PngImage image = naming(name, [&] { return readPngImage(bytes); });
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);

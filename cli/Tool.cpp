@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "Conversions.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
+#include "SignalWatch.h"
+#include "StandardOutput.h"
+#include "TemporaryFiles.h"
 
 namespace cli {
 
@@ -30,15 +35,16 @@ BatchResult runInfo(const std::vector<Job>& jobs, const Settings& s, Progress& p
         lines[i] = s.json ? jsonLine(info) : textLine(info);
     });
     for (const auto& line : lines)
-        if (!line.empty()) std::cout << line << '\n';
+        if (!line.empty()) writeStandardOutput(line + '\n');
     return result;
 }
 
-BatchResult runConversions(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+BatchResult runConversions(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
+                           TemporaryFiles& temporaries) {
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
     return runParallel(jobs.size(), s.jobs, progress, [&](std::size_t i) {
         checkPlanned(jobs[i]);
-        convert(jobs[i], s, progress);
+        convert(jobs[i], s, progress, temporaries);
     });
 }
 
@@ -55,22 +61,37 @@ int run(const Settings& s) {
     }
     const bool batch = jobs.size() > 1;
     BatchResult result;
-    {
+    TemporaryFiles temporaries;
+    try {
+        const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         result = s.command == Command::Info ? runInfo(jobs, s, progress)
-                                            : runConversions(jobs, s, progress);
+                                            : runConversions(jobs, s, progress, temporaries);
+    } catch (const StandardOutputClosed&) {
+        return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
         std::fprintf(stderr, "%zu converted, %zu failed\n", result.succeeded, result.failed);
     return result.failed == 0 ? 0 : 1;
 }
 
+// Whatever is still buffered for standard output (--help, --version) must
+// arrive too: a lost write is a failure, with the system's reason.
+int flushStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "vantrel: <stdout>: cannot write (%s)\n", std::strerror(errno));
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int runTool(int argc, const char* const* argv) {
     auto outcome = parseCommandLine(argc, argv);
-    if (const int* status = std::get_if<int>(&outcome)) return *status;
-    return run(std::get<Settings>(outcome));
+    if (const int* status = std::get_if<int>(&outcome)) return flushStandardOutput(*status);
+    return flushStandardOutput(run(std::get<Settings>(outcome)));
 }
 
 }  // namespace cli
