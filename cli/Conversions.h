@@ -14,9 +14,13 @@ namespace cli {
 // std::runtime_error with a message that starts with the file's name.
 FileInfo inspectFile(const Job& job);
 // Their temporary outputs are registered with temporaries.
-void decodeFile(const Job& job, const Settings& settings, Progress& progress,
-                TemporaryFiles& temporaries);
-void encodeFile(const Job& job, const Settings& settings, Progress& progress,
-                TemporaryFiles& temporaries);
+ConversionReport decodeFile(const Job& job, const Settings& settings, Progress& progress,
+                            TemporaryFiles& temporaries);
+ConversionReport encodeFile(const Job& job, const Settings& settings, Progress& progress,
+                            TemporaryFiles& temporaries);
+
+// vantrel thumbnail: the first input as a PNG of at most thumbnailSize
+// pixels a side, written to the second.
+void writeThumbnail(const Settings& settings, TemporaryFiles& temporaries);
 
 }  // namespace cli
