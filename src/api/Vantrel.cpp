@@ -10,6 +10,20 @@
 
 namespace Corvisk {
 
+namespace {
+
+// UseTeamColor does not reach the writer: the mask alone decides.
+RLE::WriteOptions writeOptions(const RLEExportOptions& options) {
+    RLE::WriteOptions o;
+    o.type = static_cast<int>(options.Type);
+    o.dither = options.UseDithering;
+    o.palette = options.UseQuantization ? RLE::PaletteMode::Octree : RLE::PaletteMode::Exact;
+    o.paletteDepth = static_cast<int>(options.PaletteDepth);
+    return o;
+}
+
+}  // namespace
+
 RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path) {
     return translateErrors([&] { return RLEBitmap(RLE::Reader(path.string()).read()); });
 }
@@ -24,12 +38,15 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
         // Locked and checked before the writer exists, so a refused bitmap
         // touches no file; the writer reads the pixels where they are.
         const HostView host(bitmap, mask);
-        RLE::WriteOptions writeOptions;
-        writeOptions.type = static_cast<int>(options.Type);
-        writeOptions.dither = options.UseDithering;
-        writeOptions.palette = options.UseQuantization ? RLE::PaletteMode::Octree : RLE::PaletteMode::Exact;
-        writeOptions.paletteDepth = static_cast<int>(options.PaletteDepth);
-        RLE::Writer(host.view(), path.string(), std::move(writeOptions)).write();
+        RLE::Writer(host.view(), path.string(), writeOptions(options)).write();
+    });
+}
+
+std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                                             const std::string& name, RLEExportOptions options) {
+    return translateErrors([&] {
+        const HostView host(bitmap, mask);
+        return RLE::Writer(host.view(), name, writeOptions(options)).writeToMemory();
     });
 }
 
