@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
@@ -12,9 +13,10 @@
 namespace Corvisk {
 
 // The library's two operations. Every failure is a Host::Exception (or one
-// derived from it): failures of the codec carry its text, which starts with
-// the path and ": ", and the host layer's own exceptions pass through as they
-// are. Paths reach the codec in the operating system's encoding, unchanged.
+// derived from it): failures of the codec are an RLEException with its text,
+// which starts with the path and ": ", and its kind; the host layer's own
+// exceptions pass through as they are. Paths reach the codec in the operating
+// system's encoding, unchanged.
 class Vantrel {
 public:
     Vantrel() = delete;
@@ -33,6 +35,10 @@ public:
     // size." or "Unsupported image format.", in that order of checking.
     static void WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                          const std::filesystem::path& path, RLEExportOptions options);
+    // The same, into memory: the bytes of the RLE file, with name standing for
+    // it in messages. For callers that write the file themselves.
+    static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                                               const std::string& name, RLEExportOptions options);
 };
 
 }  // namespace Corvisk

@@ -15,16 +15,25 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h
+foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h include/vantrel/vantrel.h
                  lib/cmake/vantrel/vantrelConfig.cmake lib/pkgconfig/vantrel.pc)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
 endforeach()
+# With the tool come its desktop files.
+if(EXISTS ${prefix}/bin/vantrel)
+  foreach(expected share/mime/packages/vantrel-rle.xml share/thumbnailers/vantrel.thumbnailer
+                   share/vantrel/imagemagick/delegates.xml)
+    if(NOT EXISTS ${prefix}/${expected})
+      message(FATAL_ERROR "not installed: ${expected}")
+    endif()
+  endforeach()
+endif()
 # The codec's internals stay out of the installed headers.
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include/vantrel ${prefix}/include/vantrel/*)
 foreach(header ${headers})
-  if(NOT header MATCHES "^(api|host)/" OR header MATCHES "ToUnmanagedBitmap|TranslateErrors|FormatMapping")
+  if(NOT header MATCHES "^((api|host)/.*|vantrel\\.h)$" OR header MATCHES "ToUnmanagedBitmap|TranslateErrors|FormatMapping")
     message(FATAL_ERROR "internal header installed: ${header}")
   endif()
 endforeach()
