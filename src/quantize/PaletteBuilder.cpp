@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quantize/PaletteSearch.h"
+#include "quantize/PixelPlanes.h"
 #include "quantize/TeamLevels.h"
 #include "quantize/VarianceSplit.h"
 
@@ -81,6 +82,8 @@ Color finalEntry(const PaletteSearch::Entry& e, int depth) {
 PaletteBuilder::PaletteBuilder(int paletteDepth) : histogram(paletteDepth) {}
 
 void PaletteBuilder::add(const PixelView& image) { histogram.add(image); }
+
+void PaletteBuilder::add(const ImageView& image) { histogram.add(PixelPlanes(image).view()); }
 
 Palette PaletteBuilder::build() const {
     Palette palette;

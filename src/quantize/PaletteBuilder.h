@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "image/ImageView.h"
 #include "quantize/ColorHistogram.h"
 #include "quantize/Palette.h"
 #include "quantize/PixelView.h"
@@ -29,6 +30,7 @@ public:
     explicit PaletteBuilder(int paletteDepth = 32);
 
     void add(const PixelView& image);
+    void add(const ImageView& image);
     Palette build() const;
 
 private:

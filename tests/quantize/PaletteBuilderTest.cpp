@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -177,6 +178,37 @@ TEST(Remapper, TransparentPixelsStayTransparentAndNeitherGiveNorTakeError) {
         if (i % 64 < 32) {
             ASSERT_EQ(dithered.indices[i], plain.indices[i]) << i;
         }
+    }
+}
+
+TEST(Remapper, GivesEveryVisiblePixelTheNearestEntryOfItsTeam) {
+    // Black and other repeated colours right after transparent pixels, and
+    // team values 0 and 200.
+    TestImage image = gradient(64, 48);
+    for (std::uint32_t i = 0; i < image.pixels.size(); ++i) {
+        if (i % 5 == 0) image.pixels[i] = Color(0, 255, 255, 255);
+        if (i % 5 == 1 || i % 5 == 2) image.pixels[i] = Color(255, 0, 0, 0);
+        image.mask[i] = i % 64 < 32 ? 0 : 200;
+    }
+    const RLE::Palette palette = paletteOf(image);
+    ASSERT_FALSE(palette.exact);
+    const RLE::RemappedImage remapped = RLE::Remapper(palette).remap(image.view(), false);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const Color p = image.pixels[i];
+        if (p.alpha == 0) continue;
+        int best = 1 << 30;
+        for (Color e : palette.entries) {
+            if (e.alpha != image.mask[i]) continue;
+            const int d = (e.red - p.red) * (e.red - p.red) + (e.green - p.green) * (e.green - p.green) +
+                          (e.blue - p.blue) * (e.blue - p.blue);
+            best = std::min(best, d);
+        }
+        const Color got = palette.entries[remapped.indices[i]];
+        ASSERT_EQ(got.alpha, image.mask[i]) << i;
+        ASSERT_EQ((got.red - p.red) * (got.red - p.red) + (got.green - p.green) * (got.green - p.green) +
+                      (got.blue - p.blue) * (got.blue - p.blue),
+                  best)
+            << i;
     }
 }
 
