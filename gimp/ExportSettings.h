@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "capi/vantrel.h"
+#include "vantrel.h"
 
 namespace vantrel_gimp {
 

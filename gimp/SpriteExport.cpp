@@ -3,6 +3,7 @@
 #include <libgimp/gimp.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Procedures.h"
@@ -60,6 +61,13 @@ Pixels rgbaPixels(gint32 drawable) {
     return pixels;
 }
 
+// A channel's values as bytes on the channel's own tone curve: any other
+// curve would change the team-colour values in the conversion.
+const Babl* channelBytes(gint32 channel) {
+    const std::string encoding = babl_format_get_encoding(gimp_drawable_get_format(channel));
+    return babl_format((encoding.substr(0, encoding.find(' ')) + " u8").c_str());
+}
+
 // The team-colour values under the drawable, from the image's channel of
 // that name; empty without one. Outside the image the values are 0.
 std::vector<uint8_t> teamColour(gint32 image, gint32 drawable) {
@@ -70,7 +78,7 @@ std::vector<uint8_t> teamColour(gint32 image, gint32 drawable) {
     std::vector<uint8_t> mask(static_cast<std::size_t>(under.width) *
                               static_cast<std::size_t>(under.height));
     GeglBuffer* buffer = gimp_drawable_get_buffer(channel);
-    gegl_buffer_get(buffer, &under, 1.0, babl_format("Y u8"), mask.data(), under.width,
+    gegl_buffer_get(buffer, &under, 1.0, channelBytes(channel), mask.data(), under.width,
                     GEGL_ABYSS_NONE);
     g_object_unref(buffer);
     return mask;

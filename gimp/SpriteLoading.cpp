@@ -99,7 +99,8 @@ void addTeamColourChannel(gint32 image, const vantrel_image& sprite) {
     // Hidden, so the sprite shows in its own colours until the artist asks.
     gimp_item_set_visible(channel, FALSE);
     GeglBuffer* buffer = gimp_drawable_get_buffer(channel);
-    gegl_buffer_set(buffer, &whole, 0, babl_format("Y u8"), sprite.mask,
+    // The channel's own format of an 8-bit image takes the values unconverted.
+    gegl_buffer_set(buffer, &whole, 0, gimp_drawable_get_format(channel), sprite.mask,
                     static_cast<gint>(sprite.mask_stride));
     g_object_unref(buffer);
 }

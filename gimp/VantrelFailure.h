@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "capi/vantrel.h"
+#include "vantrel.h"
 
 // Owners of what the C interface hands out, and the bridge from its failures
 // to the GError that GIMP shows in its message area.
