@@ -3,15 +3,23 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "BatchPlan.h"
 #include "CommandLine.h"
 #include "Conversions.h"
+#include "InputFile.h"
+#include "OutputNames.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
+#include "SignalWatch.h"
+#include "StandardOutput.h"
+#include "TemporaryFiles.h"
+#include "StoreTypeNotes.h"
 
 namespace cli {
 
@@ -21,30 +29,58 @@ void checkPlanned(const Job& job) {
     if (!job.error.empty()) throw std::runtime_error(job.error);
 }
 
-// Info lines are collected and printed in input order once all are read.
-BatchResult runInfo(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+// Runs every job and collects what each printed: its line, or with --json
+// its object, failures included. Lines appear in input order once all are
+// done, on standard output, so they never mix with the progress bar.
+template <class Work>
+BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
+                          Work work) {
     std::vector<std::string> lines(jobs.size());
     const auto result = runParallel(jobs.size(), s.jobs, progress, [&](std::size_t i) {
-        checkPlanned(jobs[i]);
-        const FileInfo info = inspectFile(jobs[i]);
-        lines[i] = s.json ? jsonLine(info) : textLine(info);
+        try {
+            checkPlanned(jobs[i]);
+            lines[i] = work(jobs[i]);
+        } catch (const std::exception& e) {
+            if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
+            throw;
+        }
     });
     for (const auto& line : lines)
-        if (!line.empty()) std::cout << line << '\n';
+        if (!line.empty()) writeStandardOutput(line + '\n');
     return result;
 }
 
-BatchResult runConversions(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
+                    TemporaryFiles& temporaries) {
+    if (s.command == Command::Info)
+        return runCollecting(jobs, s, progress, [&](const Job& job) {
+            const FileInfo info = inspectFile(job);
+            return s.json ? jsonLine(info) : textLine(info);
+        });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
-    return runParallel(jobs.size(), s.jobs, progress, [&](std::size_t i) {
-        checkPlanned(jobs[i]);
-        convert(jobs[i], s, progress);
+    return runCollecting(jobs, s, progress, [&](const Job& job) {
+        const ConversionReport report = convert(job, s, progress, temporaries);
+        return s.json ? jsonLine(report) : std::string();
     });
 }
 
+int runThumbnail(const Settings& s) {
+    try {
+        TemporaryFiles temporaries;
+        const SignalWatch signals(temporaries);
+        writeThumbnail(s, temporaries);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        return 1;
+    }
+}
+
 int run(const Settings& s) {
+    if (s.command == Command::Thumbnail) return runThumbnail(s);
     std::vector<Job> jobs;
     try {
+        checkOutputNames(s);
         jobs = planBatch(s);
     } catch (const UsageError& e) {
         printUsageHint(e.what());
@@ -53,24 +89,41 @@ int run(const Settings& s) {
         std::fprintf(stderr, "vantrel: %s\n", e.what());
         return 1;
     }
+    if (s.command == Command::Encode && !s.quiet)
+        for (const auto& warning : uselessOptionWarnings(s))
+            std::fprintf(stderr, "vantrel: warning: %s\n", warning.c_str());
     const bool batch = jobs.size() > 1;
     BatchResult result;
-    {
+    TemporaryFiles temporaries;
+    try {
+        const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
-        result = s.command == Command::Info ? runInfo(jobs, s, progress)
-                                            : runConversions(jobs, s, progress);
+        result = runJobs(jobs, s, progress, temporaries);
+    } catch (const StandardOutputClosed&) {
+        return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
         std::fprintf(stderr, "%zu converted, %zu failed\n", result.succeeded, result.failed);
     return result.failed == 0 ? 0 : 1;
 }
 
+// Whatever is still buffered for standard output (--help, --version) must
+// arrive too: a lost write is a failure, with the system's reason.
+int flushStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "vantrel: <stdout>: cannot write (%s)\n", std::strerror(errno));
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int runTool(int argc, const char* const* argv) {
     auto outcome = parseCommandLine(argc, argv);
-    if (const int* status = std::get_if<int>(&outcome)) return *status;
-    return run(std::get<Settings>(outcome));
+    if (const int* status = std::get_if<int>(&outcome)) return flushStandardOutput(*status);
+    return flushStandardOutput(run(std::get<Settings>(outcome)));
 }
 
 }  // namespace cli
