@@ -37,9 +37,11 @@ GtkWidget* combo(const Choices& choices, Value value, Label label, gint32 active
 
 // What the file will carry of palette and team colour, in a line.
 const char* noteFor(const ExportSettings& settings, const ExportSubject& subject) {
-    if (!isPaletted(settings.storeType)) return "This store type has no palette and no team colour.";
+    if (!isPaletted(settings.storeType))
+        return "This store type has no palette and no team colour.";
     if (settings.paletteDepth == 16) return "16-bit palette entries hold no team colour.";
-    if (!subject.hasTeamColour) return "No \342\200\234Team colour\342\200\235 channel: no team colour.";
+    if (!subject.hasTeamColour)
+        return "No \342\200\234Team colour\342\200\235 channel: no team colour.";
     return "Team colour from the \342\200\234Team colour\342\200\235 channel.";
 }
 
@@ -67,8 +69,8 @@ GtkWidget* settingsTable(Dialog& dialog) {
                                  &StoreTypeChoice::label, settings.storeType);
     dialog.palette = combo(paletteModeChoices(), &PaletteModeChoice::paletteMode,
                            &PaletteModeChoice::label, settings.paletteMode);
-    dialog.depth = combo(kDepths, &DepthChoice::paletteDepth, &DepthChoice::label,
-                         settings.paletteDepth);
+    dialog.depth =
+        combo(kDepths, &DepthChoice::paletteDepth, &DepthChoice::label, settings.paletteDepth);
     connect(storeType, settings.storeType, dialog);
     connect(dialog.palette, settings.paletteMode, dialog);
     connect(dialog.depth, settings.paletteDepth, dialog);
@@ -76,16 +78,18 @@ GtkWidget* settingsTable(Dialog& dialog) {
     GtkWidget* table = gtk_table_new(3, 2, FALSE);
     gtk_table_set_row_spacings(GTK_TABLE(table), 6);
     gtk_table_set_col_spacings(GTK_TABLE(table), 6);
-    gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "_Store type:", 0.0, 0.5, storeType, 1, FALSE);
+    gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "_Store type:", 0.0, 0.5, storeType, 1,
+                              FALSE);
     gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "_Palette:", 0.0, 0.5, dialog.palette, 1,
                               FALSE);
-    gimp_table_attach_aligned(GTK_TABLE(table), 0, 2, "Palette _depth:", 0.0, 0.5, dialog.depth,
-                              1, FALSE);
+    gimp_table_attach_aligned(GTK_TABLE(table), 0, 2, "Palette _depth:", 0.0, 0.5, dialog.depth, 1,
+                              FALSE);
     return table;
 }
 
 GtkWidget* ditherToggle(ExportSettings& settings) {
-    GtkWidget* toggle = gtk_check_button_new_with_mnemonic("_Dithering (spread the rounding error)");
+    GtkWidget* toggle =
+        gtk_check_button_new_with_mnemonic("_Dithering (spread the rounding error)");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), settings.dither);
     g_signal_connect(toggle, "toggled", G_CALLBACK(gimp_toggle_button_update), &settings.dither);
     return toggle;

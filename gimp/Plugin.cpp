@@ -27,7 +27,8 @@ void registerLoading() {
          const_cast<gchar*>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }")},
         {GIMP_PDB_STRING, const_cast<gchar*>("filename"),
          const_cast<gchar*>("The name of the file to load")},
-        {GIMP_PDB_STRING, const_cast<gchar*>("raw-filename"), const_cast<gchar*>("The name entered")},
+        {GIMP_PDB_STRING, const_cast<gchar*>("raw-filename"),
+         const_cast<gchar*>("The name entered")},
     };
     static const GimpParamDef results[] = {
         {GIMP_PDB_IMAGE, const_cast<gchar*>("image"), const_cast<gchar*>("Output image")},
@@ -57,10 +58,11 @@ void registerThumbnails() {
         {GIMP_PDB_INT32, const_cast<gchar*>("image-height"),
          const_cast<gchar*>("Height of full-sized image")},
     };
-    gimp_install_procedure(kThumbnailProcedure, "Loads a thumbnail of an RLE sprite",
-                           "Sprites are small, so the thumbnail is the whole sprite; GIMP scales it.",
-                           kAuthor, kAuthor, kDate, nullptr, nullptr, GIMP_PLUGIN,
-                           G_N_ELEMENTS(arguments), G_N_ELEMENTS(results), arguments, results);
+    gimp_install_procedure(
+        kThumbnailProcedure, "Loads a thumbnail of an RLE sprite",
+        "Sprites are small, so the thumbnail is the whole sprite; GIMP scales it.", kAuthor,
+        kAuthor, kDate, nullptr, nullptr, GIMP_PLUGIN, G_N_ELEMENTS(arguments),
+        G_N_ELEMENTS(results), arguments, results);
     gimp_register_thumbnail_loader(kLoadProcedure, kThumbnailProcedure);
 }
 
@@ -70,17 +72,20 @@ void registerExport() {
          const_cast<gchar*>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
                             "RUN-WITH-LAST-VALS (2) }")},
         {GIMP_PDB_IMAGE, const_cast<gchar*>("image"), const_cast<gchar*>("Input image")},
-        {GIMP_PDB_DRAWABLE, const_cast<gchar*>("drawable"), const_cast<gchar*>("Drawable to export")},
+        {GIMP_PDB_DRAWABLE, const_cast<gchar*>("drawable"),
+         const_cast<gchar*>("Drawable to export")},
         {GIMP_PDB_STRING, const_cast<gchar*>("filename"),
          const_cast<gchar*>("The name of the file to export the image in")},
-        {GIMP_PDB_STRING, const_cast<gchar*>("raw-filename"), const_cast<gchar*>("The name entered")},
+        {GIMP_PDB_STRING, const_cast<gchar*>("raw-filename"),
+         const_cast<gchar*>("The name entered")},
         {GIMP_PDB_INT32, const_cast<gchar*>("store-type"),
          const_cast<gchar*>("Store type { 1, 3, 6, 7, 8, 9 }")},
         {GIMP_PDB_INT32, const_cast<gchar*>("palette-depth"),
          const_cast<gchar*>("Bits per palette entry, store types 1 and 9 { 16, 32 }")},
         {GIMP_PDB_INT32, const_cast<gchar*>("palette-mode"),
-         const_cast<gchar*>("How the palette is made, store types 1 and 9 { EXACT (0), QUANTIZE (1), "
-                            "OCTREE (2), AUTO (3) }")},
+         const_cast<gchar*>(
+             "How the palette is made, store types 1 and 9 { EXACT (0), QUANTIZE (1), "
+             "OCTREE (2), AUTO (3) }")},
         {GIMP_PDB_INT32, const_cast<gchar*>("dither"),
          const_cast<gchar*>("Error-diffusion dithering { FALSE (0), TRUE (1) }")},
     };
@@ -168,7 +173,8 @@ void exportWith(GimpRunMode mode, const GimpParam* param, gint nparams, gint32 o
             settings = lastSettings();
             break;
         case GIMP_RUN_NONINTERACTIVE:
-            if (nparams != 9) return reply.fail(GIMP_PDB_CALLING_ERROR, "Expected 9 arguments.", count);
+            if (nparams != 9)
+                return reply.fail(GIMP_PDB_CALLING_ERROR, "Expected 9 arguments.", count);
             settings = settingsOf(param);
             if (const char* problem = settingsProblem(settings))
                 return reply.fail(GIMP_PDB_CALLING_ERROR, problem, count);
@@ -190,10 +196,11 @@ void save(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
     if (mode != GIMP_RUN_NONINTERACTIVE) {
         gimp_ui_init(kBinary, FALSE);
         // Works on a flattened copy when the image has several layers or is greyscale.
-        exported = gimp_export_image(&image, &drawable, "RLE",
-                                     static_cast<GimpExportCapabilities>(
-                                         GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_INDEXED |
-                                         GIMP_EXPORT_CAN_HANDLE_ALPHA));
+        exported =
+            gimp_export_image(&image, &drawable, "RLE",
+                              static_cast<GimpExportCapabilities>(GIMP_EXPORT_CAN_HANDLE_RGB |
+                                                                  GIMP_EXPORT_CAN_HANDLE_INDEXED |
+                                                                  GIMP_EXPORT_CAN_HANDLE_ALPHA));
         if (exported == GIMP_EXPORT_CANCEL) {
             reply.values[0].data.d_status = GIMP_PDB_CANCEL;
             return;
@@ -203,8 +210,7 @@ void save(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
     if (exported == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
 }
 
-void run(const gchar* name, gint nparams, const GimpParam* param, gint* count,
-         GimpParam** values) {
+void run(const gchar* name, gint nparams, const GimpParam* param, gint* count, GimpParam** values) {
     static Reply reply;
     reply.values[0].type = GIMP_PDB_STATUS;
     reply.values[0].data.d_status = GIMP_PDB_SUCCESS;

@@ -12,6 +12,10 @@
 namespace vantrel_gimp {
 namespace {
 
+constexpr const char* kExactPaletteHint =
+    "An exact palette holds at most 256 colours: choose Automatic, Quantize or Octree as the "
+    "palette.";
+
 // The pixels of a drawable as the C interface takes them.
 struct Pixels {
     vantrel_layout layout = VANTREL_RGBA8;
@@ -86,29 +90,37 @@ std::vector<uint8_t> teamColour(gint32 image, gint32 drawable) {
 
 }  // namespace
 
-bool exportSprite(const char* path, gint32 image, gint32 drawable,
-                  const ExportSettings& settings, GError** error) {
+bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportSettings& settings,
+                  GError** error) {
     gimp_progress_init_printf("Exporting '%s'", gimp_filename_to_utf8(path));
     const bool paletted = isPaletted(settings.storeType);
     const Pixels pixels = paletted && gimp_drawable_is_indexed(drawable)
                               ? indexedPixels(image, drawable)
                               : rgbaPixels(drawable);
-    const std::vector<uint8_t> mask = paletted ? teamColour(image, drawable) : std::vector<uint8_t>{};
+    const std::vector<uint8_t> mask =
+        paletted ? teamColour(image, drawable) : std::vector<uint8_t>{};
 
-    const vantrel_view view{
-        static_cast<uint32_t>(gimp_drawable_width(drawable)),
-        static_cast<uint32_t>(gimp_drawable_height(drawable)),
-        pixels.layout,
-        pixels.bytes.data(),
-        pixels.stride,
-        mask.empty() ? nullptr : mask.data(),
-        static_cast<size_t>(gimp_drawable_width(drawable)),
-        pixels.palette.empty() ? nullptr : pixels.palette.data(),
-        static_cast<uint32_t>(pixels.palette.size() / 4)};
+    const vantrel_view view{static_cast<uint32_t>(gimp_drawable_width(drawable)),
+                            static_cast<uint32_t>(gimp_drawable_height(drawable)),
+                            pixels.layout,
+                            pixels.bytes.data(),
+                            pixels.stride,
+                            mask.empty() ? nullptr : mask.data(),
+                            static_cast<size_t>(gimp_drawable_width(drawable)),
+                            pixels.palette.empty() ? nullptr : pixels.palette.data(),
+                            static_cast<uint32_t>(pixels.palette.size() / 4)};
     const vantrel_encode_options options = encodeOptions(settings);
     vantrel_error* failure = nullptr;
     if (vantrel_write_file(path, &view, &options, &failure) != VANTREL_OK) {
-        setFailure(error, Failure(failure).get());
+        const Failure owned(failure);
+        // The one failure the user can fix in the dialog: say how.
+        if (settings.paletteMode == VANTREL_PALETTE_EXACT &&
+            vantrel_error_kind(owned.get()) == VANTREL_TOO_LARGE) {
+            g_set_error(error, failureDomain(), VANTREL_TOO_LARGE, "%s %s",
+                        vantrel_error_message(owned.get()), kExactPaletteHint);
+        } else {
+            setFailure(error, owned.get());
+        }
         return false;
     }
     gimp_progress_update(1.0);

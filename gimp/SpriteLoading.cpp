@@ -42,7 +42,8 @@ bool probe(const char* path, vantrel_info& info, GError** error) {
 
 bool fitsGimp(const vantrel_info& info, GError** error) {
     if (info.width == 0 || info.height == 0) {
-        setError(error, VANTREL_UNSUPPORTED, "The sprite has no pixels; GIMP cannot open an empty image.");
+        setError(error, VANTREL_UNSUPPORTED,
+                 "The sprite has no pixels; GIMP cannot open an empty image.");
         return false;
     }
     if (info.width > GIMP_MAX_IMAGE_SIZE || info.height > GIMP_MAX_IMAGE_SIZE) {
@@ -93,8 +94,8 @@ void addTeamColourChannel(gint32 image, const vantrel_image& sprite) {
     GimpRGB shown;
     gimp_rgb_set(&shown, 1.0, 0.0, 1.0);
     const GeglRectangle whole = wholeOf(sprite);
-    const gint32 channel = gimp_channel_new(image, kTeamColourChannel, whole.width,
-                                            whole.height, 50.0, &shown);
+    const gint32 channel =
+        gimp_channel_new(image, kTeamColourChannel, whole.width, whole.height, 50.0, &shown);
     gimp_image_insert_channel(image, channel, -1, 0);
     // Hidden, so the sprite shows in its own colours until the artist asks.
     gimp_item_set_visible(channel, FALSE);
@@ -118,12 +119,13 @@ gint32 loadSprite(const char* path, GError** error) {
     vantrel_info info;
     if (!probe(path, info, error) || !fitsGimp(info, error)) return -1;
     const bool indexed = info.store_type == 1;
-    const DecodedImage sprite = decode(path, indexed ? VANTREL_INDEXED_ALPHA8 : VANTREL_RGBA8, error);
+    const DecodedImage sprite =
+        decode(path, indexed ? VANTREL_INDEXED_ALPHA8 : VANTREL_RGBA8, error);
     if (!sprite) return -1;
 
-    const gint32 image = gimp_image_new(static_cast<gint>(info.width),
-                                        static_cast<gint>(info.height),
-                                        indexed ? GIMP_INDEXED : GIMP_RGB);
+    const gint32 image =
+        gimp_image_new(static_cast<gint>(info.width), static_cast<gint>(info.height),
+                       indexed ? GIMP_INDEXED : GIMP_RGB);
     gimp_image_undo_disable(image);
     gimp_image_set_filename(image, path);
     if (indexed) setColormap(image, info);

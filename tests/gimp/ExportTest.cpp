@@ -33,24 +33,26 @@ void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name(); }
 
 // The tool's options for the same choices.
 std::vector<std::string> toolArguments(const ExportCase& c) {
-    std::vector<std::string> arguments{"encode", "-q", "--no-mask", c.source + ".png",
-                                       "--type", std::to_string(c.storeType),
-                                       "--palette-depth", std::to_string(c.paletteDepth),
-                                       "-o", "tool/" + c.name() + ".rle"};
+    std::vector<std::string> arguments{"encode",
+                                       "-q",
+                                       "--no-mask",
+                                       c.source + ".png",
+                                       "--type",
+                                       std::to_string(c.storeType),
+                                       "--palette-depth",
+                                       std::to_string(c.paletteDepth),
+                                       "-o",
+                                       "tool/" + c.name() + ".rle"};
     if (c.paletteMode == VANTREL_PALETTE_OCTREE) arguments.push_back("--quantize");
     if (c.dither) arguments.push_back("--dither");
     return arguments;
 }
 
 const ExportCase kCases[] = {
-    {"gem", 9, 32, VANTREL_PALETTE_EXACT, false},
-    {"gem", 1, 32, VANTREL_PALETTE_EXACT, false},
-    {"sky", 9, 16, VANTREL_PALETTE_OCTREE, true},
-    {"sky", 1, 32, VANTREL_PALETTE_OCTREE, false},
-    {"orb", 8, 32, VANTREL_PALETTE_EXACT, true},
-    {"orb", 3, 32, VANTREL_PALETTE_EXACT, false},
-    {"haze", 7, 32, VANTREL_PALETTE_EXACT, false},
-    {"shadow", 6, 32, VANTREL_PALETTE_EXACT, false},
+    {"gem", 9, 32, VANTREL_PALETTE_EXACT, false},  {"gem", 1, 32, VANTREL_PALETTE_EXACT, false},
+    {"sky", 9, 16, VANTREL_PALETTE_OCTREE, true},  {"sky", 1, 32, VANTREL_PALETTE_OCTREE, false},
+    {"orb", 8, 32, VANTREL_PALETTE_EXACT, true},   {"orb", 3, 32, VANTREL_PALETTE_EXACT, false},
+    {"haze", 7, 32, VANTREL_PALETTE_EXACT, false}, {"shadow", 6, 32, VANTREL_PALETTE_EXACT, false},
     {"coin", 7, 32, VANTREL_PALETTE_EXACT, true},
 };
 
@@ -64,16 +66,16 @@ protected:
         std::vector<std::string> batch;
         for (const auto& c : kCases) {
             // The tool's PNG of the example, without its mask beside it.
-            vtest::runTool({"decode", "-q", "--no-mask", "--force", vtest::examplePath(c.source).string(),
-                            "-o", c.source + ".png"},
+            vtest::runTool({"decode", "-q", "--no-mask", "--force",
+                            vtest::examplePath(c.source).string(), "-o", c.source + ".png"},
                            root);
             tools_[c.name()] = vtest::runTool(toolArguments(c), root);
             const auto out = (root / "gimp" / c.name()).string();
             batch.push_back("(vt-export " + vtest::scheme(root / (c.source + ".png")) + " " +
-                            vtest::scheme(out + ".rle") + " " + std::to_string(c.storeType) +
-                            " " + std::to_string(c.paletteDepth) + " " +
-                            std::to_string(c.paletteMode) + " " + (c.dither ? "1" : "0") + " " +
-                            vtest::scheme(out + ".facts") + ")");
+                            vtest::scheme(out + ".rle") + " " + std::to_string(c.storeType) + " " +
+                            std::to_string(c.paletteDepth) + " " + std::to_string(c.paletteMode) +
+                            " " + (c.dither ? "1" : "0") + " " + vtest::scheme(out + ".facts") +
+                            ")");
         }
         log_ = vtest::runGimp(root, batch);
     }

@@ -30,7 +30,8 @@ std::filesystem::path freshProfile(const std::filesystem::path& home) {
     std::filesystem::create_directories(plugins);
     std::filesystem::copy_file(VANTREL_GIMP_PLUGIN, plugins / "file-vantrel",
                                std::filesystem::copy_options::overwrite_existing);
-    for (const char* data : {"brushes", "dynamics", "gradients", "palettes", "patterns", "tool-presets"})
+    for (const char* data :
+         {"brushes", "dynamics", "gradients", "palettes", "patterns", "tool-presets"})
         std::filesystem::create_directories(profile / data);
     return profile;
 }
@@ -48,7 +49,8 @@ std::string scheme(const std::string& text) {
 
 std::string scheme(const std::filesystem::path& path) { return scheme(path.string()); }
 
-std::string runGimp(const std::filesystem::path& home, const std::vector<std::string>& expressions) {
+std::string runGimp(const std::filesystem::path& home,
+                    const std::vector<std::string>& expressions) {
     const auto profile = freshProfile(home);
     const auto batch = home / "batch.scm", log = home / "gimp.log";
     {
@@ -65,8 +67,7 @@ std::string runGimp(const std::filesystem::path& home, const std::vector<std::st
         " -b " +
         shellQuoted("(begin (load " + scheme(std::string(VANTREL_GIMP_HELPERS)) + ") (load " +
                     scheme(batch) + "))") +
-        " -b '(gimp-quit 0)'" + " >" +
-        shellQuoted(log.string()) + " 2>&1";
+        " -b '(gimp-quit 0)'" + " >" + shellQuoted(log.string()) + " 2>&1";
     const int raw = std::system(command.c_str());
     if (raw == -1 || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
         throw std::runtime_error("gimp-console failed:\n" + slurp(log));

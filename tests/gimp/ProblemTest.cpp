@@ -49,8 +49,11 @@ struct BadExport {
 const BadExport kBadExports[] = {
     {"StoreType4", "4 32 0 0", "The store type must be 1, 3, 6, 7, 8 or 9."},
     {"Depth24", "9 24 0 0", "The palette depth must be 16 or 32."},
-    {"PaletteMode9", "9 32 9 0", "The palette mode must be 0 (exact), 1 (quantize), 2 (octree) or 3 (automatic)."},
-    {"TooManyColours", "9 32 0 0", "Too many colors in image"},
+    {"PaletteMode9", "9 32 9 0",
+     "The palette mode must be 0 (exact), 1 (quantize), 2 (octree) or 3 (automatic)."},
+    {"TooManyColours", "9 32 0 0",
+     "Too many colors in image: full color quantization is needed. An exact palette holds at most "
+     "256 colours"},
 };
 
 class GimpProblem : public ::testing::Test {
@@ -73,7 +76,8 @@ protected:
         std::vector<std::uint8_t> colours;
         for (unsigned y = 0; y < 20; ++y)
             for (unsigned x = 0; x < 20; ++x)
-                colours.insert(colours.end(), {std::uint8_t(x * 12), std::uint8_t(y * 12), 100, 255});
+                colours.insert(colours.end(),
+                               {std::uint8_t(x * 12), std::uint8_t(y * 12), 100, 255});
         vtest::writePngFile(root / "colours.png", vtest::rgbaImage(20, 20, colours));
         for (const auto& bad : kBadExports) {
             batch.push_back("(vt-export " + vtest::scheme(root / "colours.png") + " " +

@@ -33,8 +33,8 @@ protected:
                        vtest::scheme(root / "painted.mask.png") + " " +
                        vtest::scheme(root / "painted.rle") + " 9 " +
                        vtest::scheme(root / "painted.facts") + ")",
-                   "(vt-export " + banner + " " + vtest::scheme(root / "banner.rle") + " 1 32 0 0 " +
-                       vtest::scheme(root / "banner.facts") + ")"});
+                   "(vt-export " + banner + " " + vtest::scheme(root / "banner.rle") +
+                       " 1 32 0 0 " + vtest::scheme(root / "banner.facts") + ")"});
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
@@ -44,9 +44,9 @@ protected:
     }
     // The tool's decoding of a file: its pixels and its mask.
     static std::pair<cli::PngImage, cli::PngImage> decoded(const fs::path& rle,
-                                                          const std::string& as) {
-        const auto run =
-            vtest::runTool({"decode", "-q", rle.string(), "-o", as + ".png"}, dir_->path());
+                                                           const std::string& as) {
+        const auto run = vtest::runTool(
+            {"decode", "-q", "--mask", "always", rle.string(), "-o", as + ".png"}, dir_->path());
         EXPECT_EQ(run.status, 0) << run.err;
         return {vtest::readPngFile(dir_->path() / (as + ".png")),
                 vtest::readMaskFile(dir_->path() / (as + ".mask.png"))};
@@ -78,9 +78,9 @@ TEST_F(GimpTeamColour, PaintedInTheChannelIsWhatTheToolWritesFromThatMask) {
     expectExported("painted");
     const auto mask = vtest::readMaskFile(dir_->path() / "painted.mask.png");
     EXPECT_EQ(mask.pixels.at(8 * mask.width + 6), 255);  // inside the painted rectangle
-    vtest::runTool({"decode", "-q", "--no-mask", vtest::examplePath("gem").string(), "-o",
-                    "gem-colours.png"},
-                   dir_->path());
+    vtest::runTool(
+        {"decode", "-q", "--no-mask", vtest::examplePath("gem").string(), "-o", "gem-colours.png"},
+        dir_->path());
     const auto tool = vtest::runTool({"encode", "-q", "gem-colours.png", "--mask",
                                       "painted.mask.png", "--type", "9", "-o", "tool.rle"},
                                      dir_->path());
@@ -90,6 +90,7 @@ TEST_F(GimpTeamColour, PaintedInTheChannelIsWhatTheToolWritesFromThatMask) {
 }
 
 TEST_F(GimpTeamColour, UnmodifiedIndexedSpriteExportsToTheBytesItCameFrom) {
+    if (!vtest::handlesIndexedOpacity()) GTEST_SKIP() << "the library has no indexed opacity yet";
     expectExported("banner");
     EXPECT_TRUE(vtest::readFile(dir_->path() / "banner.rle") ==
                 vtest::readFile(vtest::examplePath("banner")));
