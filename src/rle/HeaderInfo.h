@@ -19,7 +19,7 @@ struct HeaderInfo {
     int paletteDepth = 0;           // 16 or 32 with a palette block, else 0
     std::uint16_t colorCount = 0;   // 256 with a palette block, else 0
     std::vector<Color> palette;     // blue, green, red and the team colour per entry
-    bool hasMask = false;           // decoding gives a mask plane (store types 1 and 9)
+    bool hasMask = false;           // decoding gives a mask plane (store types 1 and 9, width above 0)
 };
 
 }  // namespace RLE

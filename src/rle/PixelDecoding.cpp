@@ -90,9 +90,11 @@ struct Type9Pixel : StorePixel<9, Sample::Index, FlaggedOpacity::OpacityByte> {}
 // are what the paletted store types are.
 template <typename Pixel>
 constexpr bool consistent() {
-    const Format::StoreType* type = Format::findStoreType(Pixel::id);
-    return type && type->alphaFlag == (Pixel::flaggedOpacity != FlaggedOpacity::None) &&
-           type->paletted == (Pixel::sample == Sample::Index);
+    for (const Format::StoreType& type : Format::storeTypes)
+        if (type.id == Pixel::id)
+            return type.alphaFlag == (Pixel::flaggedOpacity != FlaggedOpacity::None) &&
+                   type.paletted == (Pixel::sample == Sample::Index);
+    return false;
 }
 static_assert(consistent<Type1Pixel>() && consistent<Type3Pixel>() && consistent<Type6Pixel>() &&
               consistent<Type7Pixel>() && consistent<Type8Pixel>() && consistent<Type9Pixel>());

@@ -140,7 +140,8 @@ HeaderInfo Reader::headerInfo(std::uint32_t storeType, std::uint32_t paletteType
                                                                : 0;
     info.colorCount = colorCount;
     info.palette = palette;
-    info.hasMask = Format::findStoreType(storeType)->paletted;
+    // As the record's: a mask stride of 0, for width 0, means no mask.
+    info.hasMask = Format::findStoreType(storeType)->paletted && width != 0;
     return info;
 }
 
