@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "api/RLELimits.h"
 #include "api/RLEPixelLayout.h"
 #include "host/Bitmap.h"
+#include "host/Export.h"
 
 namespace Corvisk {
 
@@ -21,7 +23,7 @@ namespace Corvisk {
 // which starts with the path and ": ", and its kind; the host layer's own
 // exceptions pass through as they are. Paths reach the codec in the operating
 // system's encoding, unchanged.
-class Vantrel {
+class CORVISK_API Vantrel {
 public:
     Vantrel() = delete;
 
@@ -63,6 +65,10 @@ public:
     // size." or "Unsupported image format.", in that order of checking.
     static void WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                          const std::filesystem::path& path, RLEExportOptions options);
+    // The same, into memory: the bytes of the RLE file, with name standing for
+    // it in messages. For callers that write the file themselves.
+    static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                                               const std::string& name, RLEExportOptions options);
 };
 
 }  // namespace Corvisk
