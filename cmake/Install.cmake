@@ -20,11 +20,17 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/host/
 install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/Corvisk.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEBitmap.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEErrorKind.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEException.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEExportOptions.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteDepth.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEType.h
         ${PROJECT_SOURCE_DIR}/src/api/Vantrel.h
         DESTINATION ${VANTREL_INSTALL_INCLUDEDIR}/api)
+
+# The C interface: include "vantrel.h" (include/vantrel is on the package's
+# include path) or <vantrel/vantrel.h> with include/ on the path.
+install(FILES ${PROJECT_SOURCE_DIR}/src/capi/vantrel.h DESTINATION ${VANTREL_INSTALL_INCLUDEDIR})
 
 install(EXPORT vantrelTargets NAMESPACE vantrel:: DESTINATION ${VANTREL_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vantrelConfig.cmake.in

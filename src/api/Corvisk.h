@@ -3,6 +3,8 @@
 // The whole public interface: the read and write entries, their options and
 // the host-bitmap layer they work with.
 #include "api/RLEBitmap.h"
+#include "api/RLEErrorKind.h"
+#include "api/RLEException.h"
 #include "api/RLEExportOptions.h"
 #include "api/RLEPaletteDepth.h"
 #include "api/RLEType.h"

@@ -12,9 +12,10 @@
 namespace Corvisk {
 
 // The library's two operations. Every failure is a Host::Exception (or one
-// derived from it): failures of the codec carry its text, which starts with
-// the path and ": ", and the host layer's own exceptions pass through as they
-// are. Paths reach the codec in the operating system's encoding, unchanged.
+// derived from it): failures of the codec are an RLEException with its text,
+// which starts with the path and ": ", and its kind; the host layer's own
+// exceptions pass through as they are. Paths reach the codec in the operating
+// system's encoding, unchanged.
 class Vantrel {
 public:
     Vantrel() = delete;

@@ -3,9 +3,10 @@
  * C99, no exception crosses it, and separate calls may run on separate
  * threads at once: nothing is shared between calls. Every function that can
  * fail returns a vantrel_kind (VANTREL_OK on success) and, when the caller
- * passes an error pointer, stores a new vantrel_error there on failure, which
- * the caller frees with vantrel_error_free. Everything the library allocates
- * for the caller is freed with the matching free function.
+ * passes an error pointer, stores a new vantrel_error there on failure (NULL
+ * on success), which the caller frees with vantrel_error_free. Everything the
+ * library allocates for the caller is freed with the matching free function;
+ * on failure no output is left allocated (*image and *out are NULL).
  *
  * Pixel layouts: see vantrel_layout. Row strides are in bytes and at least
  * the row's length. Palettes handed out or taken are 256 or fewer entries of
@@ -49,7 +50,8 @@ typedef enum vantrel_kind {
     VANTREL_UNSUPPORTED = 5,      /* store type, palette depth, layout not handled */
     VANTREL_INVALID_ARGUMENT = 6, /* null pointers, strides shorter than a row, ... */
     VANTREL_IO = 7,               /* the file system refused a read or write */
-    VANTREL_OUT_OF_MEMORY = 8
+    VANTREL_OUT_OF_MEMORY = 8,
+    VANTREL_KIND_MAX_ENUM = 0x7FFFFFFF /* not a kind: keeps the type int-sized */
 } vantrel_kind;
 
 typedef struct vantrel_error vantrel_error;
@@ -89,7 +91,10 @@ typedef enum vantrel_layout {
     VANTREL_BGRA8 = 0,          /* 4 bytes a pixel: blue, green, red, opacity */
     VANTREL_RGBA8 = 1,          /* 4 bytes a pixel: red, green, blue, opacity */
     VANTREL_INDEXED_ALPHA8 = 2, /* 2 bytes a pixel: palette index, opacity (paletted store types) */
-    VANTREL_INDEXED8 = 3        /* 1 byte a pixel: palette index; encoding only, opacity from the palette */
+    VANTREL_INDEXED8 = 3,       /* 1 byte a pixel: palette index; encoding only, opacity from the palette */
+    /* Not a layout: lets C++ inside the library take any int a caller passes
+     * and refuse it (VANTREL_INVALID_ARGUMENT) rather than misread it. */
+    VANTREL_LAYOUT_MAX_ENUM = 0x7FFFFFFF
 } vantrel_layout;
 
 /* A decoded image owned by the library. */
@@ -140,7 +145,8 @@ typedef enum vantrel_palette_mode {
     VANTREL_PALETTE_EXACT = 0,    /* every colour kept; more than 256 colours fail */
     VANTREL_PALETTE_QUANTIZE = 1, /* the high-quality quantizer */
     VANTREL_PALETTE_OCTREE = 2,   /* the classic octree */
-    VANTREL_PALETTE_AUTO = 3      /* exact when the image fits, else VANTREL_PALETTE_QUANTIZE */
+    VANTREL_PALETTE_AUTO = 3,     /* exact when the image fits, else VANTREL_PALETTE_QUANTIZE */
+    VANTREL_PALETTE_MODE_MAX_ENUM = 0x7FFFFFFF /* not a mode, as VANTREL_LAYOUT_MAX_ENUM */
 } vantrel_palette_mode;
 
 typedef struct vantrel_encode_options {

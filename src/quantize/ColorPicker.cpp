@@ -1,7 +1,5 @@
 #include "quantize/ColorPicker.h"
 
-#include <stdexcept>
-
 namespace RLE {
 
 ColorPicker::ColorPicker() { colors.reserve(maxColors); }
@@ -9,7 +7,7 @@ ColorPicker::ColorPicker() { colors.reserve(maxColors); }
 std::uint32_t ColorPicker::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
                                            std::uint32_t b) const {
     const std::optional<std::uint32_t> index = findIndex(a, r, g, b);
-    if (!index) throw std::runtime_error("Unable to find palette index: color not in palette.");
+    if (!index) throw Error(ErrorKind::InvalidArgument, "Unable to find palette index: color not in palette.");
     return *index;
 }
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "image/Color.h"
 #include "quantize/Quantizer.h"
+#include "rle/Error.h"
 
 namespace RLE {
 
@@ -18,7 +18,7 @@ class ColorPicker final : public Quantizer {
 public:
     ColorPicker();
 
-    // Throws std::runtime_error "Too many colors in image: full color
+    // Throws RLE::Error (TooLarge) "Too many colors in image: full color
     // quantization is needed." for a new colour when 256 are held already.
     void addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) override;
     void buildPalette() override {}
@@ -27,8 +27,8 @@ public:
     std::uint32_t getPaletteSize() const override {
         return static_cast<std::uint32_t>(colors.size());
     }
-    // Throws std::runtime_error "Unable to find palette index: color not in
-    // palette." for a colour that was never added.
+    // Throws RLE::Error (InvalidArgument) "Unable to find palette index: color
+    // not in palette." for a colour that was never added.
     std::uint32_t getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
                                   std::uint32_t b) const override;
     // The index of a colour added before, nothing for any other.
@@ -75,7 +75,7 @@ inline void ColorPicker::addColor(std::uint32_t a, std::uint32_t r, std::uint32_
     Slot& slot = colorIndices[slotOf(key)];
     if (slot.indexPlusOne != 0) return;
     if (colors.size() >= maxColors)
-        throw std::runtime_error("Too many colors in image: full color quantization is needed.");
+        throw Error(ErrorKind::TooLarge, "Too many colors in image: full color quantization is needed.");
     colors.emplace_back(key);  // cannot fail: room for maxColors is reserved
     slot = {key, static_cast<std::uint32_t>(colors.size())};
 }

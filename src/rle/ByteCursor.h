@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
+
+#include "rle/Error.h"
 
 namespace RLE {
 
@@ -20,7 +21,7 @@ public:
     const std::uint8_t* current() const { return bytes_.data() + pos_; }
 
     void need(std::size_t count) const {
-        if (count > remaining()) throw std::runtime_error("Unexpected end of file.");
+        if (count > remaining()) throw Error(ErrorKind::Truncated, "Unexpected end of file.");
     }
     void skip(std::size_t count) {
         need(count);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <sys/types.h>
+
+#include "rle/Error.h"
 
 namespace RLE {
 
@@ -13,7 +14,7 @@ namespace {
 // beside the image being written.
 constexpr std::size_t pieceSize = std::size_t{1} << 20;
 
-[[noreturn]] void failWrite() { throw std::runtime_error("Unable to write file."); }
+[[noreturn]] void failWrite() { throw Error(ErrorKind::Io, "Unable to write file."); }
 
 void put(std::FILE* file, std::span<const std::uint8_t> bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failWrite();
@@ -26,7 +27,7 @@ void seek(std::FILE* file, std::uint64_t position) {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : file(std::fopen(path.c_str(), "wb")) {
-    if (!file) throw std::runtime_error("Unable to create file.");
+    if (!file) throw Error(ErrorKind::Io, "Unable to create file.");
     // The pieces are buffered here already; a stream buffer would only copy
     // them once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);

@@ -48,9 +48,9 @@ void Writer::addSamples(Sampled& target) const {
     const std::uint32_t width = bitmap.width;
     const bool indexed = bitmap.format == PixelFormat::Indexed8Bpp;
     for (std::uint32_t y = 0; width > 0 && y < bitmap.height; ++y) {
-        const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
+        const std::uint8_t* pixels = bitmap.data.get() + static_cast<std::ptrdiff_t>(y) * bitmap.stride;
         const std::uint8_t* mask =
-            bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
+            bitmap.hasMask() ? bitmap.maskData.get() + static_cast<std::ptrdiff_t>(y) * bitmap.maskStride : nullptr;
         const auto sampleAt = [&](std::uint32_t x) {
             Color c;
             if (indexed)

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 #include "image/Color.h"
+#include "rle/Error.h"
 #include "rle/Format.h"
 #include "rle/LittleEndian.h"
 
@@ -34,7 +34,7 @@ inline constexpr std::array<PaletteDepth, 2> paletteDepths{{
 inline const PaletteDepth& findPaletteDepth(int bits) {
     for (const PaletteDepth& depth : paletteDepths)
         if (depth.bits == bits) return depth;
-    throw std::runtime_error("Unsupported RLE palette depth.");
+    throw Error(ErrorKind::Unsupported, "Unsupported RLE palette depth.");
 }
 
 }  // namespace RLE

@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <stdexcept>
 
 #include <sys/mman.h>
 
 #include "rle/ByteCursor.h"
+#include "rle/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 
@@ -63,7 +63,7 @@ struct Cursor {
 template <bool checked>
 [[gnu::always_inline]] inline void storeEntry(Cursor& c, DecodePalette p, std::uint8_t index,
                                               std::uint32_t alpha) {
-    if (checked && index >= p.size) throw std::runtime_error("Palette index out of range.");
+    if (checked && index >= p.size) throw Error(ErrorKind::InvalidFile, "Palette index out of range.");
     std::uint32_t entry;
     std::memcpy(&entry, &p.entries[index], 4);
     *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
@@ -94,12 +94,12 @@ constexpr Rgb565Table rgb565Table = [] {
 
 template <bool flagged>
 [[gnu::always_inline]] inline void refuseFlag() {
-    if (flagged) throw std::runtime_error("Unexpected alpha value.");
+    if (flagged) throw Error(ErrorKind::InvalidFile, "Unexpected alpha value.");
 }
 
 [[gnu::always_inline]] inline std::uint32_t readOpacityByte(Cursor& c) {
     const std::uint8_t a = *c.src++;
-    if (a >= Format::opacityByteLimit) throw std::runtime_error("Alpha too high.");
+    if (a >= Format::opacityByteLimit) throw Error(ErrorKind::InvalidFile, "Alpha too high.");
     return expand5Table[a];
 }
 
@@ -165,8 +165,8 @@ struct ShadowAlphaPixel {  // store type 7
         std::uint32_t alpha = Format::shadowOpacity;
         if (flagged) {
             const std::uint8_t shadow = *c.src++;
-            if (shadow < Format::minShadowByte) throw std::runtime_error("Alpha too low.");
-            if (shadow > Format::maxShadowByte) throw std::runtime_error("Alpha too high.");
+            if (shadow < Format::minShadowByte) throw Error(ErrorKind::InvalidFile, "Alpha too low.");
+            if (shadow > Format::maxShadowByte) throw Error(ErrorKind::InvalidFile, "Alpha too high.");
             alpha = Format::shadowToOpacity(shadow);
         }
         storePixel(c, 0, alpha);
@@ -189,7 +189,7 @@ void decodeWholeRun(Cursor& c, DecodePalette palette, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) Pixel::template decode<flagged, false>(c, palette);
 }
 
-[[noreturn]] void failEndOfFile() { throw std::runtime_error("Unexpected end of file."); }
+[[noreturn]] void failEndOfFile() { throw Error(ErrorKind::Truncated, "Unexpected end of file."); }
 
 // A run cut off by the end of the file, or one of a paletted file whose
 // palette is not full: every pixel is checked, so a bad byte before the cut
@@ -231,7 +231,7 @@ template <typename Pixel, bool flagged>
 [[gnu::noinline]] const std::uint8_t* skipToRow(const std::uint8_t* src, const std::uint8_t* end,
                                                 const std::uint8_t* file, std::uint32_t rowStart) {
     if (rowStart != static_cast<std::size_t>(src - file) + 1 || nextByte(src, end) != 0)
-        throw std::runtime_error("Skipping data!");
+        throw Error(ErrorKind::InvalidFile, "Skipping data!");
     return src;
 }
 
@@ -275,7 +275,7 @@ void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
         std::uint32_t x = 0;
         while (x < width) {
             const std::uint32_t t = nextByte(c.src, end);
-            if (t > width - x) throw std::runtime_error("Missing/skipping pixels!");
+            if (t > width - x) throw Error(ErrorKind::InvalidFile, "Missing/skipping pixels!");
             // Transparent pixels and their mask bytes are zero already.
             c.pixel += std::size_t{t} * 4;
             if (paletted) c.mask += t;
@@ -285,7 +285,7 @@ void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
             const std::uint32_t k = nextByte(c.src, end);
             const bool flagged = alphaFlag && (k & Format::alphaFlag);
             const std::uint32_t n = alphaFlag ? k & ~Format::alphaFlag : k;
-            if (n > width - x) throw std::runtime_error("Missing/skipping pixels!");
+            if (n > width - x) throw Error(ErrorKind::InvalidFile, "Missing/skipping pixels!");
             if (flagged)
                 decodeRun<Pixel, true>(c, palette, n, end);
             else
@@ -310,7 +310,7 @@ constexpr auto decoders = rowDecoders<PalettedPixel, Rgb565Pixel, ShadowPixel, S
 RowDecoder findDecoder(std::uint32_t storeType) {
     for (const auto& [id, rows] : decoders)
         if (id == storeType) return rows;
-    throw std::runtime_error("Unknown store type.");
+    throw Error(ErrorKind::Unsupported, "Unknown store type.");
 }
 
 // The decoder is the first to touch the pixels of a new buffer. With 4 KiB

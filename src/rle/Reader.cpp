@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
+
 #include <sys/stat.h>
 
 #include "rle/ByteCursor.h"
+#include "rle/Error.h"
 #include "rle/Format.h"
 
 namespace RLE {
@@ -22,14 +26,30 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     struct stat info {};
     if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
-        throw std::runtime_error("Unable to open file.");
+        throw Error(ErrorKind::Io, "Unable to open file.");
     std::vector<std::uint8_t> bytes;
     if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t chunk[1 << 16];
     while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get()))
         bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file.get())) throw std::runtime_error("Unable to read file.");
+    if (std::ferror(file.get())) throw Error(ErrorKind::Io, "Unable to read file.");
     return bytes;
+}
+
+// Runs work so that every failure leaves as an RLE::Error that names the
+// file: the codec's own failures keep their kind, allocation failures keep
+// their text.
+template <typename Work>
+decltype(auto) naming(const std::string& path, Work&& work) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const Error& e) {
+        throw e.named(path);
+    } catch (const std::bad_alloc& e) {
+        throw Error(ErrorKind::OutOfMemory, path, e.what());
+    } catch (const std::length_error& e) {
+        throw Error(ErrorKind::TooLarge, path, e.what());
+    }
 }
 
 }  // namespace
@@ -37,28 +57,22 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
 Reader::Reader(const std::string& path) : path(path) {}
 
 std::unique_ptr<Bitmap> Reader::read() {
-    try {
+    return naming(path, [&] {
         std::vector<std::uint8_t> bytes = readWholeFile(path);
         return decodeFile(bytes);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
-    }
+    });
 }
 
 std::unique_ptr<Bitmap> Reader::read(std::span<const std::uint8_t> bytes) {
-    try {
-        return decodeFile(bytes);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
-    }
+    return naming(path, [&] { return decodeFile(bytes); });
 }
 
 std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < Format::headerSize) throw std::runtime_error("Invalid RLE file.");
+    if (bytes.size() < Format::headerSize) throw Error(ErrorKind::InvalidFile, "Invalid RLE file.");
     ByteCursor in(bytes);
     auto [storeType, colorCount] = readHeader(in);
     if (colorCount != 0) readPalette(in, colorCount);
-    if (width > Format::maxWidth) throw std::runtime_error("Image too large.");
+    if (width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
 
     const std::size_t tableStart = in.position();
     std::vector<std::uint32_t> rowStarts =
@@ -67,7 +81,7 @@ std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes) 
     // Every count byte covers at most 255 pixels, so each row needs at least
     // ceil(width / 255) bytes; refuse before allocating for rows that cannot be there.
     const std::uint64_t leastRowBytes = (std::uint64_t{width} + 254) / 255;
-    if (leastRowBytes * height > in.remaining()) throw std::runtime_error("Unexpected end of file.");
+    if (leastRowBytes * height > in.remaining()) throw Error(ErrorKind::Truncated, "Unexpected end of file.");
     return decodePixels(in, storeType, rowStarts);
 }
 
@@ -78,13 +92,13 @@ std::pair<std::uint32_t, std::uint16_t> Reader::readHeader(ByteCursor& in) {
     height = in.u32();
     const std::uint32_t storeType = in.u32();
     const std::uint16_t colorCount = in.u16();
-    if (magic != Format::magic) throw std::runtime_error("Invalid RLE file.");
+    if (magic != Format::magic) throw Error(ErrorKind::InvalidFile, "Invalid RLE file.");
     description.clear();
     const Format::StoreType* type = Format::findStoreType(storeType);
-    if (!type) throw std::runtime_error("Unknown store type.");
+    if (!type) throw Error(ErrorKind::Unsupported, "Unknown store type.");
     description += type->description;
     if (colorCount != 0 && colorCount != Format::paletteColorCount)
-        throw std::runtime_error("Unexpected number of colors.");
+        throw Error(ErrorKind::InvalidFile, "Unexpected number of colors.");
     return {storeType, colorCount};
 }
 
@@ -109,7 +123,7 @@ void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
         std::memcpy(palette.data(), in.current(), bytes);
         in.skip(bytes);
     } else {
-        throw std::runtime_error("Unknown palette type.");
+        throw Error(ErrorKind::Unsupported, "Unknown palette type.");
     }
 }
 

@@ -13,8 +13,9 @@ namespace RLE {
 class ByteCursor;
 
 // Turns one RLE file into a new image record of 32-bit pixels, plus a mask
-// plane for the paletted store types. Every failure reaches the caller as a
-// std::runtime_error whose text is the path, ": " and the message.
+// plane for the paletted store types. Every failure reaches the caller as an
+// RLE::Error (a std::runtime_error) whose text is the path, ": " and the
+// message, and which carries the kind of failure.
 //
 // The file is read into memory once and decoded from there; read(bytes)
 // decodes bytes the caller already holds, with the path standing only for the

@@ -12,9 +12,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <stdexcept>
 
 #include "rle/Diffusion.h"
+#include "rle/Error.h"
 #include "rle/Format.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
@@ -234,7 +234,7 @@ static_assert(encodings.size() == Format::storeTypes.size());
 const Encoding& findEncoding(int type) {
     for (const Encoding& encoding : encodings)
         if (static_cast<int>(encoding.type) == type) return encoding;
-    throw std::runtime_error("Unsupported RLE type.");
+    throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
 }
 
 // The longest row: every pixel alone in a pixel run of 3-byte pixels behind a
@@ -261,7 +261,7 @@ Writer::RowTable Writer::writePixels(OutputFile& out) {
     std::uint64_t offset = std::uint64_t{4} * bitmap.height;
     if (bitmap.height > 0) loadRow(0);
     for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        if (offset > UINT32_MAX) throw std::runtime_error("Image too large.");
+        if (offset > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         appendLe32(table.bytes, static_cast<std::uint32_t>(offset));
         // The row loaded as the next one, with the shares it received, is
         // now the row to encode; its old buffers take the row below.
@@ -275,7 +275,7 @@ Writer::RowTable Writer::writePixels(OutputFile& out) {
         out.write(std::span(encoded.data(), length));
         offset += length;
     }
-    if (offset > UINT32_MAX) throw std::runtime_error("Image too large.");
+    if (offset > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
     table.dataSize = static_cast<std::uint32_t>(offset);
     return table;
 }
@@ -316,9 +316,9 @@ void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_
 
 void Writer::loadRow(std::uint32_t y) {
     if (bitmap.width == 0) return;  // such an image may have no pixel buffer
-    const std::uint8_t* pixels = bitmap.data.get() + std::ptrdiff_t{y} * bitmap.stride;
+    const std::uint8_t* pixels = bitmap.data.get() + static_cast<std::ptrdiff_t>(y) * bitmap.stride;
     const std::uint8_t* mask =
-        bitmap.hasMask() ? bitmap.maskData.get() + std::ptrdiff_t{y} * bitmap.maskStride : nullptr;
+        bitmap.hasMask() ? bitmap.maskData.get() + static_cast<std::ptrdiff_t>(y) * bitmap.maskStride : nullptr;
     Color* colors = nextRowColors.data();
     std::uint8_t* alpha = nextRowAlpha.data();
     if (bitmap.format == PixelFormat::Indexed8Bpp) {

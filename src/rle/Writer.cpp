@@ -1,8 +1,10 @@
 #include "rle/Writer.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "quantize/Quantizer.h"
+#include "rle/Error.h"
 #include "rle/Format.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
@@ -25,10 +27,17 @@ void Writer::encode(Output output) {
         // so a refused write leaves an existing file as it was.
         validate();
         if (paletted()) createPalette();
-        if (std::uint64_t{4} * bitmap.height > UINT32_MAX) throw std::runtime_error("Image too large.");
+        if (std::uint64_t{4} * bitmap.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         output();
+    } catch (const Error& e) {
+        throw e.named(path);
+    } catch (const std::bad_alloc& e) {
+        throw Error(ErrorKind::OutOfMemory, path, e.what());
+    } catch (const std::length_error& e) {
+        throw Error(ErrorKind::OutOfMemory, path, e.what());
     } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        // A quantizer of the caller's own that fails in its own way.
+        throw Error(ErrorKind::InvalidArgument, path, e.what());
     }
 }
 
@@ -52,7 +61,7 @@ bool Writer::paletted() const {
 
 void Writer::validate() const {
     if (!Format::findStoreType(static_cast<std::uint32_t>(type)))
-        throw std::runtime_error("Unsupported RLE type.");
+        throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
     if (paletted()) findPaletteDepth(paletteDepth);
 }
 

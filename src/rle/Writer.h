@@ -22,8 +22,9 @@ class Quantizer;
 // The constructor only stores its arguments; the image is borrowed and must
 // outlive the writer. write(), or writeToMemory() for callers that keep
 // sprites elsewhere (archives, pipes), is called once; both give the same
-// bytes, and the path names the file in messages. Every failure leaves it as a
-// std::runtime_error whose text is the path, ": " and the message. The store
+// bytes, and the path names the file in messages. Every failure leaves it as an
+// RLE::Error (a std::runtime_error) whose name is the path and whose text is
+// the path, ": " and the message; its kind tells what went wrong. The store
 // type, the palette depth and the palette are settled before the file is
 // opened, so those failures leave an existing file as it was; a failure after
 // opening leaves a partly written file (the bytes that had reached it).

@@ -15,7 +15,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h
+foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h include/vantrel/vantrel.h
                  lib/cmake/vantrel/vantrelConfig.cmake lib/pkgconfig/vantrel.pc)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "not installed: ${expected}")
@@ -24,7 +24,7 @@ endforeach()
 # The codec's internals stay out of the installed headers.
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include/vantrel ${prefix}/include/vantrel/*)
 foreach(header ${headers})
-  if(NOT header MATCHES "^(api|host)/" OR header MATCHES "ToUnmanagedBitmap|TranslateErrors|FormatMapping")
+  if(NOT header MATCHES "^((api|host)/.*|vantrel\\.h)$" OR header MATCHES "ToUnmanagedBitmap|TranslateErrors|FormatMapping")
     message(FATAL_ERROR "internal header installed: ${header}")
   endif()
 endforeach()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "capi/vantrel.h"
+#include "rle/Error.h"
+
+// What a failed call hands to the C caller.
+struct vantrel_error {
+    vantrel_kind kind;
+    std::string name;
+    std::string message;
+    std::string text;  // "NAME: MESSAGE", or MESSAGE alone
+};
+
+namespace CApi {
+
+// A failure of the C interface itself (bad arguments, a layout a store type
+// cannot give), raised inside guarded() and reported like the codec's own.
+inline RLE::Error argumentError(std::string message) {
+    return RLE::Error(RLE::ErrorKind::InvalidArgument, std::move(message));
+}
+
+vantrel_kind kindOf(RLE::ErrorKind kind) noexcept;
+
+// Stores a new error in *error (when error is not null) and returns kind.
+vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,
+                    const std::string& message) noexcept;
+// The same for a standard exception that is not an RLE::Error.
+vantrel_kind reportForeign(vantrel_error** error, vantrel_kind kind, const std::string& name,
+                           const std::exception& failure) noexcept;
+
+// Runs work and turns every exception into a returned kind and an error value,
+// so that none crosses into C. name stands for the file in messages that do
+// not name one already; foreign is the kind of a standard exception that
+// carries none.
+template <typename Work>
+vantrel_kind guarded(vantrel_error** error, const std::string& name, vantrel_kind foreign,
+                     Work&& work) noexcept {
+    if (error) *error = nullptr;
+    try {
+        work();
+        return VANTREL_OK;
+    } catch (const RLE::Error& failure) {
+        return report(error, kindOf(failure.kind()),
+                      failure.name().empty() ? name : failure.name(), failure.message());
+    } catch (const std::bad_alloc&) {
+        return report(error, VANTREL_OUT_OF_MEMORY, name, "Out of memory.");
+    } catch (const std::exception& failure) {
+        return reportForeign(error, foreign, name, failure);
+    } catch (...) {
+        return report(error, foreign, name, "Unknown failure.");
+    }
+}
+
+}  // namespace CApi
