@@ -3,14 +3,36 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 #include <thread>
+#include <vector>
+
+#include "StoreTypeNotes.h"
 
 namespace cli {
 
 namespace {
 
 constexpr char usageLine[] =
-    "usage: vantrel {info|decode|encode} [OPTIONS] FILE...  (see vantrel --help)";
+    "usage: vantrel {info|decode|encode|thumbnail} [OPTIONS] FILE...  (see vantrel --help)";
+
+constexpr char ditherHelp[] = "Error-diffusion dithering (what it changes: see below)";
+
+// What dithering changes, by store type and by how the palette is found.
+constexpr char ditherTable[] =
+    "What --dither changes:\n"
+    "  opacity      always: types 1 and 3 turn partial opacity into a pattern of opaque and\n"
+    "               transparent pixels, 6 and 7 spread around the shadow opacity 132, 8 and 9\n"
+    "               spread the 5-bit rounding; pixels at soft edges can appear or vanish\n"
+    "  colour       types 3 and 8: the RGB565 rounding is spread\n"
+    "  types 1, 9   exact palette (no --quantize; --quantize auto where the colours fit):\n"
+    "               colours and team colour stay exact, only opacity is spread\n"
+    "               octree (--quantize): colour and team-colour values are dithered against\n"
+    "               the palette as well\n";
+
+constexpr char quantizeHelp[] =
+    "Palette of types 1 and 9 by the octree. Without it more than 256 colours fail; "
+    "--quantize auto keeps an exact palette where the colours fit and quantizes the rest";
 
 // Options every sub-command shares.
 void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
@@ -18,15 +40,98 @@ void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const st
         .add_option("FILE", s.inputs, files + " files, folders of them, or - for standard input")
         ->required();
     command.add_flag("-r,--recursive", s.recursive, "Descend into the folders given");
-    command.add_flag("-q,--quiet", s.quiet, "No progress bar, notes or summary");
+    command.add_flag("-q,--quiet", s.quiet, "No progress bar, notes, warnings or summary");
+    command.add_flag("-v,--verbose", s.verbose, "Notes too (which mask was used, ...)");
     command
         .add_option("-j,--jobs", s.jobs,
                     "Files converted in parallel (default: the number of cores)")
         ->check(CLI::Range(1u, 4096u));
+    command.add_flag("--json", s.json,
+                     "One JSON object per file on standard output, failures included");
     if (!writesFiles) return;
     command.add_option("-o,--output", s.output,
                        "Output file for one input, else output folder; - for standard output");
     command.add_flag("--force", s.force, "Overwrite existing outputs");
+}
+
+void addDecodeOptions(CLI::App& decode, Settings& s) {
+    const std::map<std::string, MaskFile> maskChoices{
+        {"auto", MaskFile::Auto}, {"always", MaskFile::Always}, {"never", MaskFile::Never}};
+    auto* mask = decode.add_option("--mask", s.maskFile,
+                                   "When to write NAME.mask.png: auto (when some pixel has a "
+                                   "team-colour value), always, never")
+                     ->transform(CLI::CheckedTransformer(maskChoices, CLI::ignore_case).description(""))
+                     ->type_name("auto|always|never")
+                     ->default_str("auto");
+    decode.add_flag("--no-mask", s.noMask, "Do not write the mask (--mask never)")->excludes(mask);
+    decode.add_option("--mask-output", s.maskOutput,
+                      "The mask's file name (one input; also with -o -)");
+    decode.add_flag("--rgba", s.rgba,
+                    "Always 8-bit RGBA; without it types 1 and 9 become palette PNGs where "
+                    "that is lossless (type 1, and type 9 without partial opacity)");
+    decode
+        .add_option("--team-color", s.teamColor,
+                    "RRGGBB: tint the image by its mask with this team colour (a preview; no "
+                    "mask file, RGBA)")
+        ->type_name("RRGGBB")
+        ->transform([](const std::string& value) {
+            const bool hex = value.size() == 6 &&
+                             value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            if (!hex) throw CLI::ValidationError("--team-color", "six hex digits RRGGBB");
+            return std::to_string(std::stoul(value, nullptr, 16));
+        });
+}
+
+void addEncodeOptions(CLI::App& encode, Settings& s) {
+    encode.add_option("-t,--type", s.type, "Store type (see the table below)")
+        ->required()
+        ->check(CLI::IsMember({1, 3, 6, 7, 8, 9}));
+    auto* mask = encode.add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
+    encode.add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);
+    encode.add_option("--palette-depth", s.paletteDepth, "Bits per palette entry (types 1 and 9)")
+        ->check(CLI::IsMember({16, 32}))
+        ->capture_default_str();
+    encode.add_flag("--dither", s.dither, ditherHelp);
+    const std::map<std::string, Quantize> quantizeChoices{{"always", Quantize::Always},
+                                                          {"auto", Quantize::Auto}};
+    encode.add_option("--quantize", s.quantize, quantizeHelp)
+        ->transform(CLI::CheckedTransformer(quantizeChoices, CLI::ignore_case).description(""))
+        ->type_name("[auto]");
+    encode.footer(storeTypeTable() + "\n\n" + ditherTable);
+}
+
+void addThumbnailCommand(CLI::App& app, Settings& s) {
+    auto* thumbnail = app.add_subcommand(
+        "thumbnail", "IN.rle OUT.png: a PNG preview no larger than SIZE (for file managers)");
+    thumbnail->add_option("FILES", s.inputs, "The RLE file and the PNG to write")
+        ->required()
+        ->expected(2);
+    thumbnail->add_option("-s,--size", s.thumbnailSize, "Longest side at most")
+        ->check(CLI::Range(1u, 4096u))
+        ->capture_default_str();
+}
+
+// "--quantize" takes an optional mode. The parser wants a value, so a mode
+// right after it is joined to it and a bare one becomes "--quantize=always";
+// a file name after a bare --quantize stays a file name.
+std::vector<std::string> withQuantizeValues(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            args.insert(args.end(), argv + i, argv + argc);
+            break;
+        }
+        if (arg != "--quantize") {
+            args.push_back(arg);
+        } else if (i + 1 < argc && (std::string(argv[i + 1]) == "auto" ||
+                                    std::string(argv[i + 1]) == "always")) {
+            args.push_back(arg + "=" + argv[++i]);
+        } else {
+            args.push_back(arg + "=always");
+        }
+    }
+    return args;
 }
 
 }  // namespace
@@ -39,34 +144,28 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", "vantrel " VANTREL_VERSION);
     app.require_subcommand(1);
 
-    auto* info = app.add_subcommand("info", "One line per RLE file: size, store type, mask");
+    auto* info = app.add_subcommand(
+        "info", "One line per RLE file: size, store type, mask (some pixel has team colour)");
     addCommonOptions(*info, s, false, "RLE");
-    info->add_flag("--json", s.json, "One JSON object per file instead");
 
-    auto* decode = app.add_subcommand("decode", "RLE to NAME.png (RGBA) and NAME.mask.png (grey)");
+    auto* decode = app.add_subcommand(
+        "decode", "RLE to NAME.png (palette or RGBA) and NAME.mask.png (grey, when not empty)");
     addCommonOptions(*decode, s, true, "RLE");
-    decode->add_flag("--no-mask", s.noMask, "Do not write the mask");
+    addDecodeOptions(*decode, s);
 
     auto* encode = app.add_subcommand("encode", "PNG (with NAME.mask.png when present) to RLE");
     addCommonOptions(*encode, s, true, "PNG");
-    encode->add_option("--type", s.type, "Store type")
-        ->required()
-        ->check(CLI::IsMember({1, 3, 6, 7, 8, 9}));
-    auto* mask =
-        encode->add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
-    encode->add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);
-    encode->add_option("--palette-depth", s.paletteDepth, "Bits per palette entry (types 1 and 9)")
-        ->check(CLI::IsMember({16, 32}))
-        ->capture_default_str();
-    encode->add_flag("--dither", s.dither, "Error-diffusion dithering");
-    encode->add_flag("--quantize", s.quantize,
-                     "Octree palette (types 1 and 9); without it more than 256 colours fail");
+    addEncodeOptions(*encode, s);
+
+    addThumbnailCommand(app, s);
 
     // Set last: sub-commands take over the footer when they are added.
     app.footer("Run vantrel COMMAND --help for the options of one command.");
 
+    std::vector<std::string> args = withQuantizeValues(argc, argv);
+    std::reverse(args.begin(), args.end());  // the parser takes them from the back
     try {
-        app.parse(argc, argv);
+        app.parse(args);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -79,7 +178,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     }
     s.command = info->parsed()     ? Command::Info
                 : decode->parsed() ? Command::Decode
-                                   : Command::Encode;
+                : encode->parsed() ? Command::Encode
+                                   : Command::Thumbnail;
+    if (s.maskFile == MaskFile::Never) s.noMask = true;
+    s.paletteDepthGiven = encode->get_option("--palette-depth")->count() > 0;
     return s;
 }
 

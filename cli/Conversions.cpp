@@ -1,12 +1,18 @@
 #include "Conversions.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
+#include "FileKind.h"
 #include "HostBitmaps.h"
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
+#include "StoreTypeNotes.h"
+#include "TeamColor.h"
+#include "Thumbnail.h"
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
 #include "api/Vantrel.h"
@@ -14,6 +20,9 @@
 namespace cli {
 
 namespace {
+
+constexpr std::string_view tooManyColours =
+    "Too many colors in image: full color quantization is needed.";
 
 // Runs one step so that its failure message starts with the file's name:
 // the codec names its file, but PNG decoding and the host layer's refusals
@@ -29,12 +38,22 @@ auto naming(const std::string& name, Step step) {
     }
 }
 
+// Notes tell what the tool chose by itself; warnings what the user may not
+// have meant.
 void note(Progress& progress, const Settings& s, const std::string& text) {
-    if (!s.quiet) progress.message("vantrel: " + text);
+    if (s.verbose && !s.quiet) progress.message("vantrel: " + text);
+}
+
+void warn(Progress& progress, const Settings& s, const std::string& text) {
+    if (!s.quiet) progress.message("vantrel: warning: " + text);
 }
 
 std::string outputName(const SafeOutput& out) {
     return out.target() == "-" ? "<stdout>" : out.target();
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 Corvisk::RLEBitmap readRle(const Job& job) {
@@ -42,15 +61,41 @@ Corvisk::RLEBitmap readRle(const Job& job) {
     return naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, readInput(job.input)); });
 }
 
+// What the decoded file is, from its description ("type 9 (paletted 32 bit,
+// ...)") and its mask plane.
+FileInfo describe(const std::string& name, const Corvisk::RLEBitmap& rle,
+                  const std::vector<std::uint8_t>& maskValues) {
+    FileInfo info{name, static_cast<std::uint32_t>(rle.Image().Width()),
+                  static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(),
+                  rle.Mask() != nullptr};
+    info.storeType = static_cast<std::uint32_t>(std::stoul(info.description.substr(5)));
+    const bool palette16 = info.description.find("(paletted 16 bit") != std::string::npos;
+    const bool palette32 = info.description.find("(paletted 32 bit") != std::string::npos;
+    info.paletteDepth = palette16 ? 16 : palette32 ? 32 : 0;
+    info.colorCount = info.paletteDepth ? 256 : 0;
+    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
+                                    [](std::uint8_t v) { return v != 0; });
+    return info;
+}
+
+std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
+    return rle.Mask() ? fromHostMask(*rle.Mask()).pixels : std::vector<std::uint8_t>{};
+}
+
 // The library names the file it writes, which is our temporary file; the user
-// knows it by the output's name. Refusals of the bitmaps name no file and
-// concern the input.
+// knows it by the output's name. A palette that does not fit concerns the
+// input, and the message says how to make it fit. Refusals of the bitmaps
+// name no file and concern the input too.
 void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, const SafeOutput& out,
               const Corvisk::RLEExportOptions& options, const std::string& inputName) {
     try {
         Corvisk::Vantrel::WriteRLE(bitmap, mask, out.tempPath(), options);
     } catch (const std::exception& e) {
         const std::string message = e.what(), tempPrefix = out.tempPath() + ": ";
+        if (endsWith(message, tooManyColours))
+            throw std::runtime_error(inputName + ": " + std::string(tooManyColours) +
+                                     " More than 256 colours: --quantize auto keeps an exact "
+                                     "palette where the colours fit and quantizes the rest.");
         if (message.rfind(tempPrefix, 0) == 0)
             throw std::runtime_error(outputName(out) + ": " + message.substr(tempPrefix.size()));
         throw std::runtime_error(inputName + ": " + message);
@@ -70,48 +115,145 @@ std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& 
     return toHostMask(mask);
 }
 
+PngImage readPngInput(const std::string& path) {
+    const std::string name = displayName(path);
+    const Bytes bytes = readInput(path);
+    if (const std::string reason = notPngReason(bytes); !reason.empty())
+        throw std::runtime_error(name + ": " + reason);
+    return naming(name, [&] { return readPngImage(bytes); });
+}
+
+// Pixel i as ARGB, from either layout of a picture read from PNG.
+std::uint32_t argbAt(const PngImage& image, std::size_t i) {
+    if (image.layout == PngImage::Layout::Indexed) return image.palette[image.pixels[i]];
+    const std::uint8_t* p = &image.pixels[4 * i];
+    return std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
+std::size_t pixelCount(const PngImage& image) { return std::size_t{image.width} * image.height; }
+
+// Whether some visible pixel has a colour other than black, which the shadow
+// types cannot keep.
+bool hasColour(const PngImage& image) {
+    for (std::size_t i = 0; i < pixelCount(image); ++i)
+        if (const std::uint32_t argb = argbAt(image, i); argb >> 24 != 0 && (argb & 0xffffff) != 0)
+            return true;
+    return false;
+}
+
+// Whether some visible pixel has a team-colour value; transparent pixels
+// keep none in the file.
+bool hasTeamColour(const PngImage& image, Corvisk::Host::Bitmap& mask) {
+    const std::vector<std::uint8_t> values = fromHostMask(mask).pixels;
+    for (std::size_t i = 0; i < pixelCount(image); ++i)
+        if (values[i] != 0 && argbAt(image, i) >> 24 != 0) return true;
+    return false;
+}
+
+void warnAboutLosses(const PngImage& image, bool withMask, const std::string& name,
+                     const Settings& s, Progress& progress) {
+    const StoreTypeNote& type = storeTypeNote(s.type);
+    if (type.shadow && hasColour(image))
+        warn(progress, s,
+             name + ": type " + std::to_string(s.type) +
+                 " stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)");
+    if (withMask && !type.teamColour)
+        warn(progress, s,
+             name + ": type " + std::to_string(s.type) +
+                 " has no team colour: the mask is not stored (types 1 and 9 keep it)");
+    else if (withMask && s.paletteDepth == 16)
+        warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
+}
+
+Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool withMask) {
+    return {static_cast<Corvisk::RLEType>(s.type), s.dither, quantize, withMask,
+            static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
+}
+
 }  // namespace
 
 FileInfo inspectFile(const Job& job) {
     const Corvisk::RLEBitmap rle = readRle(job);
-    return {displayName(job.input), static_cast<std::uint32_t>(rle.Image().Width()),
-            static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(),
-            rle.Mask() != nullptr};
+    return describe(displayName(job.input), rle, maskValues(rle));
 }
 
-void decodeFile(const Job& job, const Settings& s, Progress& progress) {
-    SafeOutput imageOut(job.output, s.force);
+ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress) {
+    const std::string name = displayName(job.input);
     const Corvisk::RLEBitmap rle = readRle(job);
-    imageOut.write(
-        naming(outputName(imageOut), [&] { return writePng(fromHostImage(rle.Image())); }));
+    const std::vector<std::uint8_t> mask = maskValues(rle);
+    ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
 
+    PngImage picture = fromHostImage(rle.Image());
+    if (s.teamColor && rle.Mask()) tintByMask(picture, mask, *s.teamColor);
+    SafeOutput imageOut(job.output, s.force);
+    report.output = outputName(imageOut);
+    imageOut.write(naming(report.output, [&] { return writePng(picture); }));
+
+    const bool wanted = rle.Mask() && !s.noMask && !s.teamColor &&
+                        (report.rle.hasTeamColor || s.maskFile == MaskFile::Always);
+    const std::string maskTarget = s.maskOutput.value_or(job.maskOutput);
     std::optional<SafeOutput> maskOut;
-    if (rle.Mask() && !s.noMask) {
-        if (job.maskOutput.empty()) {
-            note(progress, s,
-                 displayName(job.input) + ": the mask is not written to standard output");
-        } else {
-            maskOut.emplace(job.maskOutput, s.force);
-            maskOut->write(
-                naming(job.maskOutput, [&] { return writePng(fromHostMask(*rle.Mask())); }));
-        }
+    if (wanted && maskTarget.empty()) {
+        note(progress, s,
+             name + ": the mask is not written to standard output (--mask-output FILE names it)");
+    } else if (wanted) {
+        maskOut.emplace(maskTarget, s.force);
+        PngImage plane = fromHostMask(*rle.Mask());
+        maskOut->write(naming(maskTarget, [&] { return writePng(plane); }));
+        report.maskOutput = outputName(*maskOut);
+    } else if (rle.Mask() && !s.noMask && !s.teamColor) {
+        note(progress, s, name + ": no pixel has a team-colour value, so no mask file (--mask always)");
     }
     imageOut.commit();
     if (maskOut) maskOut->commit();
+    return report;
 }
 
-void encodeFile(const Job& job, const Settings& s, Progress& progress) {
+ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress) {
     const std::string name = displayName(job.input);
-    SafeOutput out(job.output, s.force);
-    const Bytes bytes = readInput(job.input);
-    const PngImage image = naming(name, [&] { return readPngImage(bytes); });
+    const PngImage image = readPngInput(job.input);
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
+    warnAboutLosses(image, mask != nullptr, name, s, progress);
 
-    const Corvisk::RLEExportOptions options(static_cast<Corvisk::RLEType>(s.type), s.dither,
-                                            s.quantize, mask != nullptr,
-                                            static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
-    writeRle(*bitmap, mask.get(), out, options, name);
+    SafeOutput out(job.output, s.force);
+    const bool paletted = storeTypeNote(s.type).palette;
+    bool quantized = paletted && s.quantize == Quantize::Always;
+    try {
+        writeRle(*bitmap, mask.get(), out, exportOptions(s, quantized, mask != nullptr), name);
+    } catch (const std::exception& e) {
+        if (!paletted || s.quantize != Quantize::Auto ||
+            std::string_view(e.what()).find(tooManyColours) == std::string_view::npos)
+            throw;
+        quantized = true;
+        note(progress, s, name + ": more than 256 colours, quantized");
+        writeRle(*bitmap, mask.get(), out, exportOptions(s, true, mask != nullptr), name);
+    }
+    out.commit();
+
+    const auto& type = storeTypeNote(s.type);
+    ConversionReport report;
+    report.rle = {name, image.width, image.height, {}, paletted};
+    report.rle.storeType = static_cast<std::uint32_t>(s.type);
+    report.rle.paletteDepth = paletted ? static_cast<std::uint32_t>(s.paletteDepth) : 0;
+    report.rle.colorCount = paletted ? 256 : 0;
+    report.rle.hasTeamColor =
+        mask && type.teamColour && s.paletteDepth == 32 && hasTeamColour(image, *mask);
+    report.input = name;
+    report.output = outputName(out);
+    report.maskInput = job.maskInput;
+    if (paletted) report.palette = quantized ? "quantized" : "exact";
+    return report;
+}
+
+void writeThumbnail(const Settings& s) {
+    const std::string& in = s.inputs.at(0);
+    const std::string& target = s.inputs.at(1);
+    const Corvisk::RLEBitmap rle =
+        naming(in, [&] { return Corvisk::Vantrel::ReadRLE(in, readInput(in)); });
+    SafeOutput out(target, true);
+    PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
+    out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();
 }
 

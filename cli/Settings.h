@@ -1,12 +1,27 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-enum class Command { Info, Decode, Encode };
+enum class Command { Info, Decode, Encode, Thumbnail };
+
+// How encode finds the palette of types 1 and 9.
+enum class Quantize {
+    Never,   // every colour kept; more than 256 colours fail
+    Always,  // quantized, also when the colours would fit
+    Auto,    // kept where they fit, quantized where they do not
+};
+
+// When decode writes NAME.mask.png for a file with a mask plane.
+enum class MaskFile {
+    Auto,    // only when some pixel has a team-colour value
+    Always,  // also when every value is 0
+    Never,
+};
 
 // Everything the command line chose, for one run of the tool.
 struct Settings {
@@ -16,16 +31,25 @@ struct Settings {
     bool recursive = false;
     bool force = false;
     bool quiet = false;
+    bool verbose = false;  // notes too
     unsigned jobs = 1;
 
-    bool json = false;  // info
+    bool json = false;  // one JSON object per file on standard output
 
     bool noMask = false;              // decode and encode
     std::optional<std::string> mask;  // encode: --mask FILE
     int type = 0;
     int paletteDepth = 32;
+    bool paletteDepthGiven = false;
     bool dither = false;
-    bool quantize = false;
+    Quantize quantize = Quantize::Never;
+
+    MaskFile maskFile = MaskFile::Auto;      // decode
+    std::optional<std::string> maskOutput;   // decode: --mask-output FILE
+    bool rgba = false;                       // decode: never an indexed PNG
+    std::optional<std::uint32_t> teamColor;  // decode: 0xRRGGBB to tint by the mask
+
+    unsigned thumbnailSize = 128;  // thumbnail: the longest side at most
 };
 
 }  // namespace cli

@@ -10,8 +10,11 @@
 #include "BatchPlan.h"
 #include "CommandLine.h"
 #include "Conversions.h"
+#include "InputFile.h"
+#include "OutputNames.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
+#include "StoreTypeNotes.h"
 
 namespace cli {
 
@@ -21,30 +24,55 @@ void checkPlanned(const Job& job) {
     if (!job.error.empty()) throw std::runtime_error(job.error);
 }
 
-// Info lines are collected and printed in input order once all are read.
-BatchResult runInfo(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+// Runs every job and collects what each printed: its line, or with --json
+// its object, failures included. Lines appear in input order once all are
+// done, on standard output, so they never mix with the progress bar.
+template <class Work>
+BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
+                          Work work) {
     std::vector<std::string> lines(jobs.size());
     const auto result = runParallel(jobs.size(), s.jobs, progress, [&](std::size_t i) {
-        checkPlanned(jobs[i]);
-        const FileInfo info = inspectFile(jobs[i]);
-        lines[i] = s.json ? jsonLine(info) : textLine(info);
+        try {
+            checkPlanned(jobs[i]);
+            lines[i] = work(jobs[i]);
+        } catch (const std::exception& e) {
+            if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
+            throw;
+        }
     });
     for (const auto& line : lines)
         if (!line.empty()) std::cout << line << '\n';
     return result;
 }
 
-BatchResult runConversions(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+    if (s.command == Command::Info)
+        return runCollecting(jobs, s, progress, [&](const Job& job) {
+            const FileInfo info = inspectFile(job);
+            return s.json ? jsonLine(info) : textLine(info);
+        });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
-    return runParallel(jobs.size(), s.jobs, progress, [&](std::size_t i) {
-        checkPlanned(jobs[i]);
-        convert(jobs[i], s, progress);
+    return runCollecting(jobs, s, progress, [&](const Job& job) {
+        const ConversionReport report = convert(job, s, progress);
+        return s.json ? jsonLine(report) : std::string();
     });
 }
 
+int runThumbnail(const Settings& s) {
+    try {
+        writeThumbnail(s);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        return 1;
+    }
+}
+
 int run(const Settings& s) {
+    if (s.command == Command::Thumbnail) return runThumbnail(s);
     std::vector<Job> jobs;
     try {
+        checkOutputNames(s);
         jobs = planBatch(s);
     } catch (const UsageError& e) {
         printUsageHint(e.what());
@@ -53,12 +81,14 @@ int run(const Settings& s) {
         std::fprintf(stderr, "vantrel: %s\n", e.what());
         return 1;
     }
+    if (s.command == Command::Encode && !s.quiet)
+        for (const auto& warning : uselessOptionWarnings(s))
+            std::fprintf(stderr, "vantrel: warning: %s\n", warning.c_str());
     const bool batch = jobs.size() > 1;
     BatchResult result;
     {
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
-        result = s.command == Command::Info ? runInfo(jobs, s, progress)
-                                            : runConversions(jobs, s, progress);
+        result = runJobs(jobs, s, progress);
     }
     if (batch && !s.quiet && s.command != Command::Info)
         std::fprintf(stderr, "%zu converted, %zu failed\n", result.succeeded, result.failed);

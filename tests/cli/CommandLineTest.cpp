@@ -33,6 +33,18 @@ const Misuse misuses[] = {
     {"StdoutForSeveral", {"decode", "a.rle", "b.rle", "-o", "-"}},
     {"EmptyOutputName", {"decode", "a.rle", "-o", ""}},
     {"OnlyMasksToEncode", {"encode", "a.mask.png", "--type", "9"}},
+    {"SeveralInputsIntoAPngName", {"decode", "a.rle", "b.rle", "-o", "one.png"}},
+    {"SeveralInputsIntoAnRleName", {"encode", "a.png", "b.png", "-t", "9", "-o", "all.rle"}},
+    {"EncodeIntoAPngName", {"encode", "a.png", "-t", "9", "-o", "out.png"}},
+    {"DecodeIntoAnRleName", {"decode", "a.rle", "-o", "out.RLE"}},
+    {"OptionAsOutputName", {"decode", "a.rle", "-o", "-q"}},
+    {"OptionAsMaskOutputName", {"decode", "a.rle", "--mask-output", "-v"}},
+    {"MaskOutputForSeveral", {"decode", "a.rle", "b.rle", "--mask-output", "m.png"}},
+    {"MaskOutputOntoTheImage", {"decode", "a.rle", "-o", "a.png", "--mask-output", "a.png"}},
+    {"JsonAndStandardOutput", {"decode", "a.rle", "--json", "-o", "-"}},
+    {"TeamColourNotHex", {"decode", "a.rle", "--team-color", "red"}},
+    {"UnknownMaskChoice", {"decode", "a.rle", "--mask", "sometimes"}},
+    {"ThumbnailWithoutOutput", {"thumbnail", "a.rle"}},
 };
 
 void PrintTo(const Misuse& m, std::ostream* os) { *os << m.name; }
@@ -98,6 +110,27 @@ TEST(CommandLine, PipesFromStandardInputToStandardOutput) {
         cli::readPngImage(std::vector<std::uint8_t>(back.out.begin(), back.out.end()));
     EXPECT_EQ(image.pixels, vtest::sprite(8).pixels);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The traps refused above create nothing, even when the inputs exist; an
+// existing folder may be named like a file.
+TEST(CommandLine, OutputNameTrapsCreateNothing) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "a.png", vtest::sprite(1));
+    vtest::writePngFile(dir.path() / "b.png", vtest::sprite(2));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"encode", "a.png", "-t", "9", "-o", "out.png"},
+             {"encode", "a.png", "b.png", "-t", "9", "-o", "one.rle"},
+             {"encode", "a.png", "-t", "9", "-o", "-q"}}) {
+        EXPECT_EQ(vtest::runTool(args, dir.path()).status, 2) << args.back();
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    std::filesystem::create_directory(dir.path() / "sprites.rle");
+    const auto r = vtest::runTool({"encode", "a.png", "b.png", "-t", "9", "-o", "sprites.rle"},
+                                  dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "sprites.rle/b.rle"));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ class Info : public testing::Test {
 protected:
     void SetUp() override {
         vtest::writePngFile(dir.path() / "a.png", vtest::sprite(1));
+        vtest::writePngFile(dir.path() / "a.mask.png",
+                            vtest::greyImage(16, 12, std::vector<std::uint8_t>(16 * 12, 90)));
         vtest::writePngFile(dir.path() / "b.png", vtest::sprite(2));
         ASSERT_EQ(vtest::runTool({"encode", "a.png", "--type", "9"}, dir.path()).status, 0);
         ASSERT_EQ(vtest::runTool({"encode", "b.png", "--type", "8"}, dir.path()).status, 0);
@@ -43,15 +45,21 @@ TEST_F(Info, JsonGivesOneObjectPerLine) {
     std::vector<nlohmann::json> objects;
     for (std::string line; std::getline(lines, line);)
         objects.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(objects.size(), 2u) << r.out;
+    ASSERT_EQ(objects.size(), 3u) << r.out;
     EXPECT_EQ(objects[0],
               nlohmann::json({{"path", "a.rle"},
                               {"width", 16},
                               {"height", 12},
                               {"description", "type 9 (paletted 32 bit, 256 colors + team color)"},
-                              {"mask", true}}));
+                              {"mask", true},
+                              {"store_type", 9},
+                              {"palette_depth", 32},
+                              {"color_count", 256},
+                              {"has_team_color", true}}));
     EXPECT_EQ(objects[1]["description"], "type 8 (16 bpp + alpha)");
     EXPECT_EQ(objects[1]["mask"], false);
+    EXPECT_EQ(objects[2]["path"], "bad \"name\".rle");
+    EXPECT_EQ(objects[2]["error"].get<std::string>().rfind("bad \"name\".rle: ", 0), 0u);
 }
 
 TEST_F(Info, EveryFailureNamesItsFile) {

@@ -83,7 +83,7 @@ TEST(FailedConversion, LeavesNoPartialOutputOrTemporaryFile) {
     vtest::writePngFile(dir.path() / "many.png", vtest::rgbaImage(20, 15, rgba));
     const auto fresh = vtest::runTool({"encode", "many.png", "--type", "9"}, dir.path());
     EXPECT_EQ(fresh.status, 1);
-    EXPECT_NE(fresh.err.find("vantrel: many.rle: Too many colors in image"), std::string::npos)
+    EXPECT_NE(fresh.err.find("vantrel: many.png: Too many colors in image"), std::string::npos)
         << fresh.err;
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"many.png"});
 

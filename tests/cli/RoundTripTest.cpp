@@ -102,7 +102,7 @@ TEST_P(RoundTrip, DecodeGivesBackWhatWasEncoded) {
     if (c.mask)
         vtest::writePngFile(dir.path() / "sprite.mask.png", vtest::greyImage(width, height, mask));
 
-    std::vector<std::string> encode = {"encode", "sprite.png"};
+    std::vector<std::string> encode = {"encode", "-v", "sprite.png"};
     encode.insert(encode.end(), c.options.begin(), c.options.end());
     const auto encoded = vtest::runTool(encode, dir.path());
     ASSERT_EQ(encoded.status, 0) << encoded.err;

@@ -1,0 +1,218 @@
+// What encode tells and chooses on its own: palettes kept where they fit,
+// warnings for what the chosen type drops, inputs that are not PNG files.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PngFixtures.h"
+#include "ToolRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 300 different opaque colours in 20x15 pixels: more than a palette holds.
+cli::PngImage manyColours() {
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t i = 0; i < 300; ++i)
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7, 255});
+    return vtest::rgbaImage(20, 15, rgba);
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    std::istringstream lines(out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    return objects;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(QuantizeAuto, KeepsExactPalettesWhereTheyFitAndQuantizesTheRest) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "few.png", vtest::sprite(3, 40));
+    vtest::writePngFile(dir.path() / "many.png", manyColours());
+    const auto r = vtest::runTool(
+        {"encode", "few.png", "many.png", "-t", "9", "--quantize", "auto", "--json", "-o", "out"},
+        dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto objects = jsonLines(r.out);
+    ASSERT_EQ(objects.size(), 2u) << r.out;
+    EXPECT_EQ(objects[0]["palette"], "exact");
+    EXPECT_EQ(objects[1]["palette"], "quantized");
+
+    // The file that fits is the exact encoding, byte for byte.
+    ASSERT_EQ(vtest::runTool({"encode", "few.png", "-t", "9", "-o", "exact.rle"}, dir.path()).status,
+              0);
+    EXPECT_EQ(vtest::readFile(dir.path() / "out/few.rle"), vtest::readFile(dir.path() / "exact.rle"));
+    EXPECT_TRUE(fs::exists(dir.path() / "out/many.rle"));
+}
+
+TEST(QuantizeAuto, TooManyColoursNamesTheInputAndTheWayOut) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "many.png", manyColours());
+    const auto r = vtest::runTool({"encode", "many.png", "-t", "1"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "vantrel: many.png: Too many colors in image")) << r.err;
+    EXPECT_TRUE(contains(r.err, "--quantize auto")) << r.err;
+    EXPECT_FALSE(contains(r.err, "many.rle")) << r.err;
+}
+
+TEST(QuantizeAuto, BareQuantizeStillTakesAFileAfterIt) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "few.png", vtest::sprite(3, 40));
+    const auto r = vtest::runTool({"encode", "--quantize", "few.png", "-t", "9", "--json"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(jsonLines(r.out).at(0)["palette"], "quantized");
+}
+
+struct WarningCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool blackPicture;
+    const char* warning;  // empty: none expected
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+const WarningCase warningCases[] = {
+    {"ColoursAsShadow", {"-t", "6"}, false, "every colour becomes black"},
+    {"ColoursAsShadowWithAlpha", {"-t", "7"}, false, "every colour becomes black"},
+    {"BlackShadow", {"-t", "7"}, true, ""},
+    {"ColoursAsType8", {"-t", "8"}, false, ""},
+    {"QuantizeForType3", {"-t", "3", "--quantize"}, false, "--quantize does nothing for type 3"},
+    {"QuantizeAutoForType8", {"-t", "8", "--quantize", "auto"}, false,
+     "--quantize does nothing for type 8"},
+    {"PaletteDepthForType6", {"-t", "6", "--palette-depth", "32"}, true,
+     "--palette-depth does nothing for type 6"},
+    {"QuantizeForType9", {"-t", "9", "--quantize", "--palette-depth", "16"}, false, ""},
+};
+
+class EncodeWarning : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(EncodeWarning, SaysWhatTheTypeDropsOrIgnores) {
+    const WarningCase& c = GetParam();
+    vtest::TempDir dir;
+    cli::PngImage picture = vtest::sprite(4);
+    if (c.blackPicture)
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+            picture.pixels[i] = picture.pixels[i + 1] = picture.pixels[i + 2] = 0;
+    vtest::writePngFile(dir.path() / "in.png", picture);
+    std::vector<std::string> args = {"encode", "in.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = vtest::runTool(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (*c.warning) {
+        EXPECT_TRUE(contains(r.err, "vantrel: warning: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.warning)) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+    args.push_back("-q");
+    args.push_back("--force");
+    EXPECT_EQ(vtest::runTool(args, dir.path()).err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encode, EncodeWarning, testing::ValuesIn(warningCases),
+                         [](const testing::TestParamInfo<WarningCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(EncodeWarning, AMaskTheTypeCannotKeep) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "in.png", vtest::sprite(4));
+    vtest::writePngFile(dir.path() / "in.mask.png",
+                        vtest::greyImage(16, 12, std::vector<std::uint8_t>(16 * 12, 77)));
+    const auto type8 = vtest::runTool({"encode", "in.png", "-t", "8"}, dir.path());
+    EXPECT_TRUE(contains(type8.err, "type 8 has no team colour")) << type8.err;
+    const auto depth16 = vtest::runTool(
+        {"encode", "in.png", "-t", "9", "--palette-depth", "16", "--force"}, dir.path());
+    EXPECT_TRUE(contains(depth16.err, "16-bit palette entries hold no team colour")) << depth16.err;
+}
+
+struct NotPng {
+    const char* name;
+    vtest::Bytes bytes;
+    const char* message;
+};
+
+void PrintTo(const NotPng& c, std::ostream* os) { *os << c.name; }
+
+const NotPng notPngs[] = {
+    {"Empty", {}, "not a PNG file: the file is empty"},
+    {"Jpeg", {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F'}, "not a PNG file: it is a JPEG image"},
+    {"Gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0}, "not a PNG file: it is a GIF image"},
+    {"Rle", {'R', 'L', 0, 0, 0, 0}, "not a PNG file: it is an RLE sprite (vantrel decode reads it)"},
+    {"Text", {'h', 'e', 'l', 'l', 'o'}, "not a PNG file: it does not start with the PNG signature"},
+};
+
+class NotAPng : public testing::TestWithParam<NotPng> {};
+
+TEST_P(NotAPng, SaysWhatTheFileIsNot) {
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / "in.png", GetParam().bytes);
+    const auto r = vtest::runTool({"encode", "in.png", "-t", "9"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("vantrel: in.png: ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encode, NotAPng, testing::ValuesIn(notPngs),
+                         [](const testing::TestParamInfo<NotPng>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A bad input is the news, not the existing output it would have replaced.
+TEST(Inputs, AreCheckedBeforeAnExistingOutput) {
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / "in.png", {0xff, 0xd8, 0xff, 0xe0});
+    vtest::writeFile(dir.path() / "in.rle", {'o', 'l', 'd'});
+    const auto encode = vtest::runTool({"encode", "in.png", "-t", "9"}, dir.path());
+    EXPECT_EQ(encode.status, 1);
+    EXPECT_EQ(encode.err, "vantrel: in.png: not a PNG file: it is a JPEG image\n");
+
+    vtest::writeFile(dir.path() / "bad.rle", {'R', 'L', 0});
+    vtest::writeFile(dir.path() / "bad.png", {'o', 'l', 'd'});
+    const auto decode = vtest::runTool({"decode", "bad.rle"}, dir.path());
+    EXPECT_EQ(decode.status, 1);
+    EXPECT_TRUE(contains(decode.err, "vantrel: bad.rle: ")) << decode.err;
+    EXPECT_EQ(vtest::readFile(dir.path() / "bad.png"), (vtest::Bytes{'o', 'l', 'd'}));
+}
+
+TEST(Notes, AppearOnlyWithVerboseAndTheSummaryStays) {
+    vtest::TempDir dir;
+    for (const char* name : {"a", "b"}) {
+        vtest::writePngFile(dir.path() / (std::string(name) + ".png"), vtest::sprite(5));
+        vtest::writePngFile(dir.path() / (std::string(name) + ".mask.png"),
+                            vtest::greyImage(16, 12, std::vector<std::uint8_t>(16 * 12, 9)));
+    }
+    const auto plain = vtest::runTool({"encode", "a.png", "b.png", "-t", "9", "-o", "plain"}, dir.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "2 converted, 0 failed\n");
+    const auto verbose =
+        vtest::runTool({"encode", "a.png", "b.png", "-t", "9", "-v", "-o", "verbose"}, dir.path());
+    EXPECT_TRUE(contains(verbose.err, "a.png: using the mask a.mask.png")) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "2 converted, 0 failed")) << verbose.err;
+}
+
+TEST(Help, ExplainsTheStoreTypesAndWhatDitheringChanges) {
+    vtest::TempDir dir;
+    const auto help = vtest::runTool({"encode", "--help"}, dir.path());
+    ASSERT_EQ(help.status, 0);
+    for (const char* text :
+         {"-t,--type", "--quantize [auto]", "Store types", "palette indices", "RGB565 colours",
+          "shadows: black", "team colour", "What --dither changes", "exact palette", "octree"})
+        EXPECT_TRUE(contains(help.out, text)) << text;
+    for (const char* option : {"--rgba", "--mask-output", "--team-color", "--json"})
+        EXPECT_TRUE(contains(vtest::runTool({"decode", "--help"}, dir.path()).out, option)) << option;
+}
+
+}  // namespace
