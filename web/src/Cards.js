@@ -73,6 +73,13 @@ export function errorCard(item, title = item.name) {
   return card;
 }
 
+// Whether some pixel has a team-colour value: an empty mask (every 16-bit
+// palette, many 32-bit ones) is not worth showing, as the tool does not
+// write it either.
+export function hasTeamColour(item) {
+  return Boolean(item.mask?.some((value) => value !== 0));
+}
+
 // A decoded sprite: the image (and mask) canvases, facts and downloads.
 export function spriteCard(item, { title = item.name, meta, actions }) {
   const [card, name] = baseCard(item, title);
@@ -81,7 +88,7 @@ export function spriteCard(item, { title = item.name, meta, actions }) {
   const image = planeCanvas(item.width, item.height, 'sprite-image');
   drawRgba(image, item.rgba);
   planes.append(figure(image, 'image', 'checker'));
-  if (item.mask) {
+  if (hasTeamColour(item)) {
     const mask = planeCanvas(item.width, item.height, 'sprite-mask');
     drawMask(mask, item.mask);
     planes.append(figure(mask, 'team-colour mask', 'checker mask-plane'));

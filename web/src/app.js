@@ -1,7 +1,7 @@
 // The page: opens RLE files into a gallery and converts PNGs to RLE. All
 // decoding and encoding happens in the worker; this thread only draws.
 import { droppedFiles, pickedFiles } from './DroppedFiles.js';
-import { drawRgba, errorCard, formatBytes, spriteCard } from './Cards.js';
+import { drawRgba, errorCard, formatBytes, hasTeamColour, spriteCard } from './Cards.js';
 import { parseHexColor } from './TeamColor.js';
 import { WorkerClient } from './WorkerClient.js';
 
@@ -70,13 +70,14 @@ function showSprites(items) {
       cards.append(errorCard(item));
       continue;
     }
+    const teamColoured = hasTeamColour(item);
     const actions = [['Download PNG', 'png']];
-    if (item.mask) actions.push(['Download mask PNG', 'mask-png']);
+    if (teamColoured) actions.push(['Download mask PNG', 'mask-png']);
     cards.append(spriteCard(item, {
       meta: `${item.width}×${item.height} · type ${item.storeType} · ${formatBytes(item.size)}`,
       actions,
     }));
-    if (item.mask) maskedIds.push(item.id);
+    if (teamColoured) maskedIds.push(item.id);
   }
   gallery.append(cards);
 }
@@ -166,7 +167,7 @@ const convertProgress = progressBar('#convert-progress');
 function convertOptions() {
   return {
     storeType: Number($('#store-type').value),
-    quantize: $('#quantize').checked,
+    quantize: { exact: false, octree: true, auto: 'auto' }[$('#quantize').value],
     dither: $('#dither').checked,
     paletteDepth: Number($('#palette-depth').value),
     useMasks: $('#use-masks').checked,
@@ -174,7 +175,8 @@ function convertOptions() {
 }
 
 function describeOptions(options) {
-  const flags = [options.quantize && 'quantized', options.dither && 'dithered',
+  const flags = [options.quantize === true && 'quantized', options.quantize === 'auto' && 'quantized where needed',
+                 options.dither && 'dithered',
                  options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
   return flags.length ? ` (${flags.join(', ')})` : '';
 }

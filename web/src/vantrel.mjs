@@ -210,20 +210,8 @@ function checkPlane(plane, size, what) {
   return bytes;
 }
 
-// Encodes an image as an RLE file and returns its bytes.
-// pixels: 4 bytes a pixel (red, green, blue, opacity) rows top first, or, with
-// options.palette, one palette index a pixel.
-// options, as the tool's encode command has them:
-//   storeType     1, 3, 6, 7, 8 or 9 (required)
-//   quantize      true: reduce the colours with the octree instead of failing
-//                 beyond 256 (paletted store types)
-//   dither        spread the rounding error to the neighbours
-//   paletteDepth  16 or 32 (default 32, which keeps the team colour)
-//   mask          one team-colour byte a pixel (paletted store types)
-//   palette       up to 256 entries of red, green, blue, opacity: pixels are
-//                 indices, and the palette order is kept
-//   paletteMode   'exact', 'octree', 'quantize' or 'auto' instead of quantize
-export function encode(pixels, width, height, options = {}) {
+// One call of the library's encoder with the options as given.
+function encodeOnce(pixels, width, height, options) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
   }
@@ -265,6 +253,33 @@ export function encode(pixels, width, height, options = {}) {
       core._vantrel_free(out);
     }
   });
+}
+
+// Encodes an image as an RLE file and returns its bytes.
+// pixels: 4 bytes a pixel (red, green, blue, opacity) rows top first, or, with
+// options.palette, one palette index a pixel.
+// options, as the tool's encode command has them:
+//   storeType     1, 3, 6, 7, 8 or 9 (required)
+//   quantize      true: reduce the colours with the octree instead of failing
+//                 beyond 256 (paletted store types); 'auto': keep an exact
+//                 palette where the colours fit, the octree where they do not
+//   dither        spread the rounding error to the neighbours
+//   paletteDepth  16 or 32 (default 32, which keeps the team colour)
+//   mask          one team-colour byte a pixel (paletted store types)
+//   palette       up to 256 entries of red, green, blue, opacity: pixels are
+//                 indices, and the palette order is kept
+//   paletteMode   'exact', 'octree', 'quantize' or 'auto' instead of quantize
+export function encode(pixels, width, height, options = {}) {
+  if (options.quantize !== 'auto' || options.paletteMode !== undefined) {
+    return encodeOnce(pixels, width, height, options);
+  }
+  try {
+    return encodeOnce(pixels, width, height, { ...options, quantize: false });
+  } catch (error) {
+    // More than 256 colours; any other failure comes back from the octree too.
+    if (!(error instanceof VantrelError) || error.kind !== 'too-large') throw error;
+    return encodeOnce(pixels, width, height, { ...options, quantize: true });
+  }
 }
 
 // The library's version, "MAJOR.MINOR.PATCH".

@@ -3,7 +3,7 @@
 // struct fails this build instead of corrupting memory in the page.
 #include <cstddef>
 
-#include "capi/vantrel.h"
+#include "vantrel.h"
 
 static_assert(sizeof(void*) == 4 && sizeof(size_t) == 4, "vantrel.mjs assumes wasm32");
 
