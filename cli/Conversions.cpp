@@ -82,24 +82,26 @@ std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
     return rle.Mask() ? fromHostMask(*rle.Mask()).pixels : std::vector<std::uint8_t>{};
 }
 
-// The library names the file it writes, which is our temporary file; the user
-// knows it by the output's name. A palette that does not fit concerns the
-// input, and the message says how to make it fit. Refusals of the bitmaps
-// name no file and concern the input too.
-void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, const SafeOutput& out,
+// Encodes into memory and writes through the output's own descriptor. The
+// codec names the output it was given. A palette that does not fit concerns
+// the input, and the message says how to make it fit. Refusals of the
+// bitmaps name no file and concern the input too.
+void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
               const Corvisk::RLEExportOptions& options, const std::string& inputName) {
+    const std::string name = outputName(out);
+    Bytes bytes;
     try {
-        Corvisk::Vantrel::WriteRLE(bitmap, mask, out.tempPath(), options);
+        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options);
     } catch (const std::exception& e) {
-        const std::string message = e.what(), tempPrefix = out.tempPath() + ": ";
+        const std::string message = e.what();
         if (endsWith(message, tooManyColours))
             throw std::runtime_error(inputName + ": " + std::string(tooManyColours) +
                                      " More than 256 colours: --quantize auto keeps an exact "
                                      "palette where the colours fit and quantizes the rest.");
-        if (message.rfind(tempPrefix, 0) == 0)
-            throw std::runtime_error(outputName(out) + ": " + message.substr(tempPrefix.size()));
+        if (message.rfind(name + ": ", 0) == 0) throw;
         throw std::runtime_error(inputName + ": " + message);
     }
+    out.write(bytes);
 }
 
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
@@ -177,7 +179,8 @@ FileInfo inspectFile(const Job& job) {
     return describe(displayName(job.input), rle, maskValues(rle));
 }
 
-ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress) {
+ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
+                            TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
     const Corvisk::RLEBitmap rle = readRle(job);
     const std::vector<std::uint8_t> mask = maskValues(rle);
@@ -185,7 +188,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
 
     PngImage picture = fromHostImage(rle.Image());
     if (s.teamColor && rle.Mask()) tintByMask(picture, mask, *s.teamColor);
-    SafeOutput imageOut(job.output, s.force);
+    SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);
     imageOut.write(naming(report.output, [&] { return writePng(picture); }));
 
@@ -197,7 +200,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
         note(progress, s,
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
-        maskOut.emplace(maskTarget, s.force);
+        maskOut.emplace(maskTarget, s.force, temporaries);
         PngImage plane = fromHostMask(*rle.Mask());
         maskOut->write(naming(maskTarget, [&] { return writePng(plane); }));
         report.maskOutput = outputName(*maskOut);
@@ -209,14 +212,15 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
-ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress) {
+ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress,
+                            TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
     const PngImage image = readPngInput(job.input);
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
     warnAboutLosses(image, mask != nullptr, name, s, progress);
 
-    SafeOutput out(job.output, s.force);
+    SafeOutput out(job.output, s.force, temporaries);
     const bool paletted = storeTypeNote(s.type).palette;
     bool quantized = paletted && s.quantize == Quantize::Always;
     try {
@@ -246,12 +250,12 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
-void writeThumbnail(const Settings& s) {
+void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
     const std::string& target = s.inputs.at(1);
     const Corvisk::RLEBitmap rle =
         naming(in, [&] { return Corvisk::Vantrel::ReadRLE(in, readInput(in)); });
-    SafeOutput out(target, true);
+    SafeOutput out(target, true, temporaries);
     PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();

@@ -15,7 +15,8 @@ struct BatchResult {
 // Runs work(i) for every i below count on up to `threads` threads, taking
 // the next index as each thread becomes free. A work item that throws counts
 // as failed and its message goes to stderr as "vantrel: " and the message;
-// the other items go on.
+// the other items go on. StandardOutputClosed stops the run: no further
+// item starts, and it is thrown again once the running ones are done.
 BatchResult runParallel(std::size_t count, unsigned threads, Progress& progress,
                         const std::function<void(std::size_t)>& work);
 

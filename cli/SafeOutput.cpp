@@ -1,16 +1,16 @@
 #include "SafeOutput.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <random>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+
+#include "StandardOutput.h"
 
 namespace fs = std::filesystem;
 
@@ -20,43 +20,36 @@ namespace {
 
 bool toStdout(const std::string& target) { return target == "-"; }
 
-std::string randomTag() {
-    std::random_device device;
-    const auto value = std::uint64_t{device()} << 32 | device();
-    char tag[17];
-    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(value));
-    return tag;
+std::runtime_error failure(const std::string& target, const std::string& what, int error) {
+    return std::runtime_error(target + ": " + what + " (" + std::strerror(error) + ")");
 }
 
-// Creates a fresh, empty temporary file beside the target and returns its
-// name. O_EXCL makes the name ours alone; mode 0666 lets the umask decide the
-// final file's permissions as for any new file.
-std::string reserveTemporary(const fs::path& folder, const std::string& name) {
-    for (;;) {
-        const fs::path temp = folder / ("." + name + "." + randomTag() + ".tmp");
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return temp.string();
-        }
-        if (errno != EEXIST)
-            throw std::runtime_error(temp.string() + ": cannot create (" + std::strerror(errno) +
-                                     ")");
-    }
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
 }
 
-std::string existsMessage(const std::string& target) {
-    return target + ": already exists (use --force to overwrite)";
+// What is at the target now (nullopt when nothing is), after checking that
+// it may be replaced: only with force, and only a file or a link, never the
+// device, FIFO, socket or folder that a mistyped -o might name.
+std::optional<struct stat> replaceable(const std::string& target, bool force) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return std::nullopt;
+    if (!force) throw std::runtime_error(target + ": already exists (use --force to overwrite)");
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        throw std::runtime_error(target + ": is " + kindOf(st.st_mode) +
+                                 ", not replaced (--force replaces files and links only)");
+    return st;
 }
 
 }  // namespace
 
-SafeOutput::SafeOutput(std::string target, bool force) : target_(std::move(target)), force_(force) {
-    if (toStdout(target_)) {
-        temp_ = reserveTemporary(fs::temp_directory_path(), "vantrel-stdout");
-        return;
-    }
-    refuseExisting();
+SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporaries)
+    : target_(std::move(target)), force_(force), temporaries_(temporaries) {
+    if (toStdout(target_)) return;
+    replaceable(target_, force_);
     fs::path folder = fs::path(target_).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code error;
@@ -64,45 +57,46 @@ SafeOutput::SafeOutput(std::string target, bool force) : target_(std::move(targe
     if (error)
         throw std::runtime_error(folder.string() + ": cannot create folder (" + error.message() +
                                  ")");
-    temp_ = reserveTemporary(folder, fs::path(target_).filename().string());
+    fd_ = temporaries_.create(folder, fs::path(target_).filename().string(), target_, temp_);
 }
 
 SafeOutput::~SafeOutput() {
-    if (!committed_) std::remove(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty() && !committed_) temporaries_.remove(temp_);
 }
 
-void SafeOutput::refuseExisting() const {
-    std::error_code ignored;
-    if (!force_ && fs::exists(fs::symlink_status(target_, ignored)))
-        throw std::runtime_error(existsMessage(target_));
+void SafeOutput::write(std::span<const std::uint8_t> bytes) {
+    if (toStdout(target_)) {
+        writeStandardOutput(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return;
+    }
+    if (const int error = writeAll(fd_, bytes.data(), bytes.size()))
+        throw failure(target_, "cannot write", error);
 }
 
-void SafeOutput::write(const Bytes& bytes) const {
-    std::ofstream out(temp_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error(target_ + ": cannot write");
+void SafeOutput::closeTemporary() {
+    const int fd = fd_;
+    fd_ = -1;
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(fd) != 0) throw failure(target_, "cannot write", errno);
 }
 
 void SafeOutput::commit() {
-    if (toStdout(target_)) {
-        copyToStdout();
-        return;  // the destructor removes the temporary file
-    }
+    if (toStdout(target_)) return;
+    const auto existing = replaceable(target_, force_);
+    const mode_t mode = existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0777
+                                                               : temporaries_.newFileMode();
+    if (::fchmod(fd_, mode) != 0) throw failure(target_, "cannot write", errno);
+    closeTemporary();
     // Without force the rename itself refuses an existing target, so a file
     // that appeared while we converted is not lost either.
-    const unsigned flags = force_ ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
-        if (errno == EEXIST) throw std::runtime_error(existsMessage(target_));
-        throw std::runtime_error(target_ + ": cannot write (" + std::strerror(errno) + ")");
+    if (const int error = temporaries_.rename(temp_, target_, force_)) {
+        if (error == EEXIST)
+            throw std::runtime_error(target_ + ": already exists (use --force to overwrite)");
+        throw failure(target_, "cannot write", error);
     }
     committed_ = true;
-}
-
-void SafeOutput::copyToStdout() const {
-    std::ifstream in(temp_, std::ios::binary);
-    if (!(std::cout << in.rdbuf()) || !std::cout.flush())
-        throw std::runtime_error("-: cannot write to standard output");
 }
 
 }  // namespace cli

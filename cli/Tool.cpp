@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "OutputNames.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
+#include "SignalWatch.h"
+#include "StandardOutput.h"
+#include "TemporaryFiles.h"
 #include "StoreTypeNotes.h"
 
 namespace cli {
@@ -41,11 +46,12 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
         }
     });
     for (const auto& line : lines)
-        if (!line.empty()) std::cout << line << '\n';
+        if (!line.empty()) writeStandardOutput(line + '\n');
     return result;
 }
 
-BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress) {
+BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
+                    TemporaryFiles& temporaries) {
     if (s.command == Command::Info)
         return runCollecting(jobs, s, progress, [&](const Job& job) {
             const FileInfo info = inspectFile(job);
@@ -53,14 +59,16 @@ BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& p
         });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
     return runCollecting(jobs, s, progress, [&](const Job& job) {
-        const ConversionReport report = convert(job, s, progress);
+        const ConversionReport report = convert(job, s, progress, temporaries);
         return s.json ? jsonLine(report) : std::string();
     });
 }
 
 int runThumbnail(const Settings& s) {
     try {
-        writeThumbnail(s);
+        TemporaryFiles temporaries;
+        const SignalWatch signals(temporaries);
+        writeThumbnail(s, temporaries);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantrel: %s\n", e.what());
@@ -86,21 +94,36 @@ int run(const Settings& s) {
             std::fprintf(stderr, "vantrel: warning: %s\n", warning.c_str());
     const bool batch = jobs.size() > 1;
     BatchResult result;
-    {
+    TemporaryFiles temporaries;
+    try {
+        const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
-        result = runJobs(jobs, s, progress);
+        result = runJobs(jobs, s, progress, temporaries);
+    } catch (const StandardOutputClosed&) {
+        return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
         std::fprintf(stderr, "%zu converted, %zu failed\n", result.succeeded, result.failed);
     return result.failed == 0 ? 0 : 1;
 }
 
+// Whatever is still buffered for standard output (--help, --version) must
+// arrive too: a lost write is a failure, with the system's reason.
+int flushStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "vantrel: <stdout>: cannot write (%s)\n", std::strerror(errno));
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int runTool(int argc, const char* const* argv) {
     auto outcome = parseCommandLine(argc, argv);
-    if (const int* status = std::get_if<int>(&outcome)) return *status;
-    return run(std::get<Settings>(outcome));
+    if (const int* status = std::get_if<int>(&outcome)) return flushStandardOutput(*status);
+    return flushStandardOutput(run(std::get<Settings>(outcome)));
 }
 
 }  // namespace cli

@@ -30,4 +30,14 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
     });
 }
 
+std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                                             const std::string& name, RLEExportOptions options) {
+    return translateErrors([&] {
+        const std::unique_ptr<RLE::Bitmap> record = toUnmanagedBitmap(bitmap, mask);
+        RLE::Writer writer(*record, name, static_cast<int>(options.Type), options.UseDithering,
+                           options.UseQuantization, static_cast<int>(options.PaletteDepth));
+        return writer.writeToMemory();
+    });
+}
+
 }  // namespace Corvisk

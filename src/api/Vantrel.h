@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
@@ -34,6 +35,10 @@ public:
     // size." or "Unsupported image format.", in that order of checking.
     static void WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                          const std::filesystem::path& path, RLEExportOptions options);
+    // The same, into memory: the bytes of the RLE file, with name standing for
+    // it in messages. For callers that write the file themselves.
+    static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                                               const std::string& name, RLEExportOptions options);
 };
 
 }  // namespace Corvisk

@@ -295,4 +295,23 @@ TEST(WriteRLE, WritesWhatWasChangedThroughTheImage) {
     EXPECT_EQ(changed.Image().GetPixel(0, 1).ToArgb(), 0xFF0A141Eu);
 }
 
+// The bytes in memory are the file's bytes, and refusals carry the name given.
+TEST(EncodeRLE, GivesTheBytesWriteRLEWritesAndNamesItsOutputInMessages) {
+    vtest::TempDir dir;
+    const std::string path = dir.file("sprite.rle");
+    vtest::writeFile(path, teamColouredFile());
+    RLEBitmap sprite = Vantrel::ReadRLE(path);
+    const std::string copy = dir.file("copy.rle");
+    Vantrel::WriteRLE(sprite.Image(), sprite.Mask(), copy, type9);
+    EXPECT_EQ(Vantrel::EncodeRLE(sprite.Image(), sprite.Mask(), "sprite", type9),
+              vtest::readFile(copy));
+
+    try {
+        Vantrel::EncodeRLE(sprite.Image(), nullptr, "out.rle", RLEExportOptions());
+        FAIL() << "store type 0 was accepted";
+    } catch (const Host::Exception& e) {
+        EXPECT_STREQ(e.what(), "out.rle: Unsupported RLE type.");
+    }
+}
+
 }  // namespace

@@ -1,8 +1,16 @@
-// The user's files: existing outputs stay unless --force, and a conversion
-// that fails leaves neither a partial output nor a temporary file behind.
+// The user's files: existing outputs stay unless --force, --force replaces
+// files and links only, modes are kept, a conversion that fails leaves
+// neither a partial output nor a temporary file behind, and every failed
+// write says so with the system's reason.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +102,146 @@ TEST(FailedConversion, LeavesNoPartialOutputOrTemporaryFile) {
     EXPECT_EQ(forced.status, 1);
     EXPECT_EQ(vtest::readFile(dir.path() / "many.rle"), old);
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"many.png", "many.rle"}));
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode;
+}
+
+// Things at the output that are not files: --force must leave them alone.
+struct Node {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here
+    const char* kind;
+};
+
+void PrintTo(const Node& n, std::ostream* os) { *os << n.name; }
+
+const Node nodes[] = {
+    {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, "a FIFO"},
+    {"folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"},
+    {"socket",
+     [](const fs::path& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+         const bool bound =
+             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+     },
+     "a socket"},
+    // The null device's numbers; only root may make device nodes.
+    {"device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+     "a device"},
+};
+
+class NodeAtOutput : public testing::TestWithParam<Node> {};
+
+TEST_P(NodeAtOutput, IsRefusedEvenWithForce) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "sprite.png", vtest::sprite(3));
+    const fs::path node = dir.path() / "sprite.rle";
+    if (!GetParam().make(node)) GTEST_SKIP() << "cannot make " << GetParam().name << " here";
+    const mode_t before = modeOf(node);
+    const auto r = vtest::runTool({"encode", "sprite.png", "--type", "3", "--force"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("vantrel: sprite.rle: is ") + GetParam().kind + ", not replaced"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(modeOf(node), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NodeAtOutput, testing::ValuesIn(nodes),
+                         [](const testing::TestParamInfo<Node>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The link itself is replaced; its target is not touched.
+TEST(Force, ReplacesASymbolicLinkAndNotItsTarget) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "sprite.png", vtest::sprite(3));
+    const vtest::Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    vtest::writeFile(dir.path() / "target.rle", theirs);
+    fs::create_symlink("target.rle", dir.path() / "link.rle");
+    const auto r = vtest::runTool(
+        {"encode", "sprite.png", "--type", "3", "-o", "link.rle", "--force"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(S_ISREG(modeOf(dir.path() / "link.rle")));
+    EXPECT_EQ(vtest::readFile(dir.path() / "target.rle"), theirs);
+}
+
+TEST(Force, KeepsTheModeOfTheReplacedFileAndNewFilesFollowTheUmask) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "sprite.png", vtest::sprite(3));
+    vtest::writeFile(dir.path() / "private.rle", {'o', 'l', 'd'});
+    fs::permissions(dir.path() / "private.rle", fs::perms::owner_read | fs::perms::owner_write);
+    const auto replaced = vtest::runToolPiped(
+        {"encode", "sprite.png", "--type", "3", "-o", "private.rle", "--force"}, dir.path(), "",
+        "umask 022");
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(modeOf(dir.path() / "private.rle") & 0777, 0600u);
+
+    const auto fresh = vtest::runToolPiped({"encode", "sprite.png", "--type", "3", "-o", "new.rle"},
+                                           dir.path(), "", "umask 027");
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(modeOf(dir.path() / "new.rle") & 0777, 0640u);
+}
+
+// A full disk, as /dev/full plays it: the run fails and says why.
+TEST(StandardOutput, AFailedWriteFailsTheRunWithTheSystemsReason) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "sprite.png", vtest::sprite(3));
+    ASSERT_EQ(vtest::runTool({"encode", "sprite.png", "--type", "9", "-o", "s.rle"}, dir.path())
+                  .status,
+              0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "s.rle"}, {"info", "--json", "s.rle"}, {"decode", "s.rle", "-o", "-"},
+        {"--help"},        {"info", "--help"},
+    };
+    for (const auto& args : commands) {
+        const auto r = vtest::runToolPiped(args, dir.path(), "> /dev/full");
+        EXPECT_EQ(r.status, 1) << args[0] << " " << args[1];
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos)
+            << args[0] << " " << args[1] << ": " << r.err;
+    }
+}
+
+// Root may write into any folder of its own, but not into /proc.
+TEST(OutputFolder, ThatCannotBeWrittenIsNamedNotTheTemporaryFile) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "sprite.png", vtest::sprite(3));
+    fs::create_directory(dir.path() / "locked");
+    fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string target = ::geteuid() == 0 ? "/proc/vantrel-s.rle" : "locked/s.rle";
+    const auto r =
+        vtest::runTool({"encode", "sprite.png", "--type", "3", "-o", target}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vantrel: " + target + ": cannot create (", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
+}
+
+// A closed standard output ends the run quietly, and nothing is left in
+// the temporary folder.
+TEST(StandardOutput, ClosedByItsReaderEndsTheRunQuietly) {
+    vtest::TempDir dir;
+    std::vector<std::uint8_t> noise(256 * 256 * 4);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 16);
+    for (std::size_t i = 3; i < noise.size(); i += 4) noise[i] = 255;
+    vtest::writePngFile(dir.path() / "noise.png", vtest::rgbaImage(256, 256, noise));
+    ASSERT_EQ(vtest::runTool({"encode", "noise.png", "--type", "3", "-o", "n.rle"}, dir.path())
+                  .status,
+              0);
+    fs::create_directory(dir.path() / "tmp");
+    const auto r = vtest::runToolPiped({"decode", "n.rle", "-o", "-"}, dir.path(),
+                                       "| head -c 1 >/dev/null", "export TMPDIR=$PWD/tmp");
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
 }
 
 }  // namespace

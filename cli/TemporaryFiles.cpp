@@ -1,0 +1,74 @@
+#include "TemporaryFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace cli {
+
+namespace {
+
+std::string randomTag() {
+    std::random_device device;
+    const auto value = std::uint64_t{device()} << 32 | device();
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(value));
+    return tag;
+}
+
+mode_t readUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+TemporaryFiles::TemporaryFiles() : newFileMode_(0666 & ~readUmask()) {}
+
+int TemporaryFiles::create(const std::filesystem::path& folder, const std::string& name,
+                           const std::string& display, std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (;;) {
+        const std::string candidate = (folder / ("." + name + "." + randomTag() + ".tmp")).string();
+        // O_NOFOLLOW with O_EXCL: a name that someone made into a link in the
+        // meantime is refused, never written through.
+        const int fd = ::open(candidate.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            paths_.insert(candidate);
+            path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error(display + ": cannot create (" + std::strerror(errno) + ")");
+    }
+}
+
+int TemporaryFiles::rename(const std::string& path, const std::string& target, bool replace) {
+    std::lock_guard lock(mutex_);
+    const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), flags) != 0) return errno;
+    paths_.erase(path);
+    return 0;
+}
+
+void TemporaryFiles::remove(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    ::unlink(path.c_str());
+    paths_.erase(path);
+}
+
+void TemporaryFiles::removeAllAndHold() {
+    mutex_.lock();
+    for (const auto& path : paths_) ::unlink(path.c_str());
+    paths_.clear();
+}
+
+}  // namespace cli

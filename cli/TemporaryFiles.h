@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace cli {
+
+// The temporary outputs that exist at this moment, so that an interrupted
+// run can remove every one of them. Creating, renaming into place and
+// removing all hold one lock, so removeAll() never misses a file that is
+// being created nor removes one that has just become a real output.
+class TemporaryFiles {
+public:
+    // The umask is read here, once, before any thread runs: reading it means
+    // setting it, which is not safe while other threads create files.
+    TemporaryFiles();
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+
+    // Creates a fresh file ".NAME.RANDOM.tmp" in folder with O_EXCL and
+    // O_NOFOLLOW, mode 0600, and returns its descriptor. Throws
+    // std::runtime_error "DISPLAY: cannot create (reason)".
+    int create(const std::filesystem::path& folder, const std::string& name,
+               const std::string& display, std::string& path);
+    // Renames path to target (refusing an existing target unless replace),
+    // returning 0 or the errno of the failure.
+    int rename(const std::string& path, const std::string& target, bool replace);
+    void remove(const std::string& path);
+    // Removes every temporary file and keeps the lock, so no new one appears
+    // before the process ends.
+    void removeAllAndHold();
+
+    // The mode a new file gets: 0666 less the umask.
+    mode_t newFileMode() const { return newFileMode_; }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> paths_;
+    mode_t newFileMode_;
+};
+
+}  // namespace cli

@@ -1,0 +1,69 @@
+"""How much the Python binding adds to decoding: vantrel.read over the bench
+corpus (every 11th wesnoth unit sprite, as the C++ benchmarks use) against the
+C interface decoding the same files in a C program.
+
+    PYTHONPATH=BUILD/python python3 python/bench/read_corpus.py BUILD/python/vantrel_decode_timer
+
+Needs Debian's wesnoth-1.16-data. Prints both times and their ratio (target:
+at most 1.2) for store types 1, 3 and 9.
+"""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+import vantrel
+
+UNITS = pathlib.Path("/usr/share/games/wesnoth/1.16/data/core/images/units")
+REPEATS = 15
+
+
+def corpus():
+    pngs = sorted(UNITS.rglob("*.png"))[::11]
+    for png in pngs:
+        with Image.open(png) as im:
+            yield im.convert("RGBA")
+
+
+def python_time(blobs):
+    best = float("inf")
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        for blob in blobs:
+            vantrel.read(blob)
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def main(timer):
+    images = list(corpus())
+    if not images:
+        sys.exit(f"no sprites under {UNITS}: install wesnoth-1.16-data")
+    pixels = sum(im.width * im.height for im in images)
+    print(f"{len(images)} sprites, {pixels / 1e6:.1f} megapixels")
+    for store_type in (1, 3, 9):
+        quantize = store_type in (1, 9)
+        blobs = [
+            vantrel.encode(im.tobytes(), im.width, im.height, store_type=store_type, quantize=quantize, quantizer="octree")
+            for im in images
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for i, blob in enumerate(blobs):
+                path = pathlib.Path(folder) / f"{i}.rle"
+                path.write_bytes(blob)
+                paths.append(str(path))
+            native = float(subprocess.check_output([timer, str(REPEATS), *paths]))
+        binding = python_time(blobs)
+        print(
+            f"type {store_type}: C {native * 1e3:.2f} ms, Python {binding * 1e3:.2f} ms, "
+            f"ratio {binding / native:.2f}"
+        )
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,77 @@
+"""Every failure is a vantrel.Error (a ValueError) with the library's kind."""
+
+import struct
+
+import pytest
+
+import vantrel
+from conftest import example_files
+
+GEM = next(p for p in example_files() if p.name == "gem.rle").read_bytes()
+
+
+def header(width=4, height=2, store_type=3, colors=0, magic=b"RL"):
+    return magic + struct.pack("<IIIIH", 0, width, height, store_type, colors)
+
+
+CASES = [
+    ("not an RLE file", b"PNG and more bytes than a header", "invalid_file", "Invalid RLE file."),
+    ("too short", b"RL", "invalid_file", "Invalid RLE file."),
+    ("unknown store type", header(store_type=2), None, "Unknown store type."),
+    ("bad colour count", header(colors=7), None, "Unexpected number of colors."),
+    ("cut in the rows", GEM[: len(GEM) - 5], "truncated", "Unexpected end of file."),
+]
+
+
+@pytest.mark.parametrize("data, kind, message", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
+def test_decode_failures(data, kind, message):
+    with pytest.raises(vantrel.Error) as caught:
+        vantrel.read(data)
+    assert isinstance(caught.value, ValueError)
+    assert caught.value.message == message
+    assert caught.value.kind != "ok" and (kind is None or caught.value.kind == kind)
+    assert not isinstance(caught.value, vantrel.LimitError)
+
+
+def test_limit_refusal_is_its_own_class():
+    with pytest.raises(vantrel.LimitError) as caught:
+        vantrel.read(GEM, max_pixels=10)
+    assert caught.value.kind == "limit_exceeded"
+    assert vantrel.read(GEM, max_pixels=24 * 24).width == 24
+
+
+def test_a_missing_file_names_itself(tmp_path):
+    missing = tmp_path / "missing.rle"
+    with pytest.raises(vantrel.Error) as caught:
+        vantrel.read(missing)
+    assert caught.value.kind == "io"
+    assert caught.value.name == str(missing)
+    assert str(caught.value) == f"{missing}: {caught.value.message}"
+
+
+ENCODE_CASES = [
+    ("unknown store type", dict(store_type=2), "unsupported"),
+    ("unknown palette depth", dict(store_type=9, palette_depth=24), "unsupported"),
+    ("too many colours", dict(store_type=9, many_colours=True), None),
+]
+
+
+@pytest.mark.parametrize("options, kind", [c[1:] for c in ENCODE_CASES], ids=[c[0] for c in ENCODE_CASES])
+def test_encode_failures(options, kind):
+    many = options.pop("many_colours", False)
+    width, height = 32, 32
+    pixels = bytes((i % 256, i // 256, 7, 255)[j] for i in range(width * height) for j in range(4)) if many else bytes(
+        [1, 2, 3, 255] * width * height
+    )
+    with pytest.raises(vantrel.Error) as caught:
+        vantrel.encode(pixels, width, height, **options)
+    assert kind is None or caught.value.kind == kind
+
+
+def test_arguments_python_refuses():
+    with pytest.raises(ValueError, match="bytes"):
+        vantrel.encode(b"\0" * 7, 2, 1, store_type=3)
+    with pytest.raises(ValueError, match="mode"):
+        vantrel.read(GEM, mode="CMYK")
+    with pytest.raises(TypeError):
+        vantrel.read(12345)

@@ -1,0 +1,33 @@
+"""Read and write RLE sprite files.
+
+    import vantrel
+    sprite = vantrel.read("unit.rle")           # or bytes
+    sprite.width, sprite.height, sprite.description
+    numpy.asarray(sprite.pixels)                # (height, width, 4) uint8, R G B A
+    numpy.asarray(sprite.mask)                  # (height, width) uint8 team colour, or None
+    data = vantrel.encode(rgba_bytes, w, h, store_type=9, quantize="auto")
+
+Importing the package also registers the format with Pillow, when Pillow is
+installed, so that Image.open and Image.save handle .rle files.
+"""
+
+from ._vantrel import (  # noqa: F401
+    PROBE_BYTES,
+    Error,
+    Image,
+    Info,
+    LimitError,
+    Plane,
+    __version__,
+    encode,
+    probe,
+    read,
+    write,
+)
+
+__all__ = ["Error", "LimitError", "Image", "Info", "Plane", "encode", "probe", "read", "write"]
+
+try:
+    from . import pillow  # noqa: F401
+except ImportError:  # Pillow is optional
+    pass
