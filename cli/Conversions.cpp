@@ -174,9 +174,29 @@ Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool w
 
 }  // namespace
 
+// The header says all but whether a pixel uses a team colour, which only a
+// palette with team colours can give and only the pixels tell; other files
+// are read no further than their palette block. An image without pixels
+// goes the decoding way too, which refuses it as before.
 FileInfo inspectFile(const Job& job) {
-    const Corvisk::RLEBitmap rle = readRle(job);
-    return describe(displayName(job.input), rle, maskValues(rle));
+    const std::string name = displayName(job.input);
+    std::optional<Bytes> input;  // standard input, read once for both steps
+    if (job.input == "-") input = readInput(job.input);
+    const Corvisk::RLEInfo header = naming(name, [&] {
+        return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+    });
+    const bool teamEntries = header.HasMask && std::any_of(header.Palette.begin(), header.Palette.end(),
+                                                           [](std::uint32_t entry) { return entry >> 24 != 0; });
+    if (teamEntries || header.Width == 0 || header.Height == 0) {
+        const Corvisk::RLEBitmap rle =
+            input ? naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, *input); }) : readRle(job);
+        return describe(name, rle, maskValues(rle));
+    }
+    FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
+    info.storeType = header.StoreType;
+    info.paletteDepth = static_cast<std::uint32_t>(header.PaletteDepth);
+    info.colorCount = header.ColorCount;
+    return info;
 }
 
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
