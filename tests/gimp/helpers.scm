@@ -53,15 +53,15 @@
     (vt-save-png copy (vt-first-layer copy) path)
     (gimp-image-delete copy)))
 
-; The colour map as decimal numbers, each followed by a space.
+; The colour map as decimal numbers, each followed by a space. Built with
+; string-append: script-fu's string ports lose a character at 255.
 (define (vt-colormap image)
   (let* ((colormap (gimp-image-get-colormap image))
          (bytes (cadr colormap))
-         (port (open-output-string)))
-    (do ((i 0 (+ i 1))) ((= i (car colormap)))
-      (display (vector-ref bytes i) port)
-      (display " " port))
-    (get-output-string port)))
+         (parts '()))
+    (do ((i (- (car colormap) 1) (- i 1))) ((< i 0))
+      (set! parts (cons (string-append (number->string (vector-ref bytes i)) " ") parts)))
+    (apply string-append parts)))
 
 (define (vt-describe image png mask)
   (let ((layer (vt-first-layer image))
