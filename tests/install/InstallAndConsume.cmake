@@ -21,6 +21,15 @@ foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h inc
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
 endforeach()
+# With the tool come its desktop files.
+if(EXISTS ${prefix}/bin/vantrel)
+  foreach(expected share/mime/packages/vantrel-rle.xml share/thumbnailers/vantrel.thumbnailer
+                   share/vantrel/imagemagick/delegates.xml)
+    if(NOT EXISTS ${prefix}/${expected})
+      message(FATAL_ERROR "not installed: ${expected}")
+    endif()
+  endforeach()
+endif()
 # The codec's internals stay out of the installed headers.
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include/vantrel ${prefix}/include/vantrel/*)
 foreach(header ${headers})

@@ -1,0 +1,100 @@
+// desktop/vantrel.thumbnailer run the way a file manager runs it: its Exec
+// line split into words, %s, %i and %o each replaced by one argument.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PngFixtures.h"
+#include "ToolRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string entry(const std::string& key) {
+    std::ifstream in(std::string(VANTREL_DESKTOP_DIR) + "/vantrel.thumbnailer");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return {};
+}
+
+// The Exec line's words after the program, with the desktop's substitutions.
+std::vector<std::string> execArguments(const std::string& size, const std::string& in,
+                                       const std::string& out) {
+    std::istringstream words(entry("Exec"));
+    std::vector<std::string> args;
+    std::string word;
+    words >> word;
+    EXPECT_EQ(word, "vantrel");
+    while (words >> word)
+        args.push_back(word == "%s" ? size : word == "%i" ? in : word == "%o" ? out : word);
+    return args;
+}
+
+// A wide opaque sprite of the given size, written as a type 8 RLE file.
+void wideSprite(const fs::path& dir, const std::string& name, std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t i = 0; i < w * h; ++i)
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(i * 8), 120, 200, 255});
+    vtest::writePngFile(dir / (name + ".png"), vtest::rgbaImage(w, h, rgba));
+    ASSERT_EQ(vtest::runTool({"encode", name + ".png", "-t", "8"}, dir).status, 0);
+}
+
+TEST(Thumbnailer, EntryNamesTheToolAndTheMimeType) {
+    EXPECT_EQ(entry("TryExec"), "vantrel");
+    EXPECT_EQ(entry("MimeType"), "image/x-vantrel-rle;");
+}
+
+struct Fit {
+    std::uint32_t width, height;
+    const char* size;
+    std::uint32_t wantWidth, wantHeight;
+};
+
+TEST(Thumbnailer, ExecLineWritesAPngNoLargerThanTheSize) {
+    const Fit fits[] = {
+        {100, 20, "50", 50, 10},  // scaled down, proportions kept
+        {20, 100, "64", 13, 64},
+        {30, 30, "128", 30, 30},  // small sprites stay as they are
+        {300, 1, "16", 16, 1},    // never thinner than a pixel
+    };
+    for (const Fit& f : fits) {
+        vtest::TempDir dir;
+        wideSprite(dir.path(), "my sprite", f.width, f.height);
+        const fs::path out = dir.path() / "thumb dir" / "t.png";
+        fs::create_directory(out.parent_path());
+        const auto r = vtest::runTool(
+            execArguments(f.size, (dir.path() / "my sprite.rle").string(), out.string()), "/");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto png = vtest::readPngFile(out);
+        EXPECT_EQ(png.width, f.wantWidth) << f.width << "x" << f.height;
+        EXPECT_EQ(png.height, f.wantHeight) << f.width << "x" << f.height;
+    }
+}
+
+TEST(Thumbnailer, AveragesByOpacitySoEdgesKeepTheirColour) {
+    vtest::TempDir dir;
+    // Two by one: a red opaque pixel and a transparent one become one pixel
+    // of red at half opacity, not dark red.
+    vtest::writePngFile(dir.path() / "e.png", vtest::rgbaImage(2, 1, {255, 0, 0, 255, 0, 0, 0, 0}));
+    ASSERT_EQ(vtest::runTool({"encode", "e.png", "-t", "8"}, dir.path()).status, 0);
+    ASSERT_EQ(vtest::runTool({"thumbnail", "-s", "1", "e.rle", "t.png"}, dir.path()).status, 0);
+    EXPECT_EQ(vtest::readPngFile(dir.path() / "t.png").pixels,
+              (std::vector<std::uint8_t>{255, 0, 0, 128}));
+}
+
+TEST(Thumbnailer, ABrokenFileFailsAndWritesNothing) {
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / "bad.rle", {'R', 'L', 0, 0});
+    const auto r = vtest::runTool({"thumbnail", "-s", "64", "bad.rle", "t.png"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vantrel: bad.rle: ", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "t.png"));
+}
+
+}  // namespace
