@@ -106,8 +106,9 @@ void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOu
 
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
                                                 const Settings& s, Progress& progress) {
-    const Bytes bytes = readInput(job.maskInput);
-    const PngImage mask = naming(job.maskInput, [&] { return readPngMask(bytes); });
+    const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
+    const PngImage mask =
+        naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
     if (mask.width != image.width || mask.height != image.height)
         throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
                                  "x" + std::to_string(mask.height) + ", the image " +
@@ -117,12 +118,12 @@ std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& 
     return toHostMask(mask);
 }
 
-PngImage readPngInput(const std::string& path) {
+PngImage readPngInput(const std::string& path, const Settings& s) {
     const std::string name = displayName(path);
-    const Bytes bytes = readInput(path);
+    const Bytes bytes = readInput(path, pngBound(s.maxPixels));
     if (const std::string reason = notPngReason(bytes); !reason.empty())
         throw std::runtime_error(name + ": " + reason);
-    return naming(name, [&] { return readPngImage(bytes); });
+    return naming(name, [&] { return readPngImage(bytes, {s.maxPixels, false}); });
 }
 
 // Pixel i as ARGB, from either layout of a picture read from PNG.
@@ -215,7 +216,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
 ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const PngImage image = readPngInput(job.input);
+    const PngImage image = readPngInput(job.input, s);
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
     warnAboutLosses(image, mask != nullptr, name, s, progress);
