@@ -4,6 +4,8 @@
 
 #include "Cases.h"
 #include "RleFiles.h"
+#include "api/Vantrel.h"
+#include "host/Bitmap.h"
 #include "rle/Reader.h"
 
 namespace bench {
@@ -53,6 +55,27 @@ void registerExactEncode(const std::string& codec, int type) {
         });
 }
 
+// The public entry over host bitmaps that wrap the images' pixels, to hold it
+// to the writer it calls ("-writerle" beside the row without it).
+void registerWriteRle(const std::string& codec, Encoding encoding) {
+    using HostBitmaps = std::vector<std::unique_ptr<Corvisk::Host::Bitmap>>;
+    for (ImageSet set : allSets)
+        registerCase("encode", set, codec + "-writerle", [encoding](ImageSet s) {
+            const auto& bitmaps = derived<HostBitmaps>(s, [](std::span<const Image> images) {
+                HostBitmaps made;
+                for (const Image& image : images)
+                    made.push_back(std::make_unique<Corvisk::Host::Bitmap>(
+                        static_cast<int>(image.width), static_cast<int>(image.height), image.bitmap->stride,
+                        Corvisk::Host::PixelFormat::Format32bppArgb, image.bitmap->data.get()));
+                return made;
+            });
+            const Corvisk::RLEExportOptions options(static_cast<Corvisk::RLEType>(encoding.type),
+                                                    encoding.useDithering, encoding.useQuantization, false,
+                                                    Corvisk::RLEPaletteDepth::Depth32Bpp);
+            for (const auto& bitmap : bitmaps) Corvisk::Vantrel::WriteRLE(*bitmap, nullptr, scratchPath(), options);
+        });
+}
+
 // The file system's share of encoding: writing each image's store type 8
 // file, already encoded, to the scratch path.
 void registerFileLimit() {
@@ -71,6 +94,8 @@ const bool registered = [] {
     registerDecode<8>();
     registerDecode<9>();
     for (int type : {3, 6, 7, 8}) registerEncode("vantrel-type" + std::to_string(type), {type, false, false});
+    registerWriteRle("vantrel-type8", {8, false, false});
+    registerWriteRle("vantrel-type9-octree", {9, false, true});
     for (int type : {1, 9}) {
         const std::string name = "vantrel-type" + std::to_string(type);
         registerExactEncode(name + "-exact", type);

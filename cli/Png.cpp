@@ -181,39 +181,4 @@ PngImage readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels
     return mask;
 }
 
-Bytes writePng(const PngImage& image) {
-    if (image.layout == PngImage::Layout::Indexed)
-        throw std::logic_error("writePng takes Rgba or Grey pictures");
-    Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) throw std::runtime_error("PNG: out of memory");
-    check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
-
-    spng_ihdr header{};
-    header.width = image.width;
-    header.height = image.height;
-    header.bit_depth = 8;
-    header.color_type = image.layout == PngImage::Layout::Rgba ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
-                                                               : SPNG_COLOR_TYPE_GRAYSCALE;
-    check(spng_set_ihdr(ctx.get(), &header));
-
-    if (!image.description.empty()) {
-        spng_text text{};
-        std::strncpy(text.keyword, descriptionKeyword, sizeof text.keyword - 1);
-        text.type = SPNG_TEXT;
-        text.length = image.description.size();
-        text.text = const_cast<char*>(image.description.c_str());  // outlives ctx
-        check(spng_set_text(ctx.get(), &text, 1));
-    }
-
-    check(spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                            SPNG_ENCODE_FINALIZE));
-    std::size_t size = 0;
-    int err = 0;
-    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx.get(), &size, &err),
-                                                       &std::free);
-    check(err);
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
-    return Bytes(bytes, bytes + size);
-}
-
 }  // namespace cli

@@ -41,8 +41,10 @@ PngImage readPngImage(std::span<const std::uint8_t> png, const PngReading& readi
 // Grey plane of mask values. Other colour types are refused.
 PngImage readPngMask(std::span<const std::uint8_t> png, std::uint64_t maxPixels = 0);
 
-// Encodes an Rgba or Grey image as an 8-bit PNG, with the description (when
-// there is one) in a "Description" text chunk.
+// Encodes a picture as an 8-bit PNG of its layout (RGBA, grey, or palette
+// with a transparency chunk for the entries that are not opaque), with the
+// description (when there is one) in a "Description" text chunk. Lossless;
+// see PngWriter.cpp for the compression settings and why.
 Bytes writePng(const PngImage& image);
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/Bitmap.h"
+#include "host/Export.h"
 
 namespace RLE {
 class Bitmap;
@@ -20,7 +21,7 @@ namespace Corvisk {
 // disposes the bitmaps and then frees the buffers; it may be called again.
 // Image() and Mask() keep returning the same, then disposed, bitmaps.
 // Move-only; a moved-from object may only be destroyed or assigned to.
-class RLEBitmap final {
+class CORVISK_API RLEBitmap final {
 public:
     // Takes over the record's pixel and mask buffers and destroys the rest of
     // it. Throws the host layer's exceptions when a bitmap cannot be made.

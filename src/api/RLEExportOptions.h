@@ -2,13 +2,14 @@
 
 #include "api/RLEPaletteDepth.h"
 #include "api/RLEType.h"
+#include "host/Export.h"
 
 namespace Corvisk {
 
 // How WriteRLE writes a file. A default value has every field 0 or false,
 // which the writer refuses (store type 0). UseTeamColor is kept for callers
 // but does not change the file: the mask bitmap decides the team colours.
-struct RLEExportOptions {
+struct CORVISK_API RLEExportOptions {
     RLEType Type{};
     bool UseDithering = false;
     bool UseTeamColor = false;

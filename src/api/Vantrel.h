@@ -9,6 +9,7 @@
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
 #include "host/Bitmap.h"
+#include "host/Export.h"
 
 namespace Corvisk {
 
@@ -17,7 +18,7 @@ namespace Corvisk {
 // which starts with the path and ": ", and its kind; the host layer's own
 // exceptions pass through as they are. Paths reach the codec in the operating
 // system's encoding, unchanged.
-class Vantrel {
+class CORVISK_API Vantrel {
 public:
     Vantrel() = delete;
 

@@ -8,6 +8,7 @@
 #include "host/BitmapData.h"
 #include "host/Color.h"
 #include "host/ColorPalette.h"
+#include "host/Export.h"
 #include "host/ImageLockMode.h"
 #include "host/PixelFormat.h"
 #include "host/Rectangle.h"
@@ -24,7 +25,7 @@ namespace Corvisk::Host {
 // Dispose releases owned memory and ends the bitmap's use; it may be called
 // again and is called by the destructor. A disposed bitmap still answers its
 // queries but cannot be locked.
-class Bitmap {
+class CORVISK_API Bitmap {
 public:
     // Owns rows of the smallest stride that holds Width() pixels and is a
     // multiple of 4. Throws ArgumentException for a non-positive size, an

@@ -2,12 +2,13 @@
 
 #include "host/Bitmap.h"
 #include "host/BitmapData.h"
+#include "host/Export.h"
 
 namespace Corvisk::Host {
 
 // Holds a lock on a bitmap for one scope and unlocks it on every exit. The
 // bitmap must outlive the guard; do not unlock the guard's data by hand.
-class BitmapLock {
+class CORVISK_API BitmapLock {
 public:
     // Locks the whole bitmap in its own format.
     explicit BitmapLock(Bitmap& bitmap, ImageLockMode mode = ImageLockMode::ReadOnly);

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include "host/Export.h"
+
 namespace Corvisk::Host {
 
 // A colour of four 8-bit components. Its ARGB value has alpha in bits 24 to
 // 31, red in 16 to 23, green in 8 to 15 and blue in 0 to 7, which in
 // little-endian memory is the byte order of a 32-bit ARGB pixel.
-class Color {
+class CORVISK_API Color {
 public:
     constexpr Color() = default;
 

@@ -20,7 +20,7 @@ constexpr std::int32_t indexedFlag = 0x10000;
 }  // namespace
 
 bool IsDefinedFormat(PixelFormat format) {
-    return std::ranges::find(definedFormats, format) != definedFormats.end();
+    return std::find(definedFormats.begin(), definedFormats.end(), format) != definedFormats.end();
 }
 
 int BitsPerPixel(PixelFormat format) {

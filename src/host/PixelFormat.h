@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/Export.h"
+
 namespace Corvisk::Host {
 
 // Layouts of bitmap pixels, with the host platform's values: bits 8 to 15 hold
@@ -20,10 +22,10 @@ enum class PixelFormat : std::int32_t {
 };
 
 // True for the enumerators above other than Undefined.
-bool IsDefinedFormat(PixelFormat format);
+bool CORVISK_API IsDefinedFormat(PixelFormat format);
 // Bits one pixel occupies in a row (1, 4, 8, 16, 24 or 32); 0 for Undefined.
-int BitsPerPixel(PixelFormat format);
+int CORVISK_API BitsPerPixel(PixelFormat format);
 // True for the formats whose pixels are palette indices.
-bool IsIndexedFormat(PixelFormat format);
+bool CORVISK_API IsIndexedFormat(PixelFormat format);
 
 }  // namespace Corvisk::Host

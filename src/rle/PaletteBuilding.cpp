@@ -6,63 +6,64 @@
 
 #include "quantize/ColorPicker.h"
 #include "quantize/Octree.h"
+#include "rle/Error.h"
 #include "rle/Format.h"
+#include "rle/IndexedRow.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
 #include "rle/PaletteDepth.h"
-#include "rle/PaletteLookup.h"
 #include "rle/Writer.h"
 
 namespace RLE {
 
-void Writer::createPalette() {
-    paletteLookup.reset();
+PaletteSource Writer::createPalette() const {
     // Sampled and looked up through the concrete type, so that the calls per
     // pixel are direct.
     const auto build = [this](auto made) {
         addSamples(*made);
         made->buildPalette();
-        paletteLookup = std::make_unique<PaletteLookup>(*made);
-        quantizer = std::move(made);
+        return made;
     };
-    if (useQuantization)
-        build(std::make_unique<Octree>(bitmap.hasMask()));
-    else
-        build(std::make_unique<ColorPicker>());
+    if (options.quantizer) {
+        std::unique_ptr<Quantizer> own = options.quantizer(view.hasMask());
+        if (!own) throw Error(ErrorKind::InvalidArgument, "No quantizer was made.");
+        return QuantizerPalette(build(std::move(own)));
+    }
+    switch (options.palette) {
+    case PaletteMode::Kept: return KeptPalette(view);
+    case PaletteMode::Octree: return OctreePalette(build(std::make_unique<Octree>(view.hasMask())));
+    case PaletteMode::Exact: break;
+    }
+    return ExactPalette(build(std::make_unique<ColorPicker>()));
 }
 
-// A sample is (mask value, red, green, blue) of a visible pixel; opacity only
-// decides whether a pixel contributes, judged on the image's own values. The
-// sample order fixes the exact picker's indices and the octree's counts.
-template <class Sampled>
-void Writer::addSamples(Sampled& target) const {
-    auto add = [&target](std::uint32_t mask, Color c) { target.addColor(mask, c.red, c.green, c.blue); };
-    if (bitmap.format == PixelFormat::Indexed8Bpp && !bitmap.hasMask()) {
-        // Every visible palette entry counts once, used by a pixel or not.
-        for (std::uint32_t i = 0; i < bitmap.colorCount; ++i)
-            if (bitmap.palette[i].alpha != 0) add(0, bitmap.palette[i]);
-        return;
-    }
-    // Held in locals: the quantizer's calls would make the compiler read them
-    // from the image again for every pixel.
-    const std::uint32_t width = bitmap.width;
-    const bool indexed = bitmap.format == PixelFormat::Indexed8Bpp;
-    for (std::uint32_t y = 0; width > 0 && y < bitmap.height; ++y) {
-        const std::uint8_t* pixels = bitmap.data.get() + static_cast<std::ptrdiff_t>(y) * bitmap.stride;
+namespace {
+
+// Where the red and blue bytes of a 4-byte pixel sit.
+template <ViewFormat format>
+Color colorAt(const std::uint8_t* pixels, std::uint32_t x) {
+    const std::uint8_t* p = pixels + std::size_t{x} * 4;
+    if constexpr (format == ViewFormat::Rgba8) return Color(p[3], p[0], p[1], p[2]);
+    Color c;
+    std::memcpy(&c, p, 4);
+    return c;
+}
+
+// Rows of 4-byte pixels; sprites are mostly transparent, so four pixels that
+// are all invisible are passed over at once.
+template <ViewFormat format, class Add>
+void sampleFourBytePixels(const ImageView& view, Add add) {
+    const std::uint32_t width = view.width;
+    for (std::uint32_t y = 0; width > 0 && y < view.height; ++y) {
+        const std::uint8_t* pixels = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
         const std::uint8_t* mask =
-            bitmap.hasMask() ? bitmap.maskData.get() + static_cast<std::ptrdiff_t>(y) * bitmap.maskStride : nullptr;
+            view.mask ? view.mask + static_cast<std::ptrdiff_t>(y) * view.maskStride : nullptr;
         const auto sampleAt = [&](std::uint32_t x) {
-            Color c;
-            if (indexed)
-                c = imageColor(pixels[x]);
-            else
-                std::memcpy(&c, pixels + std::size_t{x} * 4, 4);
+            const Color c = colorAt<format>(pixels, x);
             if (c.alpha != 0) add(mask ? mask[x] : 0, c);
         };
         std::uint32_t x = 0;
-        // Sprites are mostly transparent: four pixels that are all invisible
-        // are passed over at once.
-        for (; !indexed && x + 4 <= width; x += 4) {
+        for (; x + 4 <= width; x += 4) {
             const std::uint8_t* p = pixels + std::size_t{x} * 4;
             if ((p[3] | p[7] | p[11] | p[15]) == 0) continue;
             for (std::uint32_t i = x; i < x + 4; ++i) sampleAt(i);
@@ -71,20 +72,48 @@ void Writer::addSamples(Sampled& target) const {
     }
 }
 
-Color Writer::imageColor(std::uint8_t index) const {
-    return index < bitmap.colorCount ? bitmap.palette[index] : Color();
+}  // namespace
+
+// A sample is (mask value, red, green, blue) of a visible pixel; opacity only
+// decides whether a pixel contributes, judged on the image's own values. The
+// sample order fixes the exact picker's indices and the octree's counts.
+template <class Sampled>
+void Writer::addSamples(Sampled& target) const {
+    auto add = [&target](std::uint32_t mask, Color c) { target.addColor(mask, c.red, c.green, c.blue); };
+    switch (view.format) {
+    case ViewFormat::Bgra8: return sampleFourBytePixels<ViewFormat::Bgra8>(view, add);
+    case ViewFormat::Rgba8: return sampleFourBytePixels<ViewFormat::Rgba8>(view, add);
+    case ViewFormat::Indexed8:
+    case ViewFormat::IndexedAlpha8: break;
+    }
+    if (view.format == ViewFormat::Indexed8 && !view.mask && !view.opacity) {
+        // Every visible palette entry counts once, used by a pixel or not.
+        for (std::uint32_t i = 0; i < view.paletteSize; ++i)
+            if (view.palette[i].alpha != 0) add(0, view.palette[i]);
+        return;
+    }
+    // Held in a local: the quantizer's calls would make the compiler read it
+    // from the view again for every pixel.
+    const std::uint32_t width = view.width;
+    for (std::uint32_t y = 0; width > 0 && y < view.height; ++y) {
+        const IndexedRow row(view, y);
+        const std::uint8_t* mask =
+            view.mask ? view.mask + static_cast<std::ptrdiff_t>(y) * view.maskStride : nullptr;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Color c = row.color(x);
+            if (c.alpha != 0) add(mask ? mask[x] : 0, c);
+        }
+    }
 }
 
-// The quantizer's entries in palette order, then zero entries up to 256.
+// The palette's entries in palette order, then zero entries up to 256.
 void Writer::writePalette(OutputFile& out) const {
-    const PaletteDepth& depth = findPaletteDepth(paletteDepth);
     std::vector<std::uint8_t> block;
-    block.reserve(4 + Format::paletteColorCount * depth.entrySize);
-    appendLe32(block, depth.paletteType);
-    const Color* palette = quantizer->getPalette();
-    const std::uint32_t size = std::min(quantizer->getPaletteSize(), Format::paletteColorCount);
-    for (std::uint32_t i = 0; i < size; ++i) depth.appendEntry(block, palette[i]);
-    block.resize(4 + Format::paletteColorCount * depth.entrySize, 0);
+    block.reserve(4 + Format::paletteColorCount * depth->entrySize);
+    appendLe32(block, depth->paletteType);
+    const PaletteEntries& entries = entriesOf(*palette);
+    for (std::uint32_t i = 0; i < entries.size; ++i) depth->appendEntry(block, entries.colors[i]);
+    block.resize(4 + Format::paletteColorCount * depth->entrySize, 0);
     out.write(block);
 }
 

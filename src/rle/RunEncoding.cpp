@@ -2,9 +2,9 @@
 //
 // What differs between the store types is data: each has a per-pixel writer
 // below, and its largest pixel run and opacity threshold come from the store
-// type table of rle/Format.h. The row loop is instantiated per store type and
-// for dithering on and off, and the pair is chosen once per file, so a row is
-// encoded without any branch on the store type. Each row is encoded into a
+// type table of rle/Format.h. The row loop is instantiated per store type, for
+// dithering on and off and per palette source, and the three are chosen once
+// per file, so a row is encoded without any branch on them. Each row is encoded into a
 // buffer first, which lets a pixel run's count byte be filled in once the run
 // is complete, and written with a single call.
 
@@ -12,10 +12,15 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "rle/Diffusion.h"
 #include "rle/Error.h"
 #include "rle/Format.h"
+#include "rle/IndexedRow.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
 #include "rle/PaletteLookup.h"
@@ -42,11 +47,15 @@ constexpr auto reproduce6Table = tableOf<reproduce6>();
 
 constexpr int opaque = 255;
 
+template <class Palette>
 struct EncodeState {
     RowBuffers rows;
-    std::uint8_t* out;        // next byte of the encoded row
-    PaletteLookup* palette;   // store types 1 and 9
+    std::uint8_t* out;  // next byte of the encoded row
+    Palette* palette;   // store types 1 and 9
 };
+
+// The palette of the store types that have none.
+struct NoPalette {};
 
 void put565(std::uint8_t*& out, Color c) {
     putLe16(out, std::uint32_t{round5Table[c.red]} << 11 | std::uint32_t{round6Table[c.green]} << 5 |
@@ -63,16 +72,18 @@ PixelError paletteError(Color c, Color entry, int opacityError) {
             opacityError};
 }
 
-// Writes the palette index and returns the entry the file shows for it.
-Color putIndex(EncodeState& s, Color c) {
-    const std::uint8_t index = s.palette->indexOf(c);
+// Writes the palette index of pixel x and returns what the file shows for it.
+template <class Palette>
+Color putIndex(EncodeState<Palette>& s, Color c, std::uint32_t x) {
+    const std::uint8_t index = s.palette->indexOf(c, x);
     *s.out++ = index;
-    return s.palette->entry(index);
+    return s.palette->shown(index, c);
 }
 
 // A flagged pixel of store types 8 and 9 stores a 5-bit opacity; returns the
 // opacity the file reproduces.
-int putOpacity(EncodeState& s, std::uint8_t opacity, bool flagged) {
+template <class State>
+int putOpacity(State& s, std::uint8_t opacity, bool flagged) {
     if (!flagged) return opaque;
     *s.out++ = round5Table[opacity];
     return reproduce5Table[opacity];
@@ -80,12 +91,13 @@ int putOpacity(EncodeState& s, std::uint8_t opacity, bool flagged) {
 
 // The per-pixel writers write the bytes of pixel x of the row being encoded
 // and, with dithering, spread the difference to what the file reproduces.
+// Each is held to its row of the store type table by its id.
 struct Type1Pixel {
     static constexpr std::uint32_t id = 1;
-    template <bool dither>
-    static void write(EncodeState& s, std::uint32_t x, bool) {
+    template <bool dither, class State>
+    static void write(State& s, std::uint32_t x, bool) {
         const Color c = s.rows.colors[x];
-        const Color shown = putIndex(s, c);
+        const Color shown = putIndex(s, c, x);
         if constexpr (dither)
             diffuseError<DiffusedChannels::rgbAndMask>(s.rows, x,
                                                        paletteError(c, shown, s.rows.alpha[x] - opaque));
@@ -94,8 +106,8 @@ struct Type1Pixel {
 
 struct Type3Pixel {
     static constexpr std::uint32_t id = 3;
-    template <bool dither>
-    static void write(EncodeState& s, std::uint32_t x, bool) {
+    template <bool dither, class State>
+    static void write(State& s, std::uint32_t x, bool) {
         const Color c = s.rows.colors[x];
         put565(s.out, c);
         if constexpr (dither)
@@ -105,8 +117,8 @@ struct Type3Pixel {
 
 struct Type6Pixel {
     static constexpr std::uint32_t id = 6;
-    template <bool dither>
-    static void write(EncodeState& s, std::uint32_t x, bool) {
+    template <bool dither, class State>
+    static void write(State& s, std::uint32_t x, bool) {
         if constexpr (dither) {
             PixelError e;
             e.opacity = s.rows.alpha[x] - Format::shadowOpacity;
@@ -117,8 +129,8 @@ struct Type6Pixel {
 
 struct Type7Pixel {
     static constexpr std::uint32_t id = 7;
-    template <bool dither>
-    static void write(EncodeState& s, std::uint32_t x, bool flagged) {
+    template <bool dither, class State>
+    static void write(State& s, std::uint32_t x, bool flagged) {
         const std::uint8_t opacity = s.rows.alpha[x];
         int shown = Format::shadowOpacity;
         if (flagged) {
@@ -136,8 +148,8 @@ struct Type7Pixel {
 
 struct Type8Pixel {
     static constexpr std::uint32_t id = 8;
-    template <bool dither>
-    static void write(EncodeState& s, std::uint32_t x, bool flagged) {
+    template <bool dither, class State>
+    static void write(State& s, std::uint32_t x, bool flagged) {
         const Color c = s.rows.colors[x];
         const std::uint8_t opacity = s.rows.alpha[x];
         const int shown = putOpacity(s, opacity, flagged);
@@ -148,17 +160,32 @@ struct Type8Pixel {
 
 struct Type9Pixel {
     static constexpr std::uint32_t id = 9;
-    template <bool dither>
-    static void write(EncodeState& s, std::uint32_t x, bool flagged) {
+    template <bool dither, class State>
+    static void write(State& s, std::uint32_t x, bool flagged) {
         const Color c = s.rows.colors[x];
         const std::uint8_t opacity = s.rows.alpha[x];
         const int shownOpacity = putOpacity(s, opacity, flagged);
-        const Color shown = putIndex(s, c);
+        const Color shown = putIndex(s, c, x);
         if constexpr (dither)
             diffuseError<DiffusedChannels::rgbAndMask>(s.rows, x,
                                                        paletteError(c, shown, opacity - shownOpacity));
     }
 };
+
+// The encoders in the order of Format::storeTypes.
+using PixelEncoders = std::tuple<Type1Pixel, Type3Pixel, Type6Pixel, Type7Pixel, Type8Pixel, Type9Pixel>;
+
+static_assert(std::tuple_size_v<PixelEncoders> == Format::storeTypes.size());
+static_assert([]<std::size_t... i>(std::index_sequence<i...>) {
+    return ((std::tuple_element_t<i, PixelEncoders>::id == Format::storeTypes[i].id) && ...);
+}(std::make_index_sequence<Format::storeTypes.size()>()));
+
+// Calls f with the encoder of store type id, which must be one of the table's.
+template <class F>
+void withPixelEncoder(std::uint32_t id, F&& f) {
+    std::apply([&](auto... encoders) { ((encoders.id == id ? (f(encoders), true) : false) || ...); },
+               PixelEncoders{});
+}
 
 // The number of transparent pixels from x on, at most a transparent run's
 // limit. Sprites are mostly transparent, so eight opacities are tested at once.
@@ -176,8 +203,8 @@ std::uint32_t transparentRun(const std::uint8_t* alpha, std::uint32_t x, std::ui
 // Encodes the row in s.rows into s.out. Each test of a pixel's opacity reads
 // it after the previous pixel's writer ran, so with dithering the runs follow
 // the opacities as changed by the diffused error.
-template <class Pixel, bool dither>
-void encodeRow(EncodeState& s, std::uint32_t width) {
+template <class Pixel, bool dither, class State>
+void encodeRow(State& s, std::uint32_t width) {
     constexpr const Format::StoreType* storeType = Format::findStoreType(Pixel::id);
     constexpr std::uint32_t largestRun = storeType->largestRun;
     constexpr auto flagFor = [](std::uint32_t opacity) {
@@ -208,35 +235,6 @@ void encodeRow(EncodeState& s, std::uint32_t width) {
     }
 }
 
-using RowEncoder = void (*)(EncodeState&, std::uint32_t width);
-
-struct Encoding {
-    std::uint32_t type;
-    RowEncoder plain;
-    RowEncoder dithered;
-};
-
-template <class Pixel>
-constexpr Encoding encodingOf() {
-    return {Pixel::id, &encodeRow<Pixel, false>, &encodeRow<Pixel, true>};
-}
-
-constexpr std::array<Encoding, 6> encodings{{
-    encodingOf<Type1Pixel>(),
-    encodingOf<Type3Pixel>(),
-    encodingOf<Type6Pixel>(),
-    encodingOf<Type7Pixel>(),
-    encodingOf<Type8Pixel>(),
-    encodingOf<Type9Pixel>(),
-}};
-static_assert(encodings.size() == Format::storeTypes.size());
-
-const Encoding& findEncoding(int type) {
-    for (const Encoding& encoding : encodings)
-        if (static_cast<int>(encoding.type) == type) return encoding;
-    throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
-}
-
 // The longest row: every pixel alone in a pixel run of 3-byte pixels behind a
 // transparent count, plus an empty pixel run per 255 transparent pixels.
 std::size_t maxRowBytes(std::uint32_t width) {
@@ -246,9 +244,25 @@ std::size_t maxRowBytes(std::uint32_t width) {
 }  // namespace
 
 Writer::RowTable Writer::writePixels(OutputFile& out) {
-    const Encoding& encoding = findEncoding(type);
-    const RowEncoder encode = useDithering ? encoding.dithered : encoding.plain;
-    const std::uint32_t width = bitmap.width;
+    RowTable table{{}, 0};
+    withPixelEncoder(storeType->id, [&](auto encoder) {
+        using Pixel = decltype(encoder);
+        const auto run = [&](auto& source) {
+            table = options.dither ? encodeRows<Pixel, true>(out, source) : encodeRows<Pixel, false>(out, source);
+        };
+        if constexpr (Format::findStoreType(Pixel::id)->paletted) {
+            std::visit(run, *palette);
+        } else {
+            NoPalette none;
+            run(none);
+        }
+    });
+    return table;
+}
+
+template <class Pixel, bool dither, class Palette>
+Writer::RowTable Writer::encodeRows(OutputFile& out, Palette& source) {
+    const std::uint32_t width = view.width;
     const std::size_t entries = std::size_t{width} + 1;
     rowColors.assign(entries, Color());
     nextRowColors.assign(entries, Color());
@@ -257,20 +271,21 @@ Writer::RowTable Writer::writePixels(OutputFile& out) {
     std::vector<std::uint8_t> encoded(maxRowBytes(width));
 
     RowTable table{{}, 0};
-    table.bytes.reserve(std::size_t{4} * bitmap.height);
-    std::uint64_t offset = std::uint64_t{4} * bitmap.height;
-    if (bitmap.height > 0) loadRow(0);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+    table.bytes.reserve(std::size_t{4} * view.height);
+    std::uint64_t offset = std::uint64_t{4} * view.height;
+    if (view.height > 0) loadRow(0);
+    for (std::uint32_t y = 0; y < view.height; ++y) {
         if (offset > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         appendLe32(table.bytes, static_cast<std::uint32_t>(offset));
         // The row loaded as the next one, with the shares it received, is
         // now the row to encode; its old buffers take the row below.
         std::swap(rowColors, nextRowColors);
         std::swap(rowAlpha, nextRowAlpha);
-        if (y + 1 < bitmap.height) loadRow(y + 1);
-        EncodeState state{{rowColors.data(), rowAlpha.data(), nextRowColors.data(), nextRowAlpha.data()},
-                          encoded.data(), paletteLookup.get()};
-        encode(state, width);
+        if (y + 1 < view.height) loadRow(y + 1);
+        if constexpr (!std::is_same_v<Palette, NoPalette>) source.startRow(view, y);
+        EncodeState<Palette> state{
+            {rowColors.data(), rowAlpha.data(), nextRowColors.data(), nextRowAlpha.data()}, encoded.data(), &source};
+        encodeRow<Pixel, dither>(state, width);
         const std::size_t length = static_cast<std::size_t>(state.out - encoded.data());
         out.write(std::span(encoded.data(), length));
         offset += length;
@@ -285,22 +300,29 @@ namespace {
 // The opacity of count pixels moves to its own buffer and the mask value (0
 // without a mask) takes its place. Kept free of branches and of aliasing, so
 // that at a fixed count the compiler turns it into vector code.
-template <bool withMask, std::uint32_t count>
+template <bool withMask, bool rgba, std::uint32_t count>
 void splitPixels(const std::uint8_t* __restrict pixels, const std::uint8_t* __restrict mask,
                  Color* __restrict colors, std::uint8_t* __restrict alpha) {
     // Where the alpha byte of a colour sits in the colour's bytes read as one
     // native 32-bit number.
-    constexpr std::uint32_t shift = std::endian::native == std::endian::little ? 24 : 0;
+    constexpr bool little = std::endian::native == std::endian::little;
+    constexpr std::uint32_t shift = little ? 24 : 0;
+    constexpr std::uint32_t first = little ? 0 : 24;
+    constexpr std::uint32_t third = little ? 16 : 8;
     for (std::uint32_t x = 0; x < count; ++x) {
         std::uint32_t v;
         std::memcpy(&v, pixels + std::size_t{x} * 4, 4);
         alpha[x] = static_cast<std::uint8_t>(v >> shift);
+        // Red and blue trade places: the first and the third byte.
+        if constexpr (rgba)
+            v = (v & ~(0xFFu << first | 0xFFu << third)) | (v >> first & 0xFFu) << third |
+                (v >> third & 0xFFu) << first;
         v = (v & ~(0xFFu << shift)) | (withMask ? std::uint32_t{mask[x]} << shift : 0);
         std::memcpy(static_cast<void*>(colors + x), &v, 4);
     }
 }
 
-template <bool withMask>
+template <bool withMask, bool rgba>
 void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_t width, Color* colors,
               std::uint8_t* alpha) {
     constexpr std::uint32_t block = 16;
@@ -308,30 +330,34 @@ void splitRow(const std::uint8_t* pixels, const std::uint8_t* mask, std::uint32_
     const auto maskAt = [mask](std::uint32_t x) { return withMask ? mask + x : nullptr; };
     std::uint32_t x = 0;
     for (; x + block <= width; x += block)
-        splitPixels<withMask, block>(pixels + std::size_t{x} * 4, maskAt(x), colors + x, alpha + x);
-    for (; x < width; ++x) splitPixels<withMask, 1>(pixels + std::size_t{x} * 4, maskAt(x), colors + x, alpha + x);
+        splitPixels<withMask, rgba, block>(pixels + std::size_t{x} * 4, maskAt(x), colors + x, alpha + x);
+    for (; x < width; ++x) splitPixels<withMask, rgba, 1>(pixels + std::size_t{x} * 4, maskAt(x), colors + x, alpha + x);
 }
 
 }  // namespace
 
 void Writer::loadRow(std::uint32_t y) {
-    if (bitmap.width == 0) return;  // such an image may have no pixel buffer
-    const std::uint8_t* pixels = bitmap.data.get() + static_cast<std::ptrdiff_t>(y) * bitmap.stride;
-    const std::uint8_t* mask =
-        bitmap.hasMask() ? bitmap.maskData.get() + static_cast<std::ptrdiff_t>(y) * bitmap.maskStride : nullptr;
+    if (view.width == 0) return;  // such an image may have no pixel buffer
+    const std::uint8_t* pixels = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
+    const std::uint8_t* mask = view.mask ? view.mask + static_cast<std::ptrdiff_t>(y) * view.maskStride : nullptr;
     Color* colors = nextRowColors.data();
     std::uint8_t* alpha = nextRowAlpha.data();
-    if (bitmap.format == PixelFormat::Indexed8Bpp) {
-        for (std::uint32_t x = 0; x < bitmap.width; ++x) {
-            Color c = imageColor(pixels[x]);
-            alpha[x] = c.alpha;
-            c.alpha = mask ? mask[x] : 0;
-            colors[x] = c;
-        }
-    } else if (mask) {
-        splitRow<true>(pixels, mask, bitmap.width, colors, alpha);
-    } else {
-        splitRow<false>(pixels, nullptr, bitmap.width, colors, alpha);
+    switch (view.format) {
+    case ViewFormat::Bgra8:
+        return mask ? splitRow<true, false>(pixels, mask, view.width, colors, alpha)
+                    : splitRow<false, false>(pixels, nullptr, view.width, colors, alpha);
+    case ViewFormat::Rgba8:
+        return mask ? splitRow<true, true>(pixels, mask, view.width, colors, alpha)
+                    : splitRow<false, true>(pixels, nullptr, view.width, colors, alpha);
+    case ViewFormat::Indexed8:
+    case ViewFormat::IndexedAlpha8: break;
+    }
+    const IndexedRow row(view, y);
+    for (std::uint32_t x = 0; x < view.width; ++x) {
+        Color c = row.color(x);
+        alpha[x] = c.alpha;
+        c.alpha = mask ? mask[x] : 0;
+        colors[x] = c;
     }
 }
 

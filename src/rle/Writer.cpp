@@ -3,20 +3,43 @@
 #include <new>
 #include <stdexcept>
 
-#include "quantize/Quantizer.h"
 #include "rle/Error.h"
-#include "rle/Format.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
-#include "rle/PaletteDepth.h"
-#include "rle/PaletteLookup.h"
 
 namespace RLE {
 
+namespace {
+
+// |stride| can hold count bytes.
+bool holds(std::ptrdiff_t stride, std::uint64_t count) {
+    const std::uint64_t magnitude =
+        stride < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(stride) : static_cast<std::uint64_t>(stride);
+    return magnitude >= count;
+}
+
+// The view's planes are checked before any of them is read.
+void checkView(const ImageView& view) {
+    const auto refuse = [](const char* message) { throw Error(ErrorKind::InvalidArgument, message); };
+    if (view.opacity && view.format != ViewFormat::Indexed8) refuse("An opacity plane needs indexed pixels.");
+    if (view.indexed() && view.paletteSize > 0 && !view.palette) refuse("Missing palette.");
+    if (view.width == 0 || view.height == 0) return;
+    if (!view.pixels) refuse("Missing pixel data.");
+    if (!holds(view.stride, std::uint64_t{view.width} * view.pixelSize())) refuse("Row stride shorter than a row.");
+    if (view.mask && !holds(view.maskStride, view.width)) refuse("Mask stride shorter than a row.");
+    if (view.opacity && !holds(view.opacityStride, view.width)) refuse("Opacity stride shorter than a row.");
+}
+
+}  // namespace
+
 Writer::Writer(const Bitmap& bitmap, const std::string& path, int type, bool useDithering,
                bool useQuantization, int paletteDepth)
-    : bitmap(bitmap), path(path), type(type), useDithering(useDithering),
-      useQuantization(useQuantization), paletteDepth(paletteDepth) {}
+    : Writer(viewOf(bitmap), path,
+             WriteOptions{type, useDithering, useQuantization ? PaletteMode::Octree : PaletteMode::Exact,
+                          paletteDepth, {}}) {}
+
+Writer::Writer(const ImageView& view, const std::string& path, WriteOptions options)
+    : view(view), path(path), options(std::move(options)) {}
 
 Writer::~Writer() = default;
 
@@ -26,8 +49,8 @@ void Writer::encode(Output output) {
         // Everything that can be refused is settled before the file is opened,
         // so a refused write leaves an existing file as it was.
         validate();
-        if (paletted()) createPalette();
-        if (std::uint64_t{4} * bitmap.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
+        if (storeType->paletted) palette.emplace(createPalette());
+        if (std::uint64_t{4} * view.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         output();
     } catch (const Error& e) {
         throw e.named(path);
@@ -54,28 +77,26 @@ std::vector<std::uint8_t> Writer::writeToMemory() {
     return std::move(memory).bytes();
 }
 
-bool Writer::paletted() const {
-    const Format::StoreType* storeType = Format::findStoreType(static_cast<std::uint32_t>(type));
-    return storeType && storeType->paletted;
-}
-
-void Writer::validate() const {
-    if (!Format::findStoreType(static_cast<std::uint32_t>(type)))
-        throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
-    if (paletted()) findPaletteDepth(paletteDepth);
+void Writer::validate() {
+    storeType = Format::findStoreType(static_cast<std::uint32_t>(options.type));
+    if (!storeType) throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
+    if (storeType->paletted) depth = &findPaletteDepth(options.paletteDepth);
+    checkView(view);
+    if (storeType->paletted && options.palette == PaletteMode::Kept && !options.quantizer && !view.indexed())
+        throw Error(ErrorKind::InvalidArgument, "Only an indexed image has a palette order to keep.");
 }
 
 std::uint64_t Writer::paletteBlockSize() const {
-    if (!paletted()) return 0;
-    return 4 + std::uint64_t{Format::paletteColorCount} * findPaletteDepth(paletteDepth).entrySize;
+    if (!depth) return 0;
+    return 4 + std::uint64_t{Format::paletteColorCount} * depth->entrySize;
 }
 
 void Writer::writeFile(OutputFile& out) {
     writeHeader(out);
-    if (paletted()) writePalette(out);
+    if (depth) writePalette(out);
     const std::uint64_t tableStart = Format::headerSize + paletteBlockSize();
     // The table is reserved with zeros and filled in once the rows are written.
-    out.writeZeros(std::uint64_t{4} * bitmap.height);
+    out.writeZeros(std::uint64_t{4} * view.height);
     const RowTable table = writePixels(out);
     std::vector<std::uint8_t> dataSize;
     appendLe32(dataSize, table.dataSize);
@@ -87,10 +108,10 @@ void Writer::writeFile(OutputFile& out) {
 void Writer::writeHeader(OutputFile& out) const {
     std::vector<std::uint8_t> header(Format::magic.begin(), Format::magic.end());
     appendLe32(header, 0);  // dataSize, filled in at the end
-    appendLe32(header, bitmap.width);
-    appendLe32(header, bitmap.height);
-    appendLe32(header, static_cast<std::uint32_t>(type));
-    appendLe16(header, paletted() ? Format::paletteColorCount : 0);
+    appendLe32(header, view.width);
+    appendLe32(header, view.height);
+    appendLe32(header, storeType->id);
+    appendLe16(header, storeType->paletted ? Format::paletteColorCount : 0);
     out.write(header);
 }
 

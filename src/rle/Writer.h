@@ -1,37 +1,44 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/Bitmap.h"
+#include "image/ImageView.h"
+#include "rle/Format.h"
+#include "rle/PaletteDepth.h"
+#include "rle/PaletteLookup.h"
+#include "rle/WriteOptions.h"
 
 namespace RLE {
 
 class OutputFile;
-class PaletteLookup;
-class Quantizer;
 
-// Turns one image record into one RLE file of a chosen store type (1, 3, 6, 7,
-// 8 or 9). For the paletted store types 1 and 9 the palette comes from the
-// exact colour picker or, with useQuantization, from the octree; paletteDepth
-// (16 or 32) is the size of a written palette entry. With useDithering each
-// pixel's error is spread to its neighbours not yet written.
+// Turns one image into one RLE file of a chosen store type (1, 3, 6, 7, 8 or
+// 9). For the paletted store types 1 and 9 the palette comes from the exact
+// colour picker, the octree, a quantizer of the caller's own or the image's
+// own palette (WriteOptions); the palette depth (16 or 32) is the size of a
+// written palette entry. With dithering each pixel's error is spread to its
+// neighbours not yet written.
 //
-// The constructor only stores its arguments; the image is borrowed and must
-// outlive the writer. write(), or writeToMemory() for callers that keep
-// sprites elsewhere (archives, pipes), is called once; both give the same
-// bytes, and the path names the file in messages. Every failure leaves it as an
-// RLE::Error (a std::runtime_error) whose name is the path and whose text is
-// the path, ": " and the message; its kind tells what went wrong. The store
-// type, the palette depth and the palette are settled before the file is
-// opened, so those failures leave an existing file as it was; a failure after
-// opening leaves a partly written file (the bytes that had reached it).
+// The image is a view of caller memory or an image record, borrowed: it must
+// outlive the writer. The constructors only store their arguments. write(),
+// or writeToMemory() for callers that keep sprites elsewhere (archives,
+// pipes), is called once; both give the same bytes, and the path names the
+// file in messages. Every failure leaves it as an RLE::Error (a
+// std::runtime_error) whose name is the path and whose text is the path, ": "
+// and the message; its kind tells what went wrong. The view, the store type,
+// the palette depth and the palette are settled before the file is touched,
+// so those failures leave an existing file as it was. A file is written under
+// a temporary name beside it and renamed over it once complete (see
+// OutputFile), so no failure destroys the file that was there.
 class Writer {
 public:
     Writer(const Bitmap& bitmap, const std::string& path, int type, bool useDithering,
            bool useQuantization, int paletteDepth);
+    Writer(const ImageView& view, const std::string& path, WriteOptions options);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -41,17 +48,16 @@ public:
     std::vector<std::uint8_t> writeToMemory();
 
 private:
-    bool paletted() const;
-    void validate() const;
     // Settles everything that can be refused, then runs output, which opens
     // the output and writes the file to it.
     template <class Output>
     void encode(Output output);
+    void validate();
     void writeFile(OutputFile& out);
     void writeHeader(OutputFile& out) const;
     std::uint64_t paletteBlockSize() const;
     // PaletteBuilding.cpp
-    void createPalette();
+    PaletteSource createPalette() const;
     template <class Sampled>
     void addSamples(Sampled& target) const;
     void writePalette(OutputFile& out) const;
@@ -61,19 +67,17 @@ private:
         std::uint32_t dataSize;           // from the table to the end of the file
     };
     RowTable writePixels(OutputFile& out);
+    template <class Pixel, bool dither, class Palette>
+    RowTable encodeRows(OutputFile& out, Palette& palette);
     void loadRow(std::uint32_t y);
-    // The colour of an index of an Indexed8Bpp image; transparent black
-    // beyond the image's palette.
-    Color imageColor(std::uint8_t index) const;
 
-    const Bitmap& bitmap;
+    ImageView view;
     std::string path;
-    int type;
-    bool useDithering;
-    bool useQuantization;
-    int paletteDepth;
-    std::unique_ptr<Quantizer> quantizer;
-    std::unique_ptr<PaletteLookup> paletteLookup;
+    WriteOptions options;
+    // Resolved once by validate().
+    const Format::StoreType* storeType = nullptr;
+    const PaletteDepth* depth = nullptr;  // paletted store types only
+    std::optional<PaletteSource> palette;
     // The row being encoded and the row below, width + 1 entries each (see
     // RowBuffers in rle/Diffusion.h).
     std::vector<Color> rowColors;

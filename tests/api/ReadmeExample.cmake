@@ -1,11 +1,11 @@
-# The README shows examples/readme_example.cpp word for word, and the example
-# does its job on every bundled RLE file and on what it wrote.
-#   cmake -DSOURCE_DIR=... -DEXAMPLE=... -DWORK_DIR=... -P this
+# The README shows examples/readme_example.LANGUAGE (cpp or c) word for word,
+# and the example does its job on every bundled RLE file and on what it wrote.
+#   cmake -DSOURCE_DIR=... -DLANGUAGE=... -DEXAMPLE=... -DWORK_DIR=... -P this
 file(READ ${SOURCE_DIR}/README.md readme)
-file(READ ${SOURCE_DIR}/examples/readme_example.cpp code)
-string(FIND "${readme}" "```cpp\n${code}```" at)
+file(READ ${SOURCE_DIR}/examples/readme_example.${LANGUAGE} code)
+string(FIND "${readme}" "```${LANGUAGE}\n${code}```" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/readme_example.cpp as it is")
+  message(FATAL_ERROR "README.md does not show examples/readme_example.${LANGUAGE} as it is")
 endif()
 
 file(GLOB inputs ${SOURCE_DIR}/examples/*.rle)

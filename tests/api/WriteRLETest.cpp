@@ -9,6 +9,7 @@
 #include "ApiTestSupport.h"
 #include "api/Corvisk.h"
 #include "api/ToUnmanagedBitmap.h"
+#include "rle/Writer.h"
 #include "support/RleFileBuilder.h"
 #include "support/TempDir.h"
 
@@ -293,6 +294,53 @@ TEST(WriteRLE, WritesWhatWasChangedThroughTheImage) {
     }
     RLEBitmap changed = Vantrel::ReadRLE(path);
     EXPECT_EQ(changed.Image().GetPixel(0, 1).ToArgb(), 0xFF0A141Eu);
+}
+
+// WriteRLE encodes the locked bitmaps in place; the bytes are those the
+// writer gives for the copied record, and both bitmaps are unlocked after.
+TEST(WriteRLE, WritesWhatTheWriterWritesForTheCopiedRecord) {
+    Host::Bitmap indexed(7, 3, PixelFormat::Format8bppIndexed);
+    fillRows(indexed, 1);
+    Host::ColorPalette palette;
+    for (std::uint32_t i = 0; i < 20; ++i) palette.Entries.push_back(Color::FromArgb(0x11335577u * i));
+    indexed.SetPalette(palette);
+    Host::Bitmap argb(7, 3, PixelFormat::Format32bppArgb);
+    fillRows(argb, 5);
+    Host::Bitmap mask(9, 4, PixelFormat::Format8bppIndexed);
+    fillRows(mask, 100);
+
+    vtest::TempDir dir;
+    const std::string viaApi = dir.file("api.rle");
+    const std::string viaWriter = dir.file("writer.rle");
+    for (Host::Bitmap* image : {&indexed, &argb})
+        for (Host::Bitmap* maskOrNone : {&mask, static_cast<Host::Bitmap*>(nullptr)})
+            for (const RLEExportOptions& options :
+                 {RLEExportOptions(RLEType::Type9, true, true, false, RLEPaletteDepth::Depth32Bpp),
+                  RLEExportOptions(RLEType::Type1, false, true, false, RLEPaletteDepth::Depth16Bpp),
+                  RLEExportOptions(RLEType::Type8, true, false, false, RLEPaletteDepth::Depth32Bpp)}) {
+                Vantrel::WriteRLE(*image, maskOrNone, viaApi, options);
+                const auto record = toUnmanagedBitmap(*image, maskOrNone);
+                RLE::Writer(*record, viaWriter, static_cast<int>(options.Type), options.UseDithering,
+                            options.UseQuantization, static_cast<int>(options.PaletteDepth))
+                    .write();
+                EXPECT_EQ(vtest::readFile(viaApi), vtest::readFile(viaWriter))
+                    << "type " << static_cast<int>(options.Type) << (maskOrNone ? " with mask" : "");
+            }
+}
+
+// An indexed bitmap may serve as its own mask: it is locked once.
+TEST(WriteRLE, AnIndexedBitmapCanBeItsOwnMask) {
+    Host::Bitmap image(4, 2, PixelFormat::Format8bppIndexed);
+    fillRows(image, 0);
+    image.SetPalette({{Color::FromArgb(0xFF102030u), Color::FromArgb(0xFF405060u), Color::FromArgb(0xFF708090u),
+                       Color::FromArgb(0xFFA0B0C0u)}});
+    vtest::TempDir dir;
+    const std::string path = dir.file("own-mask.rle");
+    Vantrel::WriteRLE(image, &image, path, type9);
+    RLEBitmap back = Vantrel::ReadRLE(path);
+    ASSERT_NE(back.Mask(), nullptr);
+    EXPECT_EQ(vtest::indexBytes(*back.Mask()), (std::vector<std::uint8_t>{0, 1, 2, 3, 0, 0, 0, 0}));
+    const Host::BitmapLock relocked(image);  // unlocked again
 }
 
 // The bytes in memory are the file's bytes, and refusals carry the name given.

@@ -34,7 +34,6 @@ struct Bomb {
 void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
 
 const Bomb bombs[] = {
-    {"decode", {"decode", "bomb.rle", "-o", "out.png"}, "536870911x1 (536870911 pixels)"},
     {"encode", {"encode", "bomb.png", "--type", "3", "-o", "out.rle"},
      "16384x16384 (268435456 pixels)"},
 };

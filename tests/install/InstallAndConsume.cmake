@@ -1,7 +1,9 @@
 # Installs the build tree into a fresh prefix, checks what was installed, then
 # builds and runs a consumer program against it twice: through the CMake
 # package and through pkg-config.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... -DCXX_FLAGS=... -P this
+# The consumer has a C++ and a C program.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... -DCC=... -DCXX_FLAGS=...
+#         -DSHARED=ON|OFF -P this
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
@@ -40,16 +42,36 @@ endforeach()
 
 separate_arguments(flags UNIX_COMMAND "${CXX_FLAGS}")
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_C_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+function(expect_description)
+  if(NOT output MATCHES "^type 9 \\(paletted 32 bit")
+    message(FATAL_ERROR "unexpected description: ${output}")
+  endif()
+endfunction()
 run(${WORK_DIR}/build/consumer ${WORK_DIR}/through-cmake.rle)
-if(NOT output MATCHES "^type 9 \\(paletted 32 bit")
-  message(FATAL_ERROR "unexpected description: ${output}")
-endif()
+expect_description()
+run(${WORK_DIR}/build/consumer_c)
+expect_description()
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 run(pkg-config --cflags --libs vantrel)
 separate_arguments(pkg_flags UNIX_COMMAND "${output}")
-run(${CXX} -std=c++20 ${flags} ${CONSUMER_DIR}/main.cpp ${pkg_flags} -o ${WORK_DIR}/consumer-pc)
+# pkg-config gives no run path for a shared library.
+run(${CXX} -std=c++20 ${flags} ${CONSUMER_DIR}/main.cpp ${pkg_flags} -Wl,-rpath,${prefix}/lib
+    -o ${WORK_DIR}/consumer-pc)
 run(${WORK_DIR}/consumer-pc ${WORK_DIR}/through-pkg-config.rle)
+expect_description()
+
+# A static library brings the C++ runtime it needs through Libs.private.
+if(SHARED)
+  run(pkg-config --cflags --libs vantrel)
+else()
+  run(pkg-config --cflags --libs --static vantrel)
+endif()
+separate_arguments(pkg_flags UNIX_COMMAND "${output}")
+run(${CC} -std=c99 ${flags} ${CONSUMER_DIR}/main.c ${pkg_flags} -Wl,-rpath,${prefix}/lib
+    -o ${WORK_DIR}/consumer-c-pc)
+run(${WORK_DIR}/consumer-c-pc)
+expect_description()

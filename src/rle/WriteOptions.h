@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace RLE {
+
+class Quantizer;
+
+// Where the palette of the paletted store types 1 and 9 comes from.
+enum class PaletteMode {
+    Exact,   // every visible colour kept, in order of first appearance; more than 256 fail
+    Octree,  // the octree reduces any number of colours to at most 256
+    // An indexed image keeps its own palette: file entry i is image entry i,
+    // and every pixel keeps its index. An entry's team-colour byte is the mask
+    // value that most of the visible pixels using it carry (the smaller value
+    // on a tie; 0 without a mask or when no visible pixel uses it). Dithering
+    // then spreads only opacity: each pixel's colour is its entry's own.
+    Kept,
+};
+
+// How the writer encodes: the store type (1, 3, 6, 7, 8 or 9), error
+// diffusion, the palette's source and its depth in bits (16 or 32).
+struct WriteOptions {
+    int type = 0;
+    bool dither = false;
+    PaletteMode palette = PaletteMode::Exact;
+    int paletteDepth = 32;
+    // A quantizer of the caller's own, made for the image (hasMask tells
+    // whether it has a mask plane); when set it builds the palette instead of
+    // the one palette names. It is fed every sample, asked to build its
+    // palette once and then asked for every pixel's index.
+    std::function<std::unique_ptr<Quantizer>(bool hasMask)> quantizer;
+};
+
+}  // namespace RLE
