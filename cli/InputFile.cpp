@@ -9,6 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ImageLimits.h"
+#include "api/Vantrel.h"
+
 namespace cli {
 
 namespace {
@@ -23,6 +26,14 @@ constexpr std::uint8_t pngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'
 // Room for the ancillary chunks the decoder keeps, and for the framing of
 // image data split into many chunks.
 constexpr std::uint64_t pngSlack = std::uint64_t{80} << 20;
+
+// RLE: the header and palette block (Corvisk::Vantrel::ProbeRLE).
+constexpr std::size_t rleHeadBytes = 1048;
+// The most bytes a pixel takes: a transparent count, a run count, an opacity
+// and an RGB565 colour (type 8 runs of one pixel); a row adds its place in
+// the row table and the zero byte tolerated before it.
+constexpr std::uint64_t rleBytesPerPixel = 5;
+constexpr std::uint64_t rleBytesPerRow = 5;
 
 class Descriptor {
 public:
@@ -108,6 +119,20 @@ ReadBound pngBound(std::uint64_t maxPixels) {
                 // compression in deflate blocks of 65535 bytes of 5 bytes' framing.
                 const std::uint64_t raw = height * (1 + 8 * width);
                 return raw + raw / 65535 * 5 + pngSlack;
+            }};
+}
+
+ReadBound rleBound(std::uint64_t maxPixels) {
+    return {rleHeadBytes, [maxPixels](std::span<const std::uint8_t> head) -> std::uint64_t {
+                Corvisk::RLEInfo info;
+                try {
+                    info = Corvisk::Vantrel::ProbeRLE({}, head);
+                } catch (const std::exception&) {
+                    return head.size();  // the decoder tells what is wrong
+                }
+                checkPixels(info.Width, info.Height, maxPixels);
+                const std::uint64_t pixels = std::uint64_t{info.Width} * info.Height;
+                return rleHeadBytes + rleBytesPerRow * info.Height + rleBytesPerPixel * pixels;
             }};
 }
 

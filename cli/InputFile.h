@@ -29,6 +29,11 @@ Bytes readInput(const std::string& path, const ReadBound& limit = {});
 // The bound of a PNG file: what its IHDR allows, or none when maxPixels is 0.
 ReadBound pngBound(std::uint64_t maxPixels);
 
+// The bound of an RLE file: what its header allows. A header that no RLE
+// file has stops the read at once; one that announces more than maxPixels
+// (0: no limit) is refused with checkPixels's message.
+ReadBound rleBound(std::uint64_t maxPixels);
+
 // The name that stands for an input in messages: the path, or "<stdin>".
 std::string displayName(const std::string& path);
 

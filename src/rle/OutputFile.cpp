@@ -1,8 +1,18 @@
 #include "rle/OutputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
+#include <limits>
+#include <random>
+#include <utility>
 
 #include "rle/Error.h"
 
@@ -14,33 +24,123 @@ namespace {
 // beside the image being written.
 constexpr std::size_t pieceSize = std::size_t{1} << 20;
 
+[[noreturn]] void failCreate() { throw Error(ErrorKind::Io, "Unable to create file."); }
 [[noreturn]] void failWrite() { throw Error(ErrorKind::Io, "Unable to write file."); }
 
-void put(std::FILE* file, std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failWrite();
+// Every byte, at position or (position < 0) at the descriptor's offset.
+void put(int fd, std::span<const std::uint8_t> bytes, off_t position = -1) {
+    while (!bytes.empty()) {
+        const ssize_t n = position < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                       : ::pwrite(fd, bytes.data(), bytes.size(), position);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failWrite();
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        if (position >= 0) position += n;
+    }
 }
 
-void seek(std::FILE* file, std::uint64_t position) {
-    if (::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) failWrite();
+// The umask, read without changing it where the system tells it; otherwise
+// set and restored at once.
+mode_t currentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(value);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a symbolic link leads to, or the path itself.
+std::string resolved(const std::string& path) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string result(real);
+    std::free(real);
+    return result;
 }
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : file(std::fopen(path.c_str(), "wb")) {
-    if (!file) throw Error(ErrorKind::Io, "Unable to create file.");
-    // The pieces are buffered here already; a stream buffer would only copy
-    // them once more.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+OutputFile::OutputFile(const std::string& path) {
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            openInPlace(path);
+            return;
+        }
+        mode = existing.st_mode & 07777;
+        keepOwner = true;
+        owner = existing.st_uid;
+        group = existing.st_gid;
+        openTemporary(resolved(path));
+    } else {
+        struct stat link;
+        // A link to nothing yet: creating through it is what it is there for.
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            openInPlace(path);
+            return;
+        }
+        mode = 0666 & ~currentUmask();
+        openTemporary(path);
+    }
     pending.reserve(pieceSize);
 }
 
+OutputFile::~OutputFile() {
+    if (fd >= 0) ::close(fd);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+}
+
+void OutputFile::openInPlace(const std::string& path) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) failCreate();
+    pending.reserve(pieceSize);
+}
+
+void OutputFile::openTemporary(const std::string& path) {
+    target = path;
+    const std::string prefix = folderOf(path) + "/." + nameOf(path) + ".";
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x.tmp", static_cast<unsigned>(random()));
+        const std::string name = prefix + suffix;
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temporary = name;
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    failCreate();
+}
+
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
-    if (file && pending.size() + bytes.size() > pieceSize) flush();
-    if (!file || bytes.size() < pieceSize) {
+    if (fd >= 0 && pending.size() + bytes.size() > pieceSize) flush();
+    if (fd < 0 || bytes.size() < pieceSize) {
         pending.insert(pending.end(), bytes.begin(), bytes.end());
         return;
     }
-    put(file.get(), bytes);
+    put(fd, bytes);
     flushed += bytes.size();
 }
 
@@ -58,9 +158,8 @@ void OutputFile::writeAt(std::uint64_t position, std::span<const std::uint8_t> b
     // The part still in memory is patched there, the rest in the file.
     const std::uint64_t inFile = position < flushed ? std::min<std::uint64_t>(flushed - position, bytes.size()) : 0;
     if (inFile > 0) {
-        seek(file.get(), position);
-        put(file.get(), bytes.first(static_cast<std::size_t>(inFile)));
-        seek(file.get(), flushed);
+        if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) failWrite();
+        put(fd, bytes.first(static_cast<std::size_t>(inFile)), static_cast<off_t>(position));
     }
     const std::span<const std::uint8_t> rest = bytes.subspan(static_cast<std::size_t>(inFile));
     if (!rest.empty())
@@ -68,16 +167,29 @@ void OutputFile::writeAt(std::uint64_t position, std::span<const std::uint8_t> b
 }
 
 void OutputFile::flush() {
-    put(file.get(), pending);
+    put(fd, pending);
     flushed += pending.size();
     pending.clear();
 }
 
 void OutputFile::close() {
-    if (!file) return;
+    if (fd < 0) return;
     flush();
-    // fclose releases the stream even when its last step failed.
-    if (std::fclose(file.release()) != 0) failWrite();
+    if (!temporary.empty()) {
+        // The owner first: changing it may clear set-user-ID bits that the
+        // mode then restores. Only a privileged writer may give a file away,
+        // so where that is refused the file keeps the writer's own.
+        if (keepOwner && (owner != ::geteuid() || group != ::getegid())) {
+            const int refused = ::fchown(fd, owner, group);
+            static_cast<void>(refused);
+        }
+        if (::fchmod(fd, mode) != 0) failWrite();
+    }
+    const int closed = ::close(std::exchange(fd, -1));
+    if (closed != 0) failWrite();
+    if (temporary.empty()) return;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) failWrite();
+    temporary.clear();
 }
 
 }  // namespace RLE

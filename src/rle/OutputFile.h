@@ -1,48 +1,67 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace RLE {
 
-// A file opened for binary output whose every failure throws: opening fails
-// with "Unable to create file.", a failed write, seek or close with "Unable to
-// write file.", so a write is never taken for done when its bytes did not
-// reach the file. A file left open by a failure is closed by the destructor.
+// A file opened for binary output whose every failure throws RLE::Error of
+// kind Io: opening fails with "Unable to create file.", a failed write or
+// close with "Unable to write file.", so a write is never taken for done when
+// its bytes did not reach the file.
+//
+// A regular file (or a path where none exists yet) is replaced atomically:
+// the bytes go to a new temporary file beside it, created exclusively with
+// mode 0600 and written through its descriptor only; close() gives it the
+// permission bits (and, where allowed, the owner) of the file it replaces, or
+// 0666 less the umask for a new file, and renames it over the target. Until
+// then the target is untouched, and a failure or a destructor before close()
+// removes the temporary file, so no failure destroys the file that was there.
+// A symbolic link is followed and the file it names replaced. Anything else
+// (a device, a FIFO) is opened and written in place, as before.
 //
 // Bytes are gathered in memory and handed to the system in large pieces; most
-// sprite files fit into one piece, so creating one costs an open, one write
-// and a close, and the header and row table patched in at the end never cost
-// a seek. Made without a path, it keeps every byte in memory for bytes().
+// sprite files fit into one piece, so creating one costs an open, one write,
+// a rename and a close, and the header and row table patched in at the end
+// never cost a seek. Made without a path, it keeps every byte in memory for
+// bytes().
 class OutputFile {
 public:
-    // Creates the file or truncates an existing one.
     explicit OutputFile(const std::string& path);
     // Gathers the whole output in memory.
     OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::span<const std::uint8_t> bytes);
     // Writes count zero bytes.
     void writeZeros(std::uint64_t count);
     // Replaces bytes written before, from position on.
     void writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
-    // Hands the last bytes to the system and closes the file.
+    // Hands the last bytes to the system, closes the file and, unless it was
+    // written in place, renames it over the target.
     void close();
     // The bytes of an output kept in memory.
     std::vector<std::uint8_t> bytes() && { return std::move(pending); }
 
 private:
     void flush();
+    void openInPlace(const std::string& path);
+    void openTemporary(const std::string& target);
 
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file;  // none: the output stays in memory
-    std::vector<std::uint8_t> pending;        // bytes not yet handed to the file
+    int fd = -1;                        // -1: the output stays in memory
+    std::string target;                 // the file a temporary file replaces
+    std::string temporary;              // empty: written in place
+    mode_t mode = 0;                    // for the replacing file
+    bool keepOwner = false;             // the replaced file's owner and group
+    uid_t owner = 0;
+    gid_t group = 0;
+    std::vector<std::uint8_t> pending;  // bytes not yet handed to the file
     std::uint64_t flushed = 0;          // bytes handed to the file so far
 };
 

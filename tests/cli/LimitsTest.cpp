@@ -34,6 +34,7 @@ struct Bomb {
 void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
 
 const Bomb bombs[] = {
+    {"decode", {"decode", "bomb.rle", "-o", "out.png"}, "536870911x1 (536870911 pixels)"},
     {"encode", {"encode", "bomb.png", "--type", "3", "-o", "out.rle"},
      "16384x16384 (268435456 pixels)"},
 };
@@ -71,6 +72,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, Refused, testing::ValuesIn(bombs),
                              return std::string(info.param.name);
                          });
 
+// info needs only the header, whatever the picture's size.
+TEST(InfoLimits, TellsABombsSizeFromItsHeader) {
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / "bomb.rle", vtest::rleBomb(536'870'911));
+    const auto r = vtest::runToolPiped({"info", "bomb.rle"}, dir.path(), "",
+                                       sanitized ? "true" : smallAddressSpace);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 // Without a limit the truncated picture fails on its missing rows, in far
 // less memory than the 1 GiB it announces.
 TEST(Unlimited, TruncatedHugePngFailsWithoutItsFullSizeBuffer) {
@@ -107,6 +118,9 @@ TEST(EndlessInput, IsNotReadBeyondItsHeader) {
     const std::vector<std::vector<std::string>> commands = {
         {"encode", "/dev/zero", "--type", "3", "-o", "out.rle"},
         {"encode", "-", "--type", "3", "-o", "out.rle"},
+        {"decode", "/dev/zero", "-o", "out.png"},
+        {"decode", "-", "-o", "out.png"},
+        {"info", "-"},
     };
     for (const auto& args : commands) {
         const auto r = vtest::runToolPiped(args, dir.path(), "< /dev/zero",
@@ -115,17 +129,22 @@ TEST(EndlessInput, IsNotReadBeyondItsHeader) {
     }
 }
 
-// A PNG whose header is honest but which goes on and on after it.
+// Files whose header is honest but which go on and on after it.
 TEST(PaddedInput, IsReadNoFurtherThanAFileOfItsPictureCanGo) {
     vtest::TempDir dir;
-    vtest::Bytes png = vtest::pngBomb(4, 4);
+    vtest::Bytes png = vtest::pngBomb(4, 4), rle = vtest::rleBomb(4);
     png.resize(png.size() + (200u << 20), 0);
+    rle.resize(rle.size() + (20u << 20), 0);
     vtest::writeFile(dir.path() / "padded.png", png);
-    const auto r = vtest::runTool({"encode", "padded.png", "--type", "3"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("vantrel: padded.png: longer than any file of the picture"),
-              std::string::npos)
-        << r.err;
+    vtest::writeFile(dir.path() / "padded.rle", rle);
+    for (const auto& args : {std::vector<std::string>{"encode", "padded.png", "--type", "3"},
+                             std::vector<std::string>{"decode", "padded.rle"}}) {
+        const auto r = vtest::runTool(args, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("vantrel: " + args[1] + ": longer than any file of the picture"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace
