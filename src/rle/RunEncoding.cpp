@@ -183,8 +183,10 @@ static_assert([]<std::size_t... i>(std::index_sequence<i...>) {
 // Calls f with the encoder of store type id, which must be one of the table's.
 template <class F>
 void withPixelEncoder(std::uint32_t id, F&& f) {
-    std::apply([&](auto... encoders) { ((encoders.id == id ? (f(encoders), true) : false) || ...); },
-               PixelEncoders{});
+    // (void): clang reports the fold's unused result otherwise.
+    std::apply(
+        [&](auto... encoders) { (void)((encoders.id == id ? (f(encoders), true) : false) || ...); },
+        PixelEncoders{});
 }
 
 // The number of transparent pixels from x on, at most a transparent run's
