@@ -9,6 +9,7 @@
 #include "FileKind.h"
 #include "HostBitmaps.h"
 #include "ImageLimits.h"
+#include "IndexedPicture.h"
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
@@ -194,6 +195,66 @@ Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool w
             static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
 }
 
+// A file as decode writes it: the picture (a palette PNG where that is
+// lossless and wanted, else RGBA, tinted with --team-color) and the mask plane.
+struct Decoded {
+    FileInfo info;
+    PngImage picture;
+    std::vector<std::uint8_t> mask;  // empty without a mask plane
+};
+
+FileInfo describe(const std::string& name, const Corvisk::RLEInfo& header,
+                  const std::vector<std::uint8_t>& maskValues) {
+    FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
+    info.storeType = header.StoreType;
+    info.paletteDepth = static_cast<std::uint32_t>(header.PaletteDepth);
+    info.colorCount = header.ColorCount;
+    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
+                                    [](std::uint8_t v) { return v != 0; });
+    return info;
+}
+
+Decoded decodeRle(const std::string& name, const Bytes& bytes, const Settings& s) {
+    const Corvisk::RLEInfo header = naming(name, [&] { return Corvisk::Vantrel::ProbeRLE(name, bytes); });
+    const std::uint64_t pixels = std::uint64_t{header.Width} * header.Height;
+    // Images without pixels, and sizes that the bytes cannot back (a count
+    // byte covers at most 255 pixels), are the whole read's to refuse, before
+    // anything is allocated here.
+    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()}) {
+        naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, bytes); });
+        throw std::runtime_error(name + ": an image without pixels cannot be a PNG");
+    }
+    const std::uint32_t width = header.Width;
+    Decoded d;
+    d.picture.width = width;
+    d.picture.height = header.Height;
+    d.picture.description = header.Description;
+    if (header.HasMask) d.mask.resize(pixels);
+    std::uint8_t* mask = header.HasMask ? d.mask.data() : nullptr;
+    auto decode = [&](Corvisk::RLEPixelLayout layout, std::uint8_t* into, std::size_t pixelBytes) {
+        naming(name, [&] {
+            return Corvisk::Vantrel::DecodeRLE(name, bytes, layout, into, width * pixelBytes, mask,
+                                               width);
+        });
+    };
+    if (header.HasMask && !s.rgba && !s.teamColor) {
+        std::vector<std::uint8_t> indexAlpha(pixels * 2);
+        decode(Corvisk::RLEPixelLayout::IndexedAlpha8, indexAlpha.data(), 2);
+        if (auto indexed = indexedPicture(width, header.Height, header.Palette, indexAlpha)) {
+            indexed->description = header.Description;
+            d.picture = std::move(*indexed);
+            d.info = describe(name, header, d.mask);
+            return d;
+        }
+    }
+    d.picture.layout = PngImage::Layout::Rgba;
+    d.picture.pixels.resize(pixels * 4);
+    decode(Corvisk::RLEPixelLayout::Rgba8, d.picture.pixels.data(), 4);
+    if (s.teamColor && header.HasMask) tintByMask(d.picture, d.mask, *s.teamColor);
+    d.info = describe(name, header, d.mask);
+    return d;
+}
+
 }  // namespace
 
 // The header says all but whether a pixel uses a team colour, which only a
@@ -223,18 +284,15 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const Corvisk::RLEBitmap rle = readRle(job.input, s);
-    const std::vector<std::uint8_t> mask = maskValues(rle);
-    ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
+#include "ImageLimits.h"
+#include "IndexedPicture.h"
 
-    PngImage picture = fromHostImage(rle.Image());
-    if (s.teamColor && rle.Mask()) tintByMask(picture, mask, *s.teamColor);
     SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);
-    imageOut.write(naming(report.output, [&] { return writePng(picture); }));
+    imageOut.write(naming(report.output, [&] { return writePng(rle.picture); }));
 
-    const bool wanted = rle.Mask() && !s.noMask && !s.teamColor &&
-                        (report.rle.hasTeamColor || s.maskFile == MaskFile::Always);
+    const bool maskPlane = rle.info.hasMask && !s.noMask && !s.teamColor;
+    const bool wanted = maskPlane && (rle.info.hasTeamColor || s.maskFile == MaskFile::Always);
     const std::string maskTarget = s.maskOutput.value_or(job.maskOutput);
     std::optional<SafeOutput> maskOut;
     if (wanted && maskTarget.empty()) {
@@ -242,10 +300,14 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
         maskOut.emplace(maskTarget, s.force, temporaries);
-        PngImage plane = fromHostMask(*rle.Mask());
+        PngImage plane;
+        plane.width = rle.picture.width;
+        plane.height = rle.picture.height;
+        plane.layout = PngImage::Layout::Grey;
+        plane.pixels = rle.mask;
         maskOut->write(naming(maskTarget, [&] { return writePng(plane); }));
         report.maskOutput = outputName(*maskOut);
-    } else if (rle.Mask() && !s.noMask && !s.teamColor) {
+    } else if (maskPlane) {
         note(progress, s, name + ": no pixel has a team-colour value, so no mask file (--mask always)");
     }
     imageOut.commit();
