@@ -75,8 +75,9 @@ RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::Im
     case VANTREL_PALETTE_AUTO: settings.palette = automatic; break;
     default: throw argumentError("Unknown palette mode.");
     }
-    // An indexed view keeps its palette and its indices.
-    if (view.indexed()) settings.palette = RLE::PaletteMode::Kept;
+    // An indexed view keeps its palette and its indices unless a quantizer is
+    // asked for.
+    if (view.indexed() && settings.palette == RLE::PaletteMode::Exact) settings.palette = RLE::PaletteMode::Kept;
     return settings;
 }
 
