@@ -37,25 +37,6 @@ std::vector<std::filesystem::path> samplePaths() {
     return sample;
 }
 
-struct PngImageFree {
-    void operator()(png_image* image) const { png_image_free(image); }
-};
-
-// Decodes one PNG to RGBA; an unreadable file is left out of the sample.
-bool loadPng(const std::filesystem::path& path, Image& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::unique_ptr<png_image, PngImageFree> guard(&image);
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return false;
-    out.bitmap = makeBitmap(out.width, out.height, out.rgba);
-    return true;
-}
-
 std::vector<Image> loadCorpus() {
     std::vector<Image> corpus;
     for (const auto& path : samplePaths()) {
@@ -107,6 +88,28 @@ std::vector<Image> oneSheet(std::uint32_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PngImageFree {
+    void operator()(png_image* image) const { png_image_free(image); }
+};
+
+}  // namespace
+
+bool loadPng(const std::filesystem::path& path, Image& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::unique_ptr<png_image, PngImageFree> guard(&image);
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return false;
+    out.bitmap = makeBitmap(out.width, out.height, out.rgba);
+    return true;
+}
 
 std::unique_ptr<RLE::Bitmap> makeBitmap(std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t> rgba) {

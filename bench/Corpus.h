@@ -6,6 +6,7 @@
 // from those sprites with transparent gaps.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -37,6 +38,10 @@ enum class ImageSet {
 std::span<const Image> images(ImageSet set);
 std::string_view setName(ImageSet set);
 std::uint64_t totalPixels(std::span<const Image> images);
+
+// Decodes one PNG into both layouts; false for a file libpng cannot read
+// (such files are left out of a sample).
+bool loadPng(const std::filesystem::path& path, Image& out);
 
 // An image record over a copy of RGBA pixels (converted to BGRA).
 std::unique_ptr<RLE::Bitmap> makeBitmap(std::uint32_t width, std::uint32_t height,

@@ -7,6 +7,7 @@
 
 #include "FileKind.h"
 #include "HostBitmaps.h"
+#include "IndexedPicture.h"
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
@@ -56,9 +57,18 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-Corvisk::RLEBitmap readRle(const Job& job) {
-    const std::string name = displayName(job.input);
-    return naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, readInput(job.input)); });
+Bytes readRleInput(const std::string& path, const Settings& s) {
+    return naming(displayName(path), [&] { return readInput(path, rleBound(s.maxPixels)); });
+}
+
+Corvisk::RLEBitmap decodeRle(const std::string& name, const Bytes& bytes, const Settings& s) {
+    return naming(name, [&] {
+        return Corvisk::Vantrel::ReadRLE(name, bytes, Corvisk::RLELimits{s.maxPixels, 0});
+    });
+}
+
+Corvisk::RLEBitmap readRle(const std::string& path, const Settings& s) {
+    return decodeRle(displayName(path), readRleInput(path, s), s);
 }
 
 // What the decoded file is, from its description ("type 9 (paletted 32 bit,
@@ -106,8 +116,9 @@ void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOu
 
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
                                                 const Settings& s, Progress& progress) {
-    const Bytes bytes = readInput(job.maskInput);
-    const PngImage mask = naming(job.maskInput, [&] { return readPngMask(bytes); });
+    const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
+    const PngImage mask =
+        naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
     if (mask.width != image.width || mask.height != image.height)
         throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
                                  "x" + std::to_string(mask.height) + ", the image " +
@@ -117,12 +128,12 @@ std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& 
     return toHostMask(mask);
 }
 
-PngImage readPngInput(const std::string& path) {
+PngImage readPngInput(const std::string& path, const Settings& s) {
     const std::string name = displayName(path);
-    const Bytes bytes = readInput(path);
+    const Bytes bytes = readInput(path, pngBound(s.maxPixels));
     if (const std::string reason = notPngReason(bytes); !reason.empty())
         throw std::runtime_error(name + ": " + reason);
-    return naming(name, [&] { return readPngImage(bytes); });
+    return naming(name, [&] { return readPngImage(bytes, {s.maxPixels, false}); });
 }
 
 // Pixel i as ARGB, from either layout of a picture read from PNG.
@@ -172,28 +183,111 @@ Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool w
             static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
 }
 
+// A file as decode writes it: the picture (a palette PNG where that is
+// lossless and wanted, else RGBA, tinted with --team-color) and the mask plane.
+struct Decoded {
+    FileInfo info;
+    PngImage picture;
+    std::vector<std::uint8_t> mask;  // empty without a mask plane
+};
+
+FileInfo describe(const std::string& name, const Corvisk::RLEInfo& header,
+                  const std::vector<std::uint8_t>& maskValues) {
+    FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
+    info.storeType = header.StoreType;
+    info.paletteDepth = static_cast<std::uint32_t>(header.PaletteDepth);
+    info.colorCount = header.ColorCount;
+    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
+                                    [](std::uint8_t v) { return v != 0; });
+    return info;
+}
+
+Decoded decodeRle(const std::string& name, const Bytes& bytes, const Settings& s) {
+    const Corvisk::RLEInfo header = naming(name, [&] { return Corvisk::Vantrel::ProbeRLE(name, bytes); });
+    const std::uint64_t pixels = std::uint64_t{header.Width} * header.Height;
+    // Images without pixels, and sizes that the bytes cannot back (a count
+    // byte covers at most 255 pixels), are the whole read's to refuse, before
+    // anything is allocated here.
+    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()}) {
+        naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, bytes); });
+        throw std::runtime_error(name + ": an image without pixels cannot be a PNG");
+    }
+    const std::uint32_t width = header.Width;
+    Decoded d;
+    d.picture.width = width;
+    d.picture.height = header.Height;
+    d.picture.description = header.Description;
+    if (header.HasMask) d.mask.resize(pixels);
+    std::uint8_t* mask = header.HasMask ? d.mask.data() : nullptr;
+    auto decode = [&](Corvisk::RLEPixelLayout layout, std::uint8_t* into, std::size_t pixelBytes) {
+        naming(name, [&] {
+            return Corvisk::Vantrel::DecodeRLE(name, bytes, layout, into, width * pixelBytes, mask,
+                                               width);
+        });
+    };
+    if (header.HasMask && !s.rgba && !s.teamColor) {
+        std::vector<std::uint8_t> indexAlpha(pixels * 2);
+        decode(Corvisk::RLEPixelLayout::IndexedAlpha8, indexAlpha.data(), 2);
+        if (auto indexed = indexedPicture(width, header.Height, header.Palette, indexAlpha)) {
+            indexed->description = header.Description;
+            d.picture = std::move(*indexed);
+            d.info = describe(name, header, d.mask);
+            return d;
+        }
+    }
+    d.picture.layout = PngImage::Layout::Rgba;
+    d.picture.pixels.resize(pixels * 4);
+    decode(Corvisk::RLEPixelLayout::Rgba8, d.picture.pixels.data(), 4);
+    if (s.teamColor && header.HasMask) tintByMask(d.picture, d.mask, *s.teamColor);
+    d.info = describe(name, header, d.mask);
+    return d;
+}
+
 }  // namespace
 
-FileInfo inspectFile(const Job& job) {
-    const Corvisk::RLEBitmap rle = readRle(job);
-    return describe(displayName(job.input), rle, maskValues(rle));
+// The header says all but whether a pixel uses a team colour, which only a
+// palette with team colours can give and only the pixels tell; other files
+// are read no further than their palette block. An image without pixels
+// goes the decoding way too, which refuses it as before.
+FileInfo inspectFile(const Job& job, const Settings& s) {
+    const std::string name = displayName(job.input);
+    std::optional<Bytes> input;  // standard input, read once for both steps
+    if (job.input == "-") input = readRleInput(job.input, s);
+    const Corvisk::RLEInfo header = naming(name, [&] {
+        return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+    });
+    const bool teamEntries = header.HasMask && std::any_of(header.Palette.begin(), header.Palette.end(),
+                                                           [](std::uint32_t entry) { return entry >> 24 != 0; });
+    if (teamEntries || header.Width == 0 || header.Height == 0) {
+        const Corvisk::RLEBitmap rle = input ? decodeRle(name, *input, s) : readRle(job.input, s);
+        return describe(name, rle, maskValues(rle));
+    }
+    FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
+    info.storeType = header.StoreType;
+    info.paletteDepth = static_cast<std::uint32_t>(header.PaletteDepth);
+    info.colorCount = header.ColorCount;
+    return info;
 }
 
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const Corvisk::RLEBitmap rle = readRle(job);
+<<<<<<< HEAD
+    const Decoded rle = decodeRle(name, readInput(job.input), s);
+    ConversionReport report{rle.info, name, job.output, {}, {},
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
+=======
+    const Corvisk::RLEBitmap rle = readRle(job.input, s);
     const std::vector<std::uint8_t> mask = maskValues(rle);
     ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
+>>>>>>> main
 
-    PngImage picture = fromHostImage(rle.Image());
-    if (s.teamColor && rle.Mask()) tintByMask(picture, mask, *s.teamColor);
     SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);
-    imageOut.write(naming(report.output, [&] { return writePng(picture); }));
+    imageOut.write(naming(report.output, [&] { return writePng(rle.picture); }));
 
-    const bool wanted = rle.Mask() && !s.noMask && !s.teamColor &&
-                        (report.rle.hasTeamColor || s.maskFile == MaskFile::Always);
+    const bool maskPlane = rle.info.hasMask && !s.noMask && !s.teamColor;
+    const bool wanted = maskPlane && (rle.info.hasTeamColor || s.maskFile == MaskFile::Always);
     const std::string maskTarget = s.maskOutput.value_or(job.maskOutput);
     std::optional<SafeOutput> maskOut;
     if (wanted && maskTarget.empty()) {
@@ -201,10 +295,14 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
         maskOut.emplace(maskTarget, s.force, temporaries);
-        PngImage plane = fromHostMask(*rle.Mask());
+        PngImage plane;
+        plane.width = rle.picture.width;
+        plane.height = rle.picture.height;
+        plane.layout = PngImage::Layout::Grey;
+        plane.pixels = rle.mask;
         maskOut->write(naming(maskTarget, [&] { return writePng(plane); }));
         report.maskOutput = outputName(*maskOut);
-    } else if (rle.Mask() && !s.noMask && !s.teamColor) {
+    } else if (maskPlane) {
         note(progress, s, name + ": no pixel has a team-colour value, so no mask file (--mask always)");
     }
     imageOut.commit();
@@ -215,7 +313,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
 ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const PngImage image = readPngInput(job.input);
+    const PngImage image = readPngInput(job.input, s);
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
     warnAboutLosses(image, mask != nullptr, name, s, progress);
@@ -254,7 +352,7 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
     const std::string& target = s.inputs.at(1);
     const Corvisk::RLEBitmap rle =
-        naming(in, [&] { return Corvisk::Vantrel::ReadRLE(in, readInput(in)); });
+        readRle(in, s);
     SafeOutput out(target, true, temporaries);
     PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));

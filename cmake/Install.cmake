@@ -23,7 +23,10 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/RLEErrorKind.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEException.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEExportOptions.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEInfo.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLELimits.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteDepth.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEPixelLayout.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEType.h
         ${PROJECT_SOURCE_DIR}/src/api/Vantrel.h
         DESTINATION ${VANTREL_INSTALL_INCLUDEDIR}/api)

@@ -10,6 +10,7 @@
 #include <exception>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "rle/Format.h"
 #include "rle/Reader.h"
@@ -55,14 +56,43 @@ void checkShape(const RLE::Bitmap& image, const std::uint8_t* header) {
     static_cast<void>(sum);
 }
 
+// The probe agrees with the read, and decoding into caller memory with a
+// padded stride in the RGBA layout gives the record's pixels reordered.
+void checkOtherEntries(const RLE::Bitmap& image, std::span<const std::uint8_t> file) {
+    const RLE::HeaderInfo info = RLE::Reader(std::string(name)).probe(file);
+    if (info.width != image.width || info.height != image.height || info.description != image.description ||
+        info.hasMask != image.hasMask())
+        finding("the probe disagrees with the read");
+    if (std::uint64_t{image.width} * image.height > (1u << 20)) return;
+    const std::size_t stride = std::size_t{image.width} * 4 + 4;
+    std::vector<std::uint8_t> pixels(stride * image.height, 0xA5), mask(std::size_t{image.width} * image.height);
+    RLE::Reader(std::string(name)).readInto(file, {RLE::PixelLayout::Rgba8, pixels.data(), stride, mask.data(), image.width});
+    for (std::size_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* got = pixels.data() + y * stride;
+        const std::uint8_t* want = image.data.get() + y * image.width * 4;
+        for (std::size_t x = 0; x < image.width; ++x)
+            if (got[4 * x] != want[4 * x + 2] || got[4 * x + 1] != want[4 * x + 1] ||
+                got[4 * x + 2] != want[4 * x] || got[4 * x + 3] != want[4 * x + 3])
+                finding("the RGBA decode differs from the record");
+        if (std::memcmp(got + image.width * 4, "\xA5\xA5\xA5\xA5", 4) != 0) finding("row padding written");
+        if (image.hasMask() &&
+            std::memcmp(mask.data() + y * image.width, image.maskData.get() + y * std::size_t(image.maskStride),
+                        image.width) != 0)
+            finding("the mask decoded into memory differs from the record");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     try {
-        auto image = RLE::Reader(std::string(name)).read(std::span<const std::uint8_t>(bytes, size));
+        const std::span<const std::uint8_t> file(bytes, size);
+        // The limit keeps a header's promise of gigabytes from exhausting the fuzzer's memory.
+        auto image = RLE::Reader(std::string(name)).read(file, RLE::Limits{std::uint64_t{1} << 26, 0});
         if (!image) finding("null record");
         if (size < RLE::Format::headerSize) finding("a file shorter than the header was accepted");
         checkShape(*image, bytes);
+        checkOtherEntries(*image, file);
     } catch (const std::exception& e) {
         const std::string_view message = e.what();
         if (message.substr(0, name.size() + 2) != std::string(name) + ": " || message.size() == name.size() + 2)

@@ -5,6 +5,8 @@
 #include "api/HostView.h"
 #include "api/TranslateErrors.h"
 #include "image/Bitmap.h"
+#include "host/ArgumentException.h"
+#include "rle/FileInput.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"
 
@@ -30,6 +32,71 @@ RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path) {
 
 RLEBitmap Vantrel::ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes) {
     return translateErrors([&] { return RLEBitmap(RLE::Reader(name).read(bytes)); });
+}
+
+namespace {
+
+RLE::Limits coreLimits(const RLELimits& limits) { return {limits.MaxPixels, limits.MaxInputBytes}; }
+
+RLEInfo publicInfo(const RLE::HeaderInfo& header) {
+    RLEInfo info;
+    info.Width = header.width;
+    info.Height = header.height;
+    info.StoreType = header.storeType;
+    info.Description = header.description;
+    info.PaletteDepth = header.paletteDepth;
+    info.ColorCount = header.colorCount;
+    for (const RLE::Color& entry : header.palette) info.Palette.push_back(entry.argb());
+    info.HasMask = header.hasMask;
+    return info;
+}
+
+RLE::PixelLayout coreLayout(RLEPixelLayout layout) {
+    switch (layout) {
+        case RLEPixelLayout::Bgra8: return RLE::PixelLayout::Bgra8;
+        case RLEPixelLayout::Rgba8: return RLE::PixelLayout::Rgba8;
+        case RLEPixelLayout::IndexedAlpha8: return RLE::PixelLayout::IndexedAlpha8;
+    }
+    throw Host::ArgumentException("Unknown pixel layout.");
+}
+
+}  // namespace
+
+RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path, const RLELimits& limits) {
+    return translateErrors([&] { return RLEBitmap(RLE::Reader(path.string()).read(coreLimits(limits))); });
+}
+
+RLEBitmap Vantrel::ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes,
+                           const RLELimits& limits) {
+    return translateErrors([&] { return RLEBitmap(RLE::Reader(name).read(bytes, coreLimits(limits))); });
+}
+
+RLEInfo Vantrel::ProbeRLE(const std::filesystem::path& path) {
+    return translateErrors([&] { return publicInfo(RLE::Reader(path.string()).probe()); });
+}
+
+RLEInfo Vantrel::ProbeRLE(const std::string& name, std::span<const std::uint8_t> bytes) {
+    return translateErrors([&] { return publicInfo(RLE::Reader(name).probe(bytes)); });
+}
+
+RLEInfo Vantrel::DecodeRLE(const std::string& name, std::span<const std::uint8_t> bytes,
+                           RLEPixelLayout layout, std::uint8_t* pixels, std::size_t stride,
+                           std::uint8_t* mask, std::size_t maskStride, const RLELimits& limits) {
+    return translateErrors([&] {
+        const RLE::DecodeTarget target{coreLayout(layout), pixels, stride, mask, maskStride};
+        return publicInfo(RLE::Reader(name).readInto(bytes, target, coreLimits(limits)));
+    });
+}
+
+std::vector<std::uint8_t> Vantrel::ReadFileContent(const std::filesystem::path& path,
+                                                   std::uint64_t maxBytes) {
+    return translateErrors([&] {
+        try {
+            return RLE::readWholeFile(path.string(), maxBytes);
+        } catch (const RLE::Error& e) {
+            throw e.named(path.string());
+        }
+    });
 }
 
 void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,

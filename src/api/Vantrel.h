@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <vector>
+
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEInfo.h"
+#include "api/RLELimits.h"
+#include "api/RLEPixelLayout.h"
 #include "host/Bitmap.h"
 #include "host/Export.h"
 
@@ -27,6 +32,30 @@ public:
     // Decodes the bytes of an RLE file the caller already holds; name stands
     // for the file in messages.
     static RLEBitmap ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes);
+    // The same, refusing files beyond the limits before allocating pixels.
+    static RLEBitmap ReadRLE(const std::filesystem::path& path, const RLELimits& limits);
+    static RLEBitmap ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes,
+                             const RLELimits& limits);
+
+    // What the header and palette block say, without decoding pixels: from
+    // the file, of which no more is read than they take, or from bytes that
+    // hold at least them (1048 bytes always suffice).
+    static RLEInfo ProbeRLE(const std::filesystem::path& path);
+    static RLEInfo ProbeRLE(const std::string& name, std::span<const std::uint8_t> bytes);
+
+    // Decodes into caller memory: pixels holds Height rows of stride bytes in
+    // the layout; mask (may be null) Height rows of maskStride bytes, written
+    // only when the file has a mask. Only the first Width pixels of a row are
+    // written. Probe first for the size.
+    static RLEInfo DecodeRLE(const std::string& name, std::span<const std::uint8_t> bytes,
+                             RLEPixelLayout layout, std::uint8_t* pixels, std::size_t stride,
+                             std::uint8_t* mask, std::size_t maskStride, const RLELimits& limits = {});
+
+    // The whole content of a file in as few reads as its size allows (the
+    // reads of ReadRLE); maxBytes (0: none) refuses a larger file unread.
+    // Fails with an RLEException of kind Io or LimitExceeded naming the path.
+    static std::vector<std::uint8_t> ReadFileContent(const std::filesystem::path& path,
+                                                     std::uint64_t maxBytes = 0);
 
     // Writes bitmap (Format32bppArgb or Format8bppIndexed) and an optional
     // Format8bppIndexed mask of at least the bitmap's size, whose pixel bytes

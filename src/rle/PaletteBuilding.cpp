@@ -32,6 +32,7 @@ PaletteSource Writer::createPalette() const {
     switch (options.palette) {
     case PaletteMode::Kept: return KeptPalette(view);
     case PaletteMode::Octree: return OctreePalette(build(std::make_unique<Octree>(view.hasMask())));
+    case PaletteMode::Quantize:  // quantize() has made the image indexed, kept as it is
     case PaletteMode::Exact: break;
     }
     return ExactPalette(build(std::make_unique<ColorPicker>()));

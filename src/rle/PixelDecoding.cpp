@@ -1,23 +1,31 @@
-// Decoding of the rows of an RLE file into 32-bit pixels and a mask plane.
+// Decoding of the rows of an RLE file into pixels of a chosen layout and a
+// mask plane.
 //
-// The per-pixel decoder is chosen once per file from a table, and the row loop
-// is instantiated for each decoder, so decoding a pixel run is one tight loop
-// with no branch on the store type. A run whose bytes are all present is
-// decoded without per-byte bounds checks; only a run cut off by the end of
-// the file takes the checked path.
+// Each store type is one struct of data (what a stored pixel holds, what its
+// flagged pixels add); the row loop is instantiated for each store type,
+// layout and mask choice, so decoding a pixel run is one tight loop with no
+// branch on any of them. A run whose bytes are all present is decoded without
+// per-byte bounds checks; only a run cut off by the end of the file, or one of
+// a paletted file without its full palette, takes the checked path.
 //
-// The buffers are zeroed in blocks of rows just before those rows are decoded
-// (so they are still in the cache), which is what transparent pixels and their
-// mask bytes decode to, so a transparent run only moves the output on. A run works
-// on local copies of the input and output pointers, which the compiler keeps
-// in registers, and stores each pixel as one 32-bit value; the per-pixel
-// decoders are forced inline so that each run loop is compiled as a whole.
+// The palette is turned once per file into a table of finished pixels in the
+// wanted layout, opacity 255 included, so an unflagged paletted pixel is one
+// load and one store. When no entry carries a team colour the mask plane is
+// all zeros and only cleared, not stored pixel by pixel.
+//
+// The rows are zeroed in blocks just before they are decoded (so they are
+// still in the cache), which is what transparent pixels and their mask bytes
+// decode to, so a transparent run only moves the output on.
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rle/ByteCursor.h"
 #include "rle/Error.h"
@@ -35,40 +43,14 @@ constexpr std::array<std::uint8_t, size> tableOf() {
     return t;
 }
 
-constexpr auto expand5Table = tableOf<32, Format::expand5>();
-
-// The palette as the decoders see it. Read as one little-endian number, an
-// entry holds blue, green and red where a pixel holds them, and its team colour
-// where a pixel holds its alpha.
-struct DecodePalette {
-    const Color* entries;
-    std::uint32_t size;
-};
-
-// Where a run reads and writes; the pointers advance pixel by pixel.
-struct Cursor {
-    const std::uint8_t* src;  // next stored byte
-    std::uint8_t* pixel;      // next pixel of the pixel buffer
-    std::uint8_t* mask;       // next byte of the mask row (paletted types)
-};
-
-[[gnu::always_inline]] inline void storePixel(Cursor& c, std::uint32_t bgr, std::uint32_t alpha) {
-    const std::uint32_t value = bgr | alpha << 24;  // little-endian: blue, green, red, alpha
-    std::memcpy(c.pixel, &value, 4);
-    c.pixel += 4;
+// Opacity and shadow bytes to opacities, for every byte value, so that a run
+// can be decoded before its bytes are validated (invalid ones give 0 here).
+constexpr std::uint32_t opacityOf(std::uint32_t a) { return a < Format::opacityByteLimit ? Format::expand5(a) : 0; }
+constexpr std::uint32_t shadowOpacityOf(std::uint32_t s) {
+    return s >= Format::minShadowByte && s <= Format::maxShadowByte ? Format::shadowToOpacity(s) : 0;
 }
-
-// Only checked pixels verify the index: the unchecked path runs with a full
-// palette of 256 entries, where every index byte is valid.
-template <bool checked>
-[[gnu::always_inline]] inline void storeEntry(Cursor& c, DecodePalette p, std::uint8_t index,
-                                              std::uint32_t alpha) {
-    if (checked && index >= p.size) throw Error(ErrorKind::InvalidFile, "Palette index out of range.");
-    std::uint32_t entry;
-    std::memcpy(&entry, &p.entries[index], 4);
-    *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
-    storePixel(c, entry & 0xFFFFFF, alpha);
-}
+constexpr auto opacityTable = tableOf<256, opacityOf>();
+constexpr auto shadowTable = tableOf<256, shadowOpacityOf>();
 
 // Every RGB565 value with its blue, green and red expanded to 8 bits, in place
 // within a pixel: one lookup per pixel instead of three (256 KiB). A plain
@@ -86,138 +68,209 @@ constexpr Rgb565Table rgb565Table = [] {
     return t;
 }();
 
-[[gnu::always_inline]] inline void store565(Cursor& c, std::uint32_t alpha) {
-    const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
-    c.src += 2;
-    storePixel(c, rgb565Table.bgr[v], alpha);
+// What a stored pixel holds, and what a flagged pixel holds before it.
+enum class Sample { Index, Rgb565, Shadow };
+enum class FlaggedOpacity { None, OpacityByte, ShadowByte };
+
+constexpr std::size_t sampleBytes(Sample s) {
+    return s == Sample::Index ? 1 : s == Sample::Rgb565 ? 2 : 0;
 }
 
-template <bool flagged>
-[[gnu::always_inline]] inline void refuseFlag() {
-    if (flagged) throw Error(ErrorKind::InvalidFile, "Unexpected alpha value.");
-}
-
-[[gnu::always_inline]] inline std::uint32_t readOpacityByte(Cursor& c) {
-    const std::uint8_t a = *c.src++;
-    if (a >= Format::opacityByteLimit) throw Error(ErrorKind::InvalidFile, "Alpha too high.");
-    return expand5Table[a];
-}
-
-// The per-pixel decoders, one per store type: what a stored pixel's bytes
-// are in an unflagged and a flagged run, and what they decode to. Whether
-// counts carry the alpha flag and whether pixels index a palette come from
-// the store type table.
-struct PalettedPixel {  // store type 1
-    static constexpr std::uint32_t storeType = 1;
-    static constexpr std::size_t plainBytes = 1, flaggedBytes = 1;
-    template <bool flagged, bool checked>
-    static void decode(Cursor& c, DecodePalette p) {
-        refuseFlag<flagged>();
-        storeEntry<checked>(c, p, *c.src++, 255);
-    }
+// The store types as the decoder sees them. Whether counts carry the alpha
+// flag and whether pixels index a palette are those of the store type table.
+template <std::uint32_t storeId, Sample storeSample, FlaggedOpacity opacity>
+struct StorePixel {
+    static constexpr std::uint32_t id = storeId;
+    static constexpr Sample sample = storeSample;
+    static constexpr FlaggedOpacity flaggedOpacity = opacity;
+    static constexpr bool alphaFlag = Format::findStoreType(storeId)->alphaFlag;
+    static constexpr bool paletted = Format::findStoreType(storeId)->paletted;
+    static constexpr std::size_t plainBytes = sampleBytes(storeSample);
+    static constexpr std::size_t flaggedBytes = plainBytes + (opacity != FlaggedOpacity::None);
+    static constexpr std::uint32_t plainAlpha = storeSample == Sample::Shadow ? Format::shadowOpacity : 255;
 };
 
-struct PalettedAlphaPixel {  // store type 9
-    static constexpr std::uint32_t storeType = 9;
-    static constexpr std::size_t plainBytes = 1, flaggedBytes = 2;
-    template <bool flagged, bool checked>
-    static void decode(Cursor& c, DecodePalette p) {
-        const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
-        storeEntry<checked>(c, p, *c.src++, alpha);
-    }
-};
+struct Type1Pixel : StorePixel<1, Sample::Index, FlaggedOpacity::None> {};
+struct Type3Pixel : StorePixel<3, Sample::Rgb565, FlaggedOpacity::None> {};
+struct Type6Pixel : StorePixel<6, Sample::Shadow, FlaggedOpacity::None> {};
+struct Type7Pixel : StorePixel<7, Sample::Shadow, FlaggedOpacity::ShadowByte> {};
+struct Type8Pixel : StorePixel<8, Sample::Rgb565, FlaggedOpacity::OpacityByte> {};
+struct Type9Pixel : StorePixel<9, Sample::Index, FlaggedOpacity::OpacityByte> {};
 
-struct Rgb565Pixel {  // store type 3
-    static constexpr std::uint32_t storeType = 3;
-    static constexpr std::size_t plainBytes = 2, flaggedBytes = 2;
-    template <bool flagged, bool>
-    static void decode(Cursor& c, DecodePalette) {
-        refuseFlag<flagged>();
-        store565(c, 255);
-    }
-};
-
-struct Rgb565AlphaPixel {  // store type 8
-    static constexpr std::uint32_t storeType = 8;
-    static constexpr std::size_t plainBytes = 2, flaggedBytes = 3;
-    template <bool flagged, bool>
-    static void decode(Cursor& c, DecodePalette) {
-        const std::uint32_t alpha = flagged ? readOpacityByte(c) : 255;
-        store565(c, alpha);
-    }
-};
-
-struct ShadowPixel {  // store type 6
-    static constexpr std::uint32_t storeType = 6;
-    static constexpr std::size_t plainBytes = 0, flaggedBytes = 0;
-    template <bool flagged, bool>
-    static void decode(Cursor& c, DecodePalette) {
-        refuseFlag<flagged>();
-        storePixel(c, 0, Format::shadowOpacity);
-    }
-};
-
-struct ShadowAlphaPixel {  // store type 7
-    static constexpr std::uint32_t storeType = 7;
-    static constexpr std::size_t plainBytes = 0, flaggedBytes = 1;
-    template <bool flagged, bool>
-    static void decode(Cursor& c, DecodePalette) {
-        std::uint32_t alpha = Format::shadowOpacity;
-        if (flagged) {
-            const std::uint8_t shadow = *c.src++;
-            if (shadow < Format::minShadowByte) throw Error(ErrorKind::InvalidFile, "Alpha too low.");
-            if (shadow > Format::maxShadowByte) throw Error(ErrorKind::InvalidFile, "Alpha too high.");
-            alpha = Format::shadowToOpacity(shadow);
-        }
-        storePixel(c, 0, alpha);
-    }
-};
-
-struct Geometry {
-    std::uint32_t width, height, maskStride;
-};
-
+// A flag only means something where a flagged pixel has an opacity; indices
+// are what the paletted store types are.
 template <typename Pixel>
-constexpr const Format::StoreType& storeTypeOf() {
-    return *Format::findStoreType(Pixel::storeType);
+constexpr bool consistent() {
+    for (const Format::StoreType& type : Format::storeTypes)
+        if (type.id == Pixel::id)
+            return type.alphaFlag == (Pixel::flaggedOpacity != FlaggedOpacity::None) &&
+                   type.paletted == (Pixel::sample == Sample::Index);
+    return false;
+}
+static_assert(consistent<Type1Pixel>() && consistent<Type3Pixel>() && consistent<Type6Pixel>() &&
+              consistent<Type7Pixel>() && consistent<Type8Pixel>() && consistent<Type9Pixel>());
+
+// The output layouts: how a colour (blue, green, red in the low three bytes of
+// a little-endian number) and an opacity become a stored pixel.
+struct Bgra {
+    static constexpr std::size_t bytes = 4;
+    static std::uint32_t color(std::uint32_t bgr) { return bgr; }
+};
+struct Rgba {
+    static constexpr std::size_t bytes = 4;
+    static std::uint32_t color(std::uint32_t bgr) { return __builtin_bswap32(bgr) >> 8; }
+};
+struct IndexAlpha {
+    static constexpr std::size_t bytes = 2;
+};
+
+// The palette of one file in the wanted layout.
+// Each entry holds the colour where the layout's pixel holds it and the team
+// colour in the top byte: the palette itself for BGRA, a reordered copy for
+// RGBA. A pixel is the entry with its top byte replaced by the opacity.
+struct Tables {
+    const std::uint8_t* entries = nullptr;  // 4 bytes each
+    std::uint32_t size = 0;
+
+    std::uint32_t entry(std::uint32_t index) const {
+        std::uint32_t value;
+        std::memcpy(&value, entries + 4 * index, 4);
+        return value;
+    }
+    std::array<std::uint32_t, 256> reordered;  // RGBA only
+};
+
+// Where a run reads and writes; the pointers advance pixel by pixel.
+struct Cursor {
+    const std::uint8_t* src;  // next stored byte
+    std::uint8_t* pixel;      // next pixel
+    std::uint8_t* mask;       // next mask byte (paletted types with a mask)
+};
+
+[[noreturn]] [[gnu::noinline]] void fail(ErrorKind kind, const char* message) {
+    throw Error(kind, message);
+}
+[[noreturn]] void failEndOfFile() { fail(ErrorKind::Truncated, "Unexpected end of file."); }
+
+// The opacity of a flagged pixel from its first byte.
+template <FlaggedOpacity opacity>
+[[gnu::always_inline]] inline std::uint32_t flaggedAlpha(std::uint8_t byte) {
+    if constexpr (opacity == FlaggedOpacity::OpacityByte) {
+        if (byte >= Format::opacityByteLimit) fail(ErrorKind::InvalidFile, "Alpha too high.");
+        return opacityTable[byte];
+    } else {
+        if (byte < Format::minShadowByte) fail(ErrorKind::InvalidFile, "Alpha too low.");
+        if (byte > Format::maxShadowByte) fail(ErrorKind::InvalidFile, "Alpha too high.");
+        return shadowTable[byte];
+    }
 }
 
-// Decodes n pixels of one run whose bytes are all present from a full
-// palette; the flag is a constant here, so the decoder's branch on it folds away.
-template <typename Pixel, bool flagged>
-void decodeWholeRun(Cursor& c, DecodePalette palette, std::uint32_t n) {
-    for (std::uint32_t i = 0; i < n; ++i) Pixel::template decode<flagged, false>(c, palette);
+// The unchecked path validates a run's opacity bytes once, after the run:
+// each byte is folded into one value that is out of range when any byte is.
+template <FlaggedOpacity opacity>
+[[gnu::always_inline]] inline void foldOpacityByte(std::uint32_t& folded, std::uint8_t byte) {
+    if constexpr (opacity == FlaggedOpacity::OpacityByte)
+        folded |= byte;  // valid below 32
+    else
+        folded |= static_cast<std::uint8_t>(byte - Format::minShadowByte);  // valid up to 15
 }
 
-[[noreturn]] void failEndOfFile() { throw Error(ErrorKind::Truncated, "Unexpected end of file."); }
+template <FlaggedOpacity opacity>
+constexpr bool validFold(std::uint32_t folded) {
+    if constexpr (opacity == FlaggedOpacity::OpacityByte) return folded < Format::opacityByteLimit;
+    return folded <= std::uint32_t{Format::maxShadowByte - Format::minShadowByte};
+}
+
+template <typename Layout>
+[[gnu::always_inline]] inline void store(Cursor& c, std::uint32_t value) {
+    if constexpr (Layout::bytes == 4) {
+        std::memcpy(c.pixel, &value, 4);
+    } else {
+        const auto v = static_cast<std::uint16_t>(value);
+        std::memcpy(c.pixel, &v, 2);
+    }
+    c.pixel += Layout::bytes;
+}
+
+// Decodes one stored pixel. Only checked pixels verify the index: the
+// unchecked path runs with a full palette of 256 entries, where every index
+// byte is valid.
+template <typename Pixel, typename Layout, bool withMask, bool flagged, bool checked>
+[[gnu::always_inline]] inline void decodePixel(Cursor& c, const Tables& t, std::uint32_t& folded) {
+    std::uint32_t alpha = Pixel::plainAlpha;
+    if constexpr (flagged) {
+        if constexpr (Pixel::flaggedOpacity == FlaggedOpacity::None) {
+            fail(ErrorKind::InvalidFile, "Unexpected alpha value.");
+        } else if constexpr (checked) {
+            alpha = flaggedAlpha<Pixel::flaggedOpacity>(*c.src++);
+        } else {
+            foldOpacityByte<Pixel::flaggedOpacity>(folded, *c.src);
+            alpha = (Pixel::flaggedOpacity == FlaggedOpacity::OpacityByte ? opacityTable : shadowTable)[*c.src++];
+        }
+    }
+    if constexpr (Pixel::sample == Sample::Index) {
+        const std::uint8_t index = *c.src++;
+        if (checked && index >= t.size) fail(ErrorKind::InvalidFile, "Palette index out of range.");
+        const std::uint32_t entry = Layout::bytes == 2 && !withMask ? 0 : t.entry(index);
+        if constexpr (withMask) *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
+        if constexpr (Layout::bytes == 2)
+            store<Layout>(c, index | alpha << 8);
+        else if constexpr (flagged)
+            store<Layout>(c, (entry & 0xFFFFFF) | alpha << 24);
+        else
+            store<Layout>(c, entry | 0xFF000000u);
+    } else if constexpr (Pixel::sample == Sample::Rgb565) {
+        const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
+        c.src += 2;
+        store<Layout>(c, Layout::color(rgb565Table.bgr[v]) | alpha << 24);
+    } else {
+        store<Layout>(c, alpha << 24);
+    }
+}
 
 // A run cut off by the end of the file, or one of a paletted file whose
 // palette is not full: every pixel is checked, so a bad byte before the cut
-// is reported rather than the end of the file. The cursor comes in as its
-// three pointers and goes out as the result, so that the caller's cursor never
-// needs an address and stays in registers.
-template <typename Pixel, bool flagged>
-[[gnu::noinline]] Cursor decodeCheckedRun(const std::uint8_t* src, std::uint8_t* pixel, std::uint8_t* mask,
-                                          DecodePalette palette, std::uint32_t n,
+// is reported rather than the end of the file, and a flagged pixel's opacity
+// byte, which comes first, before the end of the file inside that pixel. The
+// cursor goes in and out by value so that the caller's stays in registers.
+template <typename Pixel, typename Layout, bool withMask, bool flagged>
+[[gnu::noinline]] Cursor decodeCheckedRun(Cursor c, const Tables& t, std::uint32_t n,
                                           const std::uint8_t* end) {
     constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
-    Cursor c{src, pixel, mask};
+    std::uint32_t unused = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
+        if constexpr (flagged && Pixel::flaggedOpacity != FlaggedOpacity::None)
+            if (c.src != end) flaggedAlpha<Pixel::flaggedOpacity>(*c.src);
         if (static_cast<std::size_t>(end - c.src) < pixelBytes) failEndOfFile();
-        Pixel::template decode<flagged, true>(c, palette);
+        decodePixel<Pixel, Layout, withMask, flagged, true>(c, t, unused);
     }
     return c;
 }
 
-template <typename Pixel, bool flagged>
-[[gnu::always_inline]] inline void decodeRun(Cursor& c, DecodePalette palette, std::uint32_t n,
+// A run whose bytes are all present, from a full palette. Its opacity bytes
+// are checked once at the end; when one is invalid the run is decoded again
+// on the checked path, which reports the first bad byte.
+template <typename Pixel, typename Layout, bool withMask, bool flagged>
+[[gnu::always_inline]] inline void decodeWholeRun(Cursor& c, const Tables& t, std::uint32_t n,
+                                                  const std::uint8_t* end) {
+    const Cursor start = c;
+    std::uint32_t folded = 0;
+
+    for (std::uint32_t i = 0; i < n; ++i) decodePixel<Pixel, Layout, withMask, flagged, false>(c, t, folded);
+    if constexpr (flagged && Pixel::flaggedOpacity != FlaggedOpacity::None)
+        if (!validFold<Pixel::flaggedOpacity>(folded)) [[unlikely]]
+            c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(start, t, n, end);
+}
+
+template <typename Pixel, typename Layout, bool withMask, bool flagged>
+[[gnu::always_inline]] inline void decodeRun(Cursor& c, const Tables& t, std::uint32_t n,
                                              const std::uint8_t* end) {
     constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
-    const bool fullPalette = !storeTypeOf<Pixel>().paletted || palette.size >= 256;
-    if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src))
-        decodeWholeRun<Pixel, flagged>(c, palette, n);
+    const bool fullPalette = !Pixel::paletted || t.size >= 256;
+    if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src)) [[likely]]
+        decodeWholeRun<Pixel, Layout, withMask, flagged>(c, t, n, end);
     else
-        c = decodeCheckedRun<Pixel, flagged>(c.src, c.pixel, c.mask, palette, n, end);
+        c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(c, t, n, end);
 }
 
 [[gnu::always_inline]] inline std::uint8_t nextByte(const std::uint8_t*& src, const std::uint8_t* end) {
@@ -231,86 +284,187 @@ template <typename Pixel, bool flagged>
 [[gnu::noinline]] const std::uint8_t* skipToRow(const std::uint8_t* src, const std::uint8_t* end,
                                                 const std::uint8_t* file, std::uint32_t rowStart) {
     if (rowStart != static_cast<std::size_t>(src - file) + 1 || nextByte(src, end) != 0)
-        throw Error(ErrorKind::InvalidFile, "Skipping data!");
+        fail(ErrorKind::InvalidFile, "Skipping data!");
     return src;
 }
 
-struct Output {
-    std::uint8_t* pixels;
-    std::uint8_t* mask;  // null for the store types without a mask
+// The memory rows are decoded into, and how much of each row is cleared.
+struct Plane {
+    std::uint8_t* first = nullptr;  // null: not written
+    std::size_t stride = 0;
+    std::size_t rowBytes = 0;
 };
 
-// Zeroes the rows from `row` on that fill about 32 KiB of pixels (at least one
-// row) and returns the first row not zeroed: few enough calls for small
-// images, and blocks that are still in the cache when they are decoded.
-std::uint32_t zeroRows(Output buffers, const Geometry& g, std::uint32_t row) {
-    constexpr std::size_t blockBytes = 32 * 1024;
-    const std::size_t rowBytes = std::size_t{g.width} * 4;
-    const std::uint32_t rows = static_cast<std::uint32_t>(
-        std::min<std::size_t>(g.height - row, std::max<std::size_t>(1, blockBytes / std::max<std::size_t>(rowBytes, 1))));
-    std::memset(buffers.pixels + row * rowBytes, 0, rows * rowBytes);
-    if (buffers.mask) std::memset(buffers.mask + std::size_t{row} * g.maskStride, 0, std::size_t{rows} * g.maskStride);
-    return row + rows;
+void zero(const Plane& plane, std::uint32_t rows) {
+    if (!plane.first) return;
+    if (plane.stride == plane.rowBytes) {
+        std::memset(plane.first, 0, rows * plane.rowBytes);
+    } else {
+        for (std::uint32_t r = 0; r < rows; ++r) std::memset(plane.first + r * plane.stride, 0, plane.rowBytes);
+    }
 }
+
+// Copies n bytes to memory that is not read again soon, past the caches:
+// the stores need not first fetch the lines they fill, which halves the
+// memory traffic of a large image.
+void streamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+#if defined(__SSE2__)
+    const std::size_t head = std::min(n, static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(to) & 15));
+    std::memcpy(to, from, head);
+    to += head, from += head, n -= head;
+    for (; n >= 16; n -= 16, to += 16, from += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#endif
+    std::memcpy(to, from, n);
+}
+
+struct Output {
+    std::uint32_t width, height;
+    Plane pixels;
+    Plane mask;  // first is null when the mask plane is not wanted
+    // Rows decoded at a time: about 32 KiB of pixels (at least one row), few
+    // enough zeroing calls for small images and blocks still in the cache
+    // when they are decoded.
+    std::uint32_t blockRows;
+    // For a large image, cache-resident rows (blockRows of each plane) that
+    // blocks are decoded into and then streamed out; null otherwise.
+    std::uint8_t* stagedPixels = nullptr;
+    std::uint8_t* stagedMask = nullptr;
+};
+
+// The planes the rows from `first` on are decoded into.
+std::pair<Plane, Plane> blockPlanes(const Output& out, std::uint32_t first) {
+    if (out.stagedPixels)
+        return {Plane{out.stagedPixels, out.pixels.rowBytes, out.pixels.rowBytes},
+                Plane{out.mask.first ? out.stagedMask : nullptr, out.mask.rowBytes, out.mask.rowBytes}};
+    return {Plane{out.pixels.first + first * out.pixels.stride, out.pixels.stride, out.pixels.rowBytes},
+            Plane{out.mask.first ? out.mask.first + first * out.mask.stride : nullptr, out.mask.stride,
+                  out.mask.rowBytes}};
+}
+
+void streamOut(const Plane& staged, const Plane& target, std::uint32_t first, std::uint32_t rows) {
+    if (!staged.first) return;
+    for (std::uint32_t r = 0; r < rows; ++r)
+        streamCopy(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
+}
+
+// Orders the streaming stores before whatever the caller does next.
+struct StreamFence {
+    bool active;
+    ~StreamFence() {
+#if defined(__SSE2__)
+        if (active) _mm_sfence();
+#endif
+    }
+};
 
 // The rows are decoded from raw pointers into the input, checked against its
 // end, rather than through the cursor, so that the loop state stays in
-// registers; the cursor is moved past the rows at the end.
-template <typename Pixel>
-void decodeRows(DecodePalette palette, ByteCursor& in, const Geometry& g,
-                const std::vector<std::uint32_t>& rowStarts, Output buffers) {
-    constexpr bool alphaFlag = storeTypeOf<Pixel>().alphaFlag;
-    constexpr bool paletted = storeTypeOf<Pixel>().paletted;
+// registers; the cursor is moved past the rows at the end. While the input
+// left holds the largest pair of runs a row can have, the pair is decoded
+// without any further bounds check.
+template <typename Pixel, typename Layout, bool withMask>
+void decodeRows(const Tables& tables, ByteCursor& in, const std::vector<std::uint32_t>& rowStarts,
+                const Output& out) {
+    constexpr std::size_t largestRun = Pixel::alphaFlag ? 127 : 255;
+    constexpr std::size_t largestPair = 2 + largestRun * Pixel::flaggedBytes;
+    const bool fullPalette = !Pixel::paletted || tables.size >= 256;
     const std::uint8_t* const begin = in.current();
     const std::uint8_t* const file = begin - in.position();
     const std::uint8_t* const end = begin + in.remaining();
-    const std::uint32_t width = g.width;
-    Cursor c{begin, buffers.pixels, nullptr};
-    std::uint32_t zeroedRows = 0;
-    for (std::uint32_t row = 0; row < g.height; ++row) {
-        if (static_cast<std::size_t>(c.src - file) != rowStarts[row]) [[unlikely]]
-            c.src = skipToRow(c.src, end, file, rowStarts[row]);
-        if (row == zeroedRows) zeroedRows = zeroRows(buffers, g, row);
-        if (paletted) c.mask = buffers.mask + std::size_t{row} * g.maskStride;
-        std::uint32_t x = 0;
-        while (x < width) {
-            const std::uint32_t t = nextByte(c.src, end);
-            if (t > width - x) throw Error(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-            // Transparent pixels and their mask bytes are zero already.
-            c.pixel += std::size_t{t} * 4;
-            if (paletted) c.mask += t;
-            x += t;
-            if (x == width) break;
+    const std::uint32_t width = out.width;
+    const StreamFence fence{out.stagedPixels != nullptr};
+    Cursor c{begin, nullptr, nullptr};
+    for (std::uint32_t first = 0; first < out.height; first += out.blockRows) {
+        const std::uint32_t rows = std::min(out.blockRows, out.height - first);
+        const auto [pixels, mask] = blockPlanes(out, first);
+        zero(pixels, rows);
+        zero(mask, rows);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint32_t row = first + r;
+            if (static_cast<std::size_t>(c.src - file) != rowStarts[row]) [[unlikely]]
+                c.src = skipToRow(c.src, end, file, rowStarts[row]);
+            c.pixel = pixels.first + r * pixels.stride;
+            if constexpr (withMask) c.mask = mask.first + r * mask.stride;
+            std::uint32_t x = 0;
+            while (x < width) {
+                const bool unchecked = fullPalette && static_cast<std::size_t>(end - c.src) >= largestPair;
+                const std::uint32_t skip = unchecked ? *c.src++ : nextByte(c.src, end);
+                if (skip > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+                // Transparent pixels and their mask bytes are zero already.
+                c.pixel += std::size_t{skip} * Layout::bytes;
+                if constexpr (withMask) c.mask += skip;
+                x += skip;
+                if (x == width) break;
 
-            const std::uint32_t k = nextByte(c.src, end);
-            const bool flagged = alphaFlag && (k & Format::alphaFlag);
-            const std::uint32_t n = alphaFlag ? k & ~Format::alphaFlag : k;
-            if (n > width - x) throw Error(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-            if (flagged)
-                decodeRun<Pixel, true>(c, palette, n, end);
-            else
-                decodeRun<Pixel, false>(c, palette, n, end);
-            x += n;
+                const std::uint32_t k = unchecked ? *c.src++ : nextByte(c.src, end);
+                const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
+                if (n > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+                const bool flagged = Pixel::alphaFlag && (k & Format::alphaFlag);
+                if (unchecked && flagged)
+                    decodeWholeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
+                else if (unchecked)
+                    decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+                else if (flagged)
+                    decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
+                else
+                    decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+                x += n;
+            }
+        }
+        if (out.stagedPixels) {
+            streamOut(pixels, out.pixels, first, rows);
+            streamOut(mask, out.mask, first, rows);
         }
     }
     in.skip(static_cast<std::size_t>(c.src - begin));
 }
 
-using RowDecoder = void (*)(DecodePalette, ByteCursor&, const Geometry&,
-                            const std::vector<std::uint32_t>&, Output);
+using RowDecoder = void (*)(const Tables&, ByteCursor&, const std::vector<std::uint32_t>&, const Output&);
 
-template <typename... Pixels>
-constexpr std::array<std::pair<std::uint32_t, RowDecoder>, sizeof...(Pixels)> rowDecoders() {
-    return {{{Pixels::storeType, &decodeRows<Pixels>}...}};
+// The row loop for a layout and whether mask bytes are stored per pixel; the
+// indexed layout exists for the paletted store types only (checked before).
+template <typename Pixel>
+RowDecoder rowDecoder(PixelLayout layout, bool withMask) {
+    if constexpr (Pixel::paletted) {
+        if (layout == PixelLayout::IndexedAlpha8)
+            return withMask ? &decodeRows<Pixel, IndexAlpha, true> : &decodeRows<Pixel, IndexAlpha, false>;
+        if (layout == PixelLayout::Rgba8)
+            return withMask ? &decodeRows<Pixel, Rgba, true> : &decodeRows<Pixel, Rgba, false>;
+        return withMask ? &decodeRows<Pixel, Bgra, true> : &decodeRows<Pixel, Bgra, false>;
+    } else {
+        return layout == PixelLayout::Rgba8 ? &decodeRows<Pixel, Rgba, false> : &decodeRows<Pixel, Bgra, false>;
+    }
 }
 
-constexpr auto decoders = rowDecoders<PalettedPixel, Rgb565Pixel, ShadowPixel, ShadowAlphaPixel,
-                                      Rgb565AlphaPixel, PalettedAlphaPixel>();
+using DecoderChoice = RowDecoder (*)(PixelLayout, bool);
 
-RowDecoder findDecoder(std::uint32_t storeType) {
-    for (const auto& [id, rows] : decoders)
-        if (id == storeType) return rows;
-    throw Error(ErrorKind::Unsupported, "Unknown store type.");
+template <typename... Pixels>
+constexpr std::array<std::pair<std::uint32_t, DecoderChoice>, sizeof...(Pixels)> rowDecoders() {
+    return {{{Pixels::id, &rowDecoder<Pixels>}...}};
+}
+
+constexpr auto decoders =
+    rowDecoders<Type1Pixel, Type3Pixel, Type6Pixel, Type7Pixel, Type8Pixel, Type9Pixel>();
+static_assert(decoders.size() == Format::storeTypes.size());
+
+DecoderChoice findDecoder(std::uint32_t storeType) {
+    for (const auto& [id, choice] : decoders)
+        if (id == storeType) return choice;
+    fail(ErrorKind::Unsupported, "Unknown store type.");
+}
+
+// The palette's entries as the layout wants them (see Tables). An RLE::Color
+// read as one little-endian number is already blue, green, red, team colour.
+void prepareTables(Tables& t, const std::vector<Color>& palette, PixelLayout layout) {
+    static_assert(sizeof(Color) == 4);
+    t.size = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));
+    if (t.size == 0) return;
+    t.entries = reinterpret_cast<const std::uint8_t*>(palette.data());
+    if (layout != PixelLayout::Rgba8) return;
+    for (std::uint32_t i = 0; i < t.size; ++i)
+        t.reordered[i] = Rgba::color(t.entry(i) & 0xFFFFFF) | (t.entry(i) & 0xFF000000u);
+    t.entries = reinterpret_cast<const std::uint8_t*>(t.reordered.data());
 }
 
 // The decoder is the first to touch the pixels of a new buffer. With 4 KiB
@@ -332,19 +486,47 @@ unsigned char* newBuffer(std::uint64_t size) {
 
 }  // namespace
 
+void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
+                            const std::vector<std::uint32_t>& rowStarts, const DecodeTarget& target,
+                            std::size_t maskRowBytes) {
+    const Format::StoreType& type = *Format::findStoreType(storeType);
+    Tables tables;
+    if (type.paletted) prepareTables(tables, palette, target.layout);
+    const bool maskWanted = type.paletted && target.mask;
+    // Without a team colour in the palette every mask byte is 0: the plane is
+    // only cleared.
+    std::uint32_t teamBits = 0;
+    for (std::uint32_t i = 0; i < tables.size; ++i) teamBits |= tables.entry(i);
+    const bool teamColors = (teamBits >> 24) != 0;
+    const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
+    constexpr std::size_t blockBytes = 32 * 1024;
+    Output out{width, height, Plane{target.pixels, target.stride, rowBytes},
+               maskWanted ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{},
+               static_cast<std::uint32_t>(std::clamp<std::size_t>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1,
+                                                                  std::max<std::uint32_t>(height, 1)))};
+    // An image well beyond the caches is decoded through a staging block.
+    constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
+    std::vector<std::uint8_t> staging;
+    if (std::uint64_t{rowBytes} * height >= stagingFrom) {
+        staging.resize(out.blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
+        out.stagedPixels = staging.data();
+        out.stagedMask = staging.data() + out.blockRows * rowBytes;
+    }
+    findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rowStarts, out);
+}
+
 std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t storeType,
                                              const std::vector<std::uint32_t>& rowStarts) {
     const Format::StoreType& type = *Format::findStoreType(storeType);
-    const RowDecoder decodeRows = findDecoder(storeType);
     const std::uint32_t maskStride = (width + 3) / 4 * 4;
-    const Geometry geometry{width, height, maskStride};
 
-    // Not zeroed here: decodeRows zeroes the rows when it gets there.
+    // Not zeroed here: the row loop zeroes the rows when it gets there.
     data = auto_array<unsigned char>(newBuffer(std::uint64_t{height} * width * 4));
     if (type.paletted) maskData = auto_array<unsigned char>(newBuffer(std::uint64_t{height} * maskStride));
 
-    decodeRows(DecodePalette{palette.data(), static_cast<std::uint32_t>(palette.size())}, in, geometry,
-               rowStarts, Output{data.get(), type.paletted ? maskData.get() : nullptr});
+    const DecodeTarget target{PixelLayout::Bgra8, data.get(), std::size_t{width} * 4,
+                              type.paletted ? maskData.get() : nullptr, maskStride};
+    decodeRowsInto(in, storeType, rowStarts, target, maskStride);
 
     const std::int32_t stride = static_cast<std::int32_t>(width * 4);
     if (type.paletted)

@@ -1,40 +1,18 @@
 #include "rle/Reader.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "rle/ByteCursor.h"
 #include "rle/Error.h"
+#include "rle/FileInput.h"
 #include "rle/Format.h"
 
 namespace RLE {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Reads the whole file once. The size measured at opening is only a hint:
-// a file that grows or shrinks meanwhile is read up to its end as it is then.
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    struct stat info {};
-    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
-        throw Error(ErrorKind::Io, "Unable to open file.");
-    std::vector<std::uint8_t> bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[1 << 16];
-    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get()))
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file.get())) throw Error(ErrorKind::Io, "Unable to read file.");
-    return bytes;
-}
 
 // Runs work so that every failure leaves as an RLE::Error that names the
 // file: the codec's own failures keep their kind, allocation failures keep
@@ -52,27 +30,125 @@ decltype(auto) naming(const std::string& path, Work&& work) {
     }
 }
 
+void checkInputSize(std::size_t size, const Limits& limits) {
+    if (limits.maxInputBytes != 0 && size > limits.maxInputBytes)
+        throw Error(ErrorKind::LimitExceeded,
+                    "Input exceeds the limit of " + std::to_string(limits.maxInputBytes) + " bytes.");
+}
+
+// The target must hold every row it is given; a mask plane is optional.
+void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint32_t height,
+                 const Format::StoreType& type) {
+    if (target.layout == PixelLayout::IndexedAlpha8 && !type.paletted)
+        throw Error(ErrorKind::Unsupported, "Indexed pixels need a paletted store type.");
+    if (std::uint64_t{width} * height == 0) return;
+    if (!target.pixels) throw Error(ErrorKind::InvalidArgument, "No pixel memory given.");
+    if (target.stride / bytesPerPixel(target.layout) < width)
+        throw Error(ErrorKind::InvalidArgument, "Stride is too short for a row.");
+    if (target.mask && target.maskStride < width)
+        throw Error(ErrorKind::InvalidArgument, "Mask stride is too short for a row.");
+}
+
 }  // namespace
+
+struct Reader::Frame {
+    std::uint32_t storeType;
+    std::uint16_t colorCount;
+    std::uint32_t paletteType;  // 0 without a palette block
+};
 
 Reader::Reader(const std::string& path) : path(path) {}
 
-std::unique_ptr<Bitmap> Reader::read() {
+std::unique_ptr<Bitmap> Reader::read() { return read(Limits{}); }
+
+std::unique_ptr<Bitmap> Reader::read(std::span<const std::uint8_t> bytes) {
+    return read(bytes, Limits{});
+}
+
+std::unique_ptr<Bitmap> Reader::read(const Limits& limits) {
     return naming(path, [&] {
-        std::vector<std::uint8_t> bytes = readWholeFile(path);
-        return decodeFile(bytes);
+        std::vector<std::uint8_t> bytes = readWholeFile(path, limits.maxInputBytes);
+        return decodeFile(bytes, limits);
     });
 }
 
-std::unique_ptr<Bitmap> Reader::read(std::span<const std::uint8_t> bytes) {
-    return naming(path, [&] { return decodeFile(bytes); });
+std::unique_ptr<Bitmap> Reader::read(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    return naming(path, [&] { return decodeFile(bytes, limits); });
 }
 
-std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < Format::headerSize) throw Error(ErrorKind::InvalidFile, "Invalid RLE file.");
-    ByteCursor in(bytes);
+HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
+                            const Limits& limits) {
+    return naming(path, [&] { return decodeInto(bytes, target, limits); });
+}
+
+HeaderInfo Reader::probe(std::span<const std::uint8_t> bytes) {
+    return naming(path, [&] {
+        ByteCursor in(bytes);
+        const Frame frame = readFrame(in, Limits{});
+        return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
+    });
+}
+
+// Reads the header, then exactly the palette block it announces, so that
+// nothing of the row table or the rows is read.
+HeaderInfo Reader::probe() {
+    return naming(path, [&] {
+        FileInput file(path);
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(probeBytes);
+        file.append(bytes, Format::headerSize);
+        if (bytes.size() == Format::headerSize &&
+            (bytes[18] | bytes[19] << 8) == Format::paletteColorCount &&
+            file.append(bytes, 4) == 4) {
+            const std::uint32_t type = bytes[20] | bytes[21] << 8 | bytes[22] << 16 |
+                                       std::uint32_t{bytes[23]} << 24;
+            const std::size_t entrySize = type == Format::paletteType16   ? 2
+                                          : type == Format::paletteType32 ? 4
+                                                                          : 0;
+            file.append(bytes, entrySize * Format::paletteColorCount);
+        }
+        ByteCursor in(bytes);
+        const Frame frame = readFrame(in, Limits{});
+        return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
+    });
+}
+
+Reader::Frame Reader::readFrame(ByteCursor& in, const Limits& limits) {
+    if (in.size() < Format::headerSize) throw Error(ErrorKind::InvalidFile, "Invalid RLE file.");
     auto [storeType, colorCount] = readHeader(in);
-    if (colorCount != 0) readPalette(in, colorCount);
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (limits.maxPixels != 0 && pixels > limits.maxPixels)
+        throw Error(ErrorKind::LimitExceeded,
+                    "Image of " + std::to_string(width) + "x" + std::to_string(height) +
+                        " pixels exceeds the limit of " + std::to_string(limits.maxPixels) +
+                        " pixels.");
+    const std::uint32_t paletteType = colorCount != 0 ? readPalette(in, colorCount) : 0;
     if (width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
+    return {storeType, colorCount, paletteType};
+}
+
+HeaderInfo Reader::headerInfo(std::uint32_t storeType, std::uint32_t paletteType,
+                              std::uint16_t colorCount) const {
+    HeaderInfo info;
+    info.width = width;
+    info.height = height;
+    info.storeType = storeType;
+    info.description = description;
+    info.paletteType = paletteType;
+    info.paletteDepth = paletteType == Format::paletteType16   ? 16
+                        : paletteType == Format::paletteType32 ? 32
+                                                               : 0;
+    info.colorCount = colorCount;
+    info.palette = palette;
+    // As the record's: a mask stride of 0, for width 0, means no mask.
+    info.hasMask = Format::findStoreType(storeType)->paletted && width != 0;
+    return info;
+}
+
+std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    checkInputSize(bytes.size(), limits);
+    ByteCursor in(bytes);
+    const Frame frame = readFrame(in, limits);
 
     const std::size_t tableStart = in.position();
     std::vector<std::uint32_t> rowStarts =
@@ -81,8 +157,23 @@ std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes) 
     // Every count byte covers at most 255 pixels, so each row needs at least
     // ceil(width / 255) bytes; refuse before allocating for rows that cannot be there.
     const std::uint64_t leastRowBytes = (std::uint64_t{width} + 254) / 255;
-    if (leastRowBytes * height > in.remaining()) throw Error(ErrorKind::Truncated, "Unexpected end of file.");
-    return decodePixels(in, storeType, rowStarts);
+    if (leastRowBytes * height > in.remaining())
+        throw Error(ErrorKind::Truncated, "Unexpected end of file.");
+    return decodePixels(in, frame.storeType, rowStarts);
+}
+
+HeaderInfo Reader::decodeInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
+                              const Limits& limits) {
+    checkInputSize(bytes.size(), limits);
+    ByteCursor in(bytes);
+    const Frame frame = readFrame(in, limits);
+    checkTarget(target, width, height, *Format::findStoreType(frame.storeType));
+
+    const std::size_t tableStart = in.position();
+    std::vector<std::uint32_t> rowStarts =
+        readRowOffsets(in, static_cast<std::uint32_t>(tableStart));
+    decodeRowsInto(in, frame.storeType, rowStarts, target, width);
+    return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
 }
 
 std::pair<std::uint32_t, std::uint16_t> Reader::readHeader(ByteCursor& in) {
@@ -102,7 +193,7 @@ std::pair<std::uint32_t, std::uint16_t> Reader::readHeader(ByteCursor& in) {
     return {storeType, colorCount};
 }
 
-void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
+std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     palette.clear();
     const std::uint32_t paletteType = in.u32();
     const std::string count = std::to_string(colorCount);
@@ -125,6 +216,7 @@ void Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     } else {
         throw Error(ErrorKind::Unsupported, "Unknown palette type.");
     }
+    return paletteType;
 }
 
 std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t tableStart) {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "image/Bitmap.h"
+#include "rle/DecodeTarget.h"
+#include "rle/HeaderInfo.h"
+#include "rle/Limits.h"
 
 namespace RLE {
 
@@ -17,24 +20,51 @@ class ByteCursor;
 // RLE::Error (a std::runtime_error) whose text is the path, ": " and the
 // message, and which carries the kind of failure.
 //
-// The file is read into memory once and decoded from there; read(bytes)
-// decodes bytes the caller already holds, with the path standing only for the
-// name in messages. A reader is used for one read.
+// The file is read into memory once and decoded from there; the overloads
+// with bytes decode bytes the caller already holds, with the path standing
+// only for the name in messages. A reader is used for one read.
 class Reader {
 public:
+    // The most bytes probe needs: the header and the largest palette block.
+    static constexpr std::size_t probeBytes = 1048;
+
     explicit Reader(const std::string& path);
 
     std::unique_ptr<Bitmap> read();
     std::unique_ptr<Bitmap> read(std::span<const std::uint8_t> bytes);
+    // The same, refusing files beyond the limits before allocating pixels.
+    std::unique_ptr<Bitmap> read(const Limits& limits);
+    std::unique_ptr<Bitmap> read(std::span<const std::uint8_t> bytes, const Limits& limits);
+
+    // Decodes into caller memory (see DecodeTarget) and returns what the
+    // header says. Fails with ErrorKind::InvalidArgument for a target too
+    // small for a row, and ErrorKind::Unsupported for the indexed layout of
+    // a store type without a palette.
+    HeaderInfo readInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
+                        const Limits& limits = {});
+
+    // The header and palette block alone: probe() reads no more of the file
+    // than they take, probe(bytes) needs no more than probeBytes of them.
+    HeaderInfo probe();
+    HeaderInfo probe(std::span<const std::uint8_t> bytes);
 
 private:
-    std::unique_ptr<Bitmap> decodeFile(std::span<const std::uint8_t> bytes);
+    struct Frame;
+    Frame readFrame(ByteCursor& in, const Limits& limits);
+    std::unique_ptr<Bitmap> decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits);
+    HeaderInfo decodeInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
+                          const Limits& limits);
+    HeaderInfo headerInfo(std::uint32_t storeType, std::uint32_t paletteType, std::uint16_t colorCount) const;
     // Returns the store type and the colour count.
     std::pair<std::uint32_t, std::uint16_t> readHeader(ByteCursor& in);
-    void readPalette(ByteCursor& in, std::uint16_t colorCount);
+    // Returns the palette type.
+    std::uint32_t readPalette(ByteCursor& in, std::uint16_t colorCount);
     std::vector<std::uint32_t> readRowOffsets(ByteCursor& in, std::uint32_t tableStart);
     std::unique_ptr<Bitmap> decodePixels(ByteCursor& in, std::uint32_t storeType,
                                          const std::vector<std::uint32_t>& rowStarts);
+    void decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
+                        const std::vector<std::uint32_t>& rowStarts, const DecodeTarget& target,
+                        std::size_t maskRowBytes);
 
     std::string path;
     std::uint32_t height = 0;

@@ -6,6 +6,7 @@
 namespace RLE {
 
 class Quantizer;
+struct Palette;
 
 // Where the palette of the paletted store types 1 and 9 comes from.
 enum class PaletteMode {
@@ -17,6 +18,11 @@ enum class PaletteMode {
     // on a tie; 0 without a mask or when no visible pixel uses it). Dithering
     // then spreads only opacity: each pixel's colour is its entry's own.
     Kept,
+    // The palette builder and remapper of quantize/ (QuantizedImage): the exact
+    // palette when at most 256 (colour, team value) pairs are used, otherwise a
+    // variance split refined by k-means that keeps team values; dithering is
+    // its own capped serpentine diffusion of colour only.
+    Quantize,
 };
 
 // How the writer encodes: the store type (1, 3, 6, 7, 8 or 9), error
@@ -31,6 +37,10 @@ struct WriteOptions {
     // the one palette names. It is fed every sample, asked to build its
     // palette once and then asked for every pixel's index.
     std::function<std::unique_ptr<Quantizer>(bool hasMask)> quantizer;
+    // With PaletteMode::Quantize: a palette shared with other images (made by
+    // PaletteBuilder at this paletteDepth) to map onto instead of the image's
+    // own; borrowed for the writer's lifetime.
+    const Palette* sharedPalette = nullptr;
 };
 
 }  // namespace RLE

@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "quantize/QuantizedImage.h"
 #include "rle/Error.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
@@ -49,6 +50,7 @@ void Writer::encode(Output output) {
         // Everything that can be refused is settled before the file is opened,
         // so a refused write leaves an existing file as it was.
         validate();
+        if (storeType->paletted && options.palette == PaletteMode::Quantize && !options.quantizer) quantize();
         if (storeType->paletted) palette.emplace(createPalette());
         if (std::uint64_t{4} * view.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         output();
@@ -84,6 +86,17 @@ void Writer::validate() {
     checkView(view);
     if (storeType->paletted && options.palette == PaletteMode::Kept && !options.quantizer && !view.indexed())
         throw Error(ErrorKind::InvalidArgument, "Only an indexed image has a palette order to keep.");
+}
+
+void Writer::quantize() {
+    if (options.sharedPalette && options.sharedPalette->depth != options.paletteDepth)
+        throw Error(ErrorKind::InvalidArgument, "The shared palette has another palette depth.");
+    quantized = options.sharedPalette
+                    ? std::make_unique<QuantizedImage>(view, *options.sharedPalette, options.dither)
+                    : std::make_unique<QuantizedImage>(view, options.paletteDepth, options.dither);
+    view = quantized->view();
+    options.palette = PaletteMode::Kept;
+    options.dither = false;  // the remapper has diffused what it should
 }
 
 std::uint64_t Writer::paletteBlockSize() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace RLE {
 
 class OutputFile;
+class QuantizedImage;
 
 // Turns one image into one RLE file of a chosen store type (1, 3, 6, 7, 8 or
 // 9). For the paletted store types 1 and 9 the palette comes from the exact
@@ -53,6 +55,9 @@ private:
     template <class Output>
     void encode(Output output);
     void validate();
+    // PaletteMode::Quantize: the image is remapped first and then written
+    // keeping that palette and those indices.
+    void quantize();
     void writeFile(OutputFile& out);
     void writeHeader(OutputFile& out) const;
     std::uint64_t paletteBlockSize() const;
@@ -81,6 +86,7 @@ private:
     ImageView view;
     std::string path;
     WriteOptions options;
+    std::unique_ptr<QuantizedImage> quantized;  // what view shows after quantize()
     // Resolved once by validate().
     const Format::StoreType* storeType = nullptr;
     const PaletteDepth* depth = nullptr;  // paletted store types only

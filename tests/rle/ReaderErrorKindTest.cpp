@@ -76,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                  ErrorKind::InvalidFile, "Alpha too high."},
         KindCase{"ShadowByte16", RleFileBuilder(1, 1, 7).row({0, 0x81, 16}).bytes(),
                  ErrorKind::InvalidFile, "Alpha too low."},
+        // The opacity byte comes first in a pixel: an invalid one is reported
+        // even when the file ends inside that pixel.
+        KindCase{"EndAfterAnInvalidOpacityByte", RleFileBuilder(1, 1, 8).row({0, 0x81, 32, 0}).bytes(),
+                 ErrorKind::InvalidFile, "Alpha too high."},
+        KindCase{"EndAfterAnInvalidPalettedOpacityByte",
+                 RleFileBuilder(1, 1, 9).palette32({}).row({0, 0x81, 40}).bytes(), ErrorKind::InvalidFile,
+                 "Alpha too high."},
+        KindCase{"EndAfterAValidOpacityByte", RleFileBuilder(1, 1, 8).row({0, 0x81, 31, 0}).bytes(),
+                 ErrorKind::Truncated, "Unexpected end of file."},
         KindCase{"WidthBeyondTheStride",
                  [] {
                      Bytes b = RleFileBuilder(0, 0, 3).bytes();

@@ -1,0 +1,141 @@
+#include "SpriteLoading.h"
+
+#include <glib/gstdio.h>
+#include <libgimp/gimp.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ExportSettings.h"
+#include "Procedures.h"
+#include "VantrelFailure.h"
+
+namespace vantrel_gimp {
+namespace {
+
+// A file may ask for far more pixels than it holds (a run byte stands for up
+// to 255 of them); beyond this GIMP would need gigabytes for one layer.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+
+void setError(GError** error, vantrel_kind kind, const char* message) {
+    g_set_error_literal(error, failureDomain(), kind, message);
+}
+
+// Reads only the header and palette block, to choose the layout to decode in.
+bool probe(const char* path, vantrel_info& info, GError** error) {
+    std::array<uint8_t, VANTREL_PROBE_BYTES> head{};
+    FILE* file = g_fopen(path, "rb");
+    if (!file) {
+        g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(errno),
+                    "Could not open the file: %s", g_strerror(errno));
+        return false;
+    }
+    const size_t size = std::fread(head.data(), 1, head.size(), file);
+    std::fclose(file);
+    vantrel_error* failure = nullptr;
+    if (vantrel_probe(head.data(), size, path, &info, &failure) == VANTREL_OK) return true;
+    setFailure(error, Failure(failure).get());
+    return false;
+}
+
+bool fitsGimp(const vantrel_info& info, GError** error) {
+    if (info.width == 0 || info.height == 0) {
+        setError(error, VANTREL_UNSUPPORTED,
+                 "The sprite has no pixels; GIMP cannot open an empty image.");
+        return false;
+    }
+    if (info.width > GIMP_MAX_IMAGE_SIZE || info.height > GIMP_MAX_IMAGE_SIZE) {
+        setError(error, VANTREL_TOO_LARGE, "The sprite is larger than GIMP's largest image.");
+        return false;
+    }
+    return true;
+}
+
+DecodedImage decode(const char* path, vantrel_layout layout, GError** error) {
+    const vantrel_limits limits{kMaxPixels, 0};
+    vantrel_image* image = nullptr;
+    vantrel_error* failure = nullptr;
+    if (vantrel_read_file(path, layout, &limits, &image, &failure) != VANTREL_OK) {
+        setFailure(error, Failure(failure).get());
+        return nullptr;
+    }
+    return DecodedImage(image);
+}
+
+GeglRectangle wholeOf(const vantrel_image& sprite) {
+    return {0, 0, static_cast<gint>(sprite.info.width), static_cast<gint>(sprite.info.height)};
+}
+
+void setColormap(gint32 image, const vantrel_info& info) {
+    std::array<guchar, 256 * 3> colormap{};
+    for (std::size_t entry = 0; entry < 256; ++entry)
+        std::memcpy(&colormap[entry * 3], &info.palette[entry * 4], 3);
+    gimp_image_set_colormap(image, colormap.data(), 256);
+}
+
+void addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool indexed) {
+    gchar* name = g_path_get_basename(path);
+    const GeglRectangle whole = wholeOf(sprite);
+    const gint32 layer = gimp_layer_new(image, name, whole.width, whole.height,
+                                        indexed ? GIMP_INDEXEDA_IMAGE : GIMP_RGBA_IMAGE, 100.0,
+                                        gimp_image_get_default_new_layer_mode(image));
+    g_free(name);
+    gimp_image_insert_layer(image, layer, -1, 0);
+    GeglBuffer* buffer = gimp_drawable_get_buffer(layer);
+    // An indexed layer's own format takes index and opacity bytes as they are.
+    const Babl* format = indexed ? gimp_drawable_get_format(layer) : babl_format("R'G'B'A u8");
+    gegl_buffer_set(buffer, &whole, 0, format, sprite.pixels, static_cast<gint>(sprite.stride));
+    g_object_unref(buffer);
+}
+
+void addTeamColourChannel(gint32 image, const vantrel_image& sprite) {
+    GimpRGB shown;
+    gimp_rgb_set(&shown, 1.0, 0.0, 1.0);
+    const GeglRectangle whole = wholeOf(sprite);
+    const gint32 channel =
+        gimp_channel_new(image, kTeamColourChannel, whole.width, whole.height, 50.0, &shown);
+    gimp_image_insert_channel(image, channel, -1, 0);
+    // Hidden, so the sprite shows in its own colours until the artist asks.
+    gimp_item_set_visible(channel, FALSE);
+    GeglBuffer* buffer = gimp_drawable_get_buffer(channel);
+    // The channel's own format of an 8-bit image takes the values unconverted.
+    gegl_buffer_set(buffer, &whole, 0, gimp_drawable_get_format(channel), sprite.mask,
+                    static_cast<gint>(sprite.mask_stride));
+    g_object_unref(buffer);
+}
+
+void setComment(gint32 image, const char* description) {
+    GimpParasite* comment = gimp_parasite_new("gimp-comment", GIMP_PARASITE_PERSISTENT,
+                                              std::strlen(description) + 1, description);
+    gimp_image_attach_parasite(image, comment);
+    gimp_parasite_free(comment);
+}
+
+}  // namespace
+
+gint32 loadSprite(const char* path, GError** error) {
+    vantrel_info info;
+    if (!probe(path, info, error) || !fitsGimp(info, error)) return -1;
+    const bool indexed = info.store_type == 1;
+    const DecodedImage sprite =
+        decode(path, indexed ? VANTREL_INDEXED_ALPHA8 : VANTREL_RGBA8, error);
+    if (!sprite) return -1;
+
+    const gint32 image =
+        gimp_image_new(static_cast<gint>(info.width), static_cast<gint>(info.height),
+                       indexed ? GIMP_INDEXED : GIMP_RGB);
+    gimp_image_undo_disable(image);
+    gimp_image_set_filename(image, path);
+    if (indexed) setColormap(image, info);
+    addLayer(image, path, *sprite, indexed);
+    if (sprite->mask) addTeamColourChannel(image, *sprite);
+    setComment(image, sprite->info.description);
+    rememberOrigin(image, static_cast<gint32>(info.store_type),
+                   info.palette_depth != 0 ? static_cast<gint32>(info.palette_depth) : 32);
+    gimp_image_undo_enable(image);
+    return image;
+}
+
+}  // namespace vantrel_gimp

@@ -1,0 +1,128 @@
+#include "quantize/Remapper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "quantize/ColorHistogram.h"
+
+namespace RLE {
+
+namespace {
+
+// Share of its error a pixel passes on, and the largest error (as a length in
+// 8-bit RGB) it passes on in full; larger errors are scaled down to it.
+constexpr float ditherStrength = 0.875f;
+constexpr float errorLimit = 28.0f;
+
+RemappedImage sized(const PixelView& image) {
+    RemappedImage out;
+    out.width = image.width;
+    out.height = image.height;
+    const std::size_t count = std::size_t{image.width} * image.height;
+    out.indices.assign(count, 0);
+    out.opacity.assign(count, 0);
+    return out;
+}
+
+std::uint8_t teamAt(const std::uint8_t* mask, std::uint32_t x, int depth) {
+    return mask && depth == 32 ? mask[x] : 0;
+}
+
+// The running error of one row, three channels a pixel, with a pixel of room on
+// either side so that neighbours beyond the edges need no test.
+struct ErrorRow {
+    explicit ErrorRow(std::uint32_t width) : values((width + 2) * 3, 0.0f) {}
+    float* at(std::int64_t x) { return values.data() + (x + 1) * 3; }
+    void clear() { std::fill(values.begin(), values.end(), 0.0f); }
+    std::vector<float> values;
+};
+
+}  // namespace
+
+Remapper::Remapper(const Palette& palette) : palette(palette), entries(PaletteSearch::entriesOf(palette.entries)) {
+    if (palette.entries.empty() || palette.entries.size() > 256)
+        throw std::runtime_error("A palette needs 1 to 256 entries.");
+}
+
+RemappedImage Remapper::remap(const PixelView& image, bool dither) const {
+    return dither && !palette.exact ? dithered(image) : plain(image);
+}
+
+RemappedImage Remapper::plain(const PixelView& image) const {
+    RemappedImage out = sized(image);
+    PaletteSearch search(entries);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const Color* row = image.row(y);
+        const std::uint8_t* mask = image.maskRow(y);
+        const std::size_t base = std::size_t{y} * image.width;
+        // Neighbours often share a colour: the previous pixel's entry is reused.
+        Color previous;
+        std::uint8_t previousIndex = 0;
+        bool seen = false;
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (row[x].alpha == 0) continue;
+            const Color key = ColorHistogram::keyOf(row[x], teamAt(mask, x, palette.depth), palette.depth);
+            if (!seen || !(key == previous))
+                previousIndex = static_cast<std::uint8_t>(search.nearest(key.alpha, key.red, key.green, key.blue));
+            previous = key;
+            seen = true;
+            out.indices[base + x] = previousIndex;
+            out.opacity[base + x] = row[x].alpha;
+        }
+    }
+    return out;
+}
+
+RemappedImage Remapper::dithered(const PixelView& image) const {
+    RemappedImage out = sized(image);
+    ErrorRow current(image.width), next(image.width);
+    PaletteSearch search(entries);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const Color* row = image.row(y);
+        const std::uint8_t* mask = image.maskRow(y);
+        const Color* below = y + 1 < image.height ? image.row(y + 1) : nullptr;
+        const std::uint8_t* maskBelow = y + 1 < image.height ? image.maskRow(y + 1) : nullptr;
+        const std::size_t base = std::size_t{y} * image.width;
+        const bool forward = y % 2 == 0;
+        const std::int64_t step = forward ? 1 : -1;
+        next.clear();
+        for (std::uint32_t i = 0; i < image.width; ++i) {
+            const std::int64_t x = forward ? i : image.width - 1 - i;
+            const Color pixel = row[x];
+            if (pixel.alpha == 0) continue;
+            const std::uint8_t team = teamAt(mask, static_cast<std::uint32_t>(x), palette.depth);
+            const float* carried = current.at(x);
+            float target[3];
+            const std::uint8_t own[3] = {pixel.red, pixel.green, pixel.blue};
+            for (int k = 0; k < 3; ++k) target[k] = std::clamp(own[k] + carried[k], 0.0f, 255.0f);
+            const auto index = static_cast<std::uint8_t>(search.nearest(team, target[0], target[1], target[2]));
+            out.indices[base + x] = index;
+            out.opacity[base + x] = pixel.alpha;
+
+            const Color entry = palette.entries[index];
+            float error[3] = {target[0] - entry.red, target[1] - entry.green, target[2] - entry.blue};
+            const float length = std::sqrt(error[0] * error[0] + error[1] * error[1] + error[2] * error[2]);
+            const float scale = ditherStrength * (pixel.alpha / 255.0f) * (length > errorLimit ? errorLimit / length : 1.0f);
+            for (float& e : error) e *= scale;
+
+            // A neighbour takes a share only when it is visible and has the same team value.
+            const auto takes = [&](const Color* r, const std::uint8_t* m, std::int64_t nx) {
+                return r && nx >= 0 && nx < image.width && r[nx].alpha != 0 &&
+                       teamAt(m, static_cast<std::uint32_t>(nx), palette.depth) == team;
+            };
+            const auto give = [&](ErrorRow& target, std::int64_t nx, float weight) {
+                float* e = target.at(nx);
+                for (int k = 0; k < 3; ++k) e[k] += error[k] * weight;
+            };
+            if (takes(row, mask, x + step)) give(current, x + step, 7.0f / 16);
+            if (takes(below, maskBelow, x - step)) give(next, x - step, 3.0f / 16);
+            if (takes(below, maskBelow, x)) give(next, x, 5.0f / 16);
+            if (takes(below, maskBelow, x + step)) give(next, x + step, 1.0f / 16);
+        }
+        std::swap(current, next);
+    }
+    return out;
+}
+
+}  // namespace RLE

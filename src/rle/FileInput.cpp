@@ -1,0 +1,65 @@
+#include "rle/FileInput.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <sys/stat.h>
+
+#include "rle/Error.h"
+
+namespace RLE {
+
+namespace {
+
+[[noreturn]] void refuseSize(std::uint64_t maxBytes) {
+    throw Error(ErrorKind::LimitExceeded,
+                "Input exceeds the limit of " + std::to_string(maxBytes) + " bytes.");
+}
+
+}  // namespace
+
+FileInput::FileInput(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
+        throw Error(ErrorKind::Io, "Unable to open file.");
+    if (S_ISREG(info.st_mode)) regularSize = static_cast<std::uint64_t>(info.st_size);
+    // Reads go straight to the caller's memory: no copy through a buffer, and
+    // no reading ahead of what was asked for (the probe wants the header only).
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+}
+
+std::size_t FileInput::append(std::vector<std::uint8_t>& out, std::size_t count) {
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    const std::size_t got = std::fread(out.data() + start, 1, count, file.get());
+    out.resize(start + got);
+    if (got < count && std::ferror(file.get())) throw Error(ErrorKind::Io, "Unable to read file.");
+    return got;
+}
+
+std::vector<std::uint8_t> FileInput::readAll(std::uint64_t maxBytes) {
+    const std::uint64_t bound = maxBytes ? maxBytes : std::numeric_limits<std::uint64_t>::max();
+    if (regularSize && *regularSize > bound) refuseSize(maxBytes);
+    std::vector<std::uint8_t> bytes;
+    if (regularSize && *regularSize > 0) {
+        if (*regularSize > std::numeric_limits<std::size_t>::max())
+            throw Error(ErrorKind::TooLarge, "Image too large.");
+        if (append(bytes, static_cast<std::size_t>(*regularSize)) < *regularSize) return bytes;
+    }
+    // A stream, or a file that grew: chunks, each no larger than what the
+    // limit still allows plus the one byte that shows it exceeded.
+    constexpr std::size_t chunk = std::size_t{1} << 16;
+    for (;;) {
+        const std::uint64_t room = bound - std::min<std::uint64_t>(bound, bytes.size());
+        const std::size_t want = room >= chunk ? chunk : static_cast<std::size_t>(room) + 1;
+        const std::size_t got = append(bytes, want);
+        if (bytes.size() > bound) refuseSize(maxBytes);
+        if (got < want) return bytes;
+    }
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    return FileInput(path).readAll(maxBytes);
+}
+
+}  // namespace RLE

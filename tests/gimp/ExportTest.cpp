@@ -1,0 +1,108 @@
+// A PNG opened in GIMP and exported through the plug-in gives the bytes that
+// the tool's encode gives for the same PNG and the same choices.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "Examples.h"
+#include "GimpBatch.h"
+#include "ToolRun.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExportCase {
+    std::string source;  // an example, decoded by the tool to the PNG that GIMP opens
+    int storeType;
+    int paletteDepth;
+    vantrel_palette_mode paletteMode;
+    bool dither;
+
+    std::string name() const {
+        return source + "Type" + std::to_string(storeType) + "Depth" +
+               std::to_string(paletteDepth) + "Mode" + std::to_string(paletteMode) +
+               (dither ? "Dither" : "");
+    }
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name(); }
+
+// The tool's options for the same choices.
+std::vector<std::string> toolArguments(const ExportCase& c) {
+    std::vector<std::string> arguments{"encode",
+                                       "-q",
+                                       "--no-mask",
+                                       c.source + ".png",
+                                       "--type",
+                                       std::to_string(c.storeType),
+                                       "--palette-depth",
+                                       std::to_string(c.paletteDepth),
+                                       "-o",
+                                       "tool/" + c.name() + ".rle"};
+    if (c.paletteMode == VANTREL_PALETTE_OCTREE) arguments.push_back("--quantize");
+    if (c.dither) arguments.push_back("--dither");
+    return arguments;
+}
+
+const ExportCase kCases[] = {
+    {"gem", 9, 32, VANTREL_PALETTE_EXACT, false},  {"gem", 1, 32, VANTREL_PALETTE_EXACT, false},
+    {"sky", 9, 16, VANTREL_PALETTE_OCTREE, true},  {"sky", 1, 32, VANTREL_PALETTE_OCTREE, false},
+    {"orb", 8, 32, VANTREL_PALETTE_EXACT, true},   {"orb", 3, 32, VANTREL_PALETTE_EXACT, false},
+    {"haze", 7, 32, VANTREL_PALETTE_EXACT, false}, {"shadow", 6, 32, VANTREL_PALETTE_EXACT, false},
+    {"coin", 7, 32, VANTREL_PALETTE_EXACT, true},
+};
+
+class GimpExport : public ::testing::TestWithParam<ExportCase> {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<vtest::TempDir>();
+        const auto& root = dir_->path();
+        fs::create_directories(root / "gimp");
+        fs::create_directories(root / "tool");
+        std::vector<std::string> batch;
+        for (const auto& c : kCases) {
+            // The tool's PNG of the example, without its mask beside it.
+            vtest::runTool({"decode", "-q", "--no-mask", "--force",
+                            vtest::examplePath(c.source).string(), "-o", c.source + ".png"},
+                           root);
+            tools_[c.name()] = vtest::runTool(toolArguments(c), root);
+            const auto out = (root / "gimp" / c.name()).string();
+            batch.push_back("(vt-export " + vtest::scheme(root / (c.source + ".png")) + " " +
+                            vtest::scheme(out + ".rle") + " " + std::to_string(c.storeType) + " " +
+                            std::to_string(c.paletteDepth) + " " + std::to_string(c.paletteMode) +
+                            " " + (c.dither ? "1" : "0") + " " + vtest::scheme(out + ".facts") +
+                            ")");
+        }
+        log_ = vtest::runGimp(root, batch);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static std::unique_ptr<vtest::TempDir> dir_;
+    static std::string log_;
+    static std::map<std::string, vtest::ToolResult> tools_;
+};
+
+std::unique_ptr<vtest::TempDir> GimpExport::dir_;
+std::string GimpExport::log_;
+std::map<std::string, vtest::ToolResult> GimpExport::tools_;
+
+TEST_P(GimpExport, WritesTheBytesTheToolWrites) {
+    const ExportCase& c = GetParam();
+    const auto& tool = tools_.at(c.name());
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    auto facts = vtest::readFacts(dir_->path() / "gimp" / (c.name() + ".facts"));
+    ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
+    const auto exported = vtest::readFile(dir_->path() / "gimp" / (c.name() + ".rle"));
+    const auto expected = vtest::readFile(dir_->path() / "tool" / (c.name() + ".rle"));
+    EXPECT_EQ(exported.size(), expected.size());
+    EXPECT_TRUE(exported == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, GimpExport, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name(); });
+
+}  // namespace

@@ -1,0 +1,123 @@
+; Script-Fu helpers of the plug-in's batch tests. Each helper writes what it
+; found to a file of "key value" lines that the C++ side reads; a failing
+; call is written there as "error MESSAGE" instead of stopping the batch.
+
+; (#t result) from thunk, or (#f message) when it raised a Script-Fu error.
+(define (vt-try thunk)
+  (call-with-current-continuation
+    (lambda (return)
+      (let ((previous *error-hook*))
+        (set! *error-hook*
+              (lambda parts
+                (set! *error-hook* previous)
+                (return (list #f (vt-text parts)))))
+        (let ((result (thunk)))
+          (set! *error-hook* previous)
+          (list #t result))))))
+
+(define (vt-text items)
+  (let ((port (open-output-string)))
+    (for-each (lambda (item) (display item port) (display " " port)) items)
+    (get-output-string port)))
+
+(define (vt-facts path facts)
+  (let ((port (open-output-file path)))
+    (for-each (lambda (fact)
+                (display (car fact) port)
+                (display " " port)
+                (display (cdr fact) port)
+                (newline port))
+              facts)
+    (close-output-port port)))
+
+(define (vt-failed path outcome)
+  (vt-facts path (list (cons "error" (cadr outcome)))))
+
+(define (vt-first-layer image) (aref (cadr (gimp-image-get-layers image)) 0))
+
+(define (vt-team-colour image) (car (gimp-image-get-channel-by-name image "Team colour")))
+
+(define (vt-comment image)
+  (let ((found (vt-try (lambda () (gimp-image-get-parasite image "gimp-comment")))))
+    (if (car found) (caddr (car (cadr found))) "")))
+
+; PNG without compression choices that matter, keeping the colour of
+; transparent pixels.
+(define (vt-save-png image drawable path)
+  (file-png-save2 RUN-NONINTERACTIVE image drawable path path 0 9 0 0 0 0 0 0 1))
+
+; A channel's values as a greyscale PNG.
+(define (vt-save-channel image channel path)
+  (gimp-edit-copy channel)
+  (let ((copy (car (gimp-edit-paste-as-new-image))))
+    (vt-save-png copy (vt-first-layer copy) path)
+    (gimp-image-delete copy)))
+
+; The colour map as decimal numbers, each followed by a space.
+(define (vt-colormap image)
+  (let* ((colormap (gimp-image-get-colormap image))
+         (bytes (cadr colormap))
+         (port (open-output-string)))
+    (do ((i 0 (+ i 1))) ((= i (car colormap)))
+      (display (vector-ref bytes i) port)
+      (display " " port))
+    (get-output-string port)))
+
+(define (vt-describe image png mask)
+  (let ((layer (vt-first-layer image))
+        (channel (vt-team-colour image)))
+    (vt-save-png image layer png)
+    (if (> channel -1) (vt-save-channel image channel mask))
+    (list (cons "layer" (car (gimp-item-get-name layer)))
+          (cons "layers" (car (gimp-image-get-layers image)))
+          (cons "base-type" (car (gimp-image-base-type image)))
+          (cons "colours" (/ (car (gimp-image-get-colormap image)) 3))
+          (cons "colormap" (vt-colormap image))
+          (cons "team-colour" (if (> channel -1) "yes" "no"))
+          (cons "comment" (vt-comment image)))))
+
+; Opens file with the given loader procedure (file-vantrel-load, or
+; gimp-file-load to let GIMP choose by extension or content) and writes its
+; layer as png and its "Team colour" channel as mask.
+(define (vt-open loader file png mask facts)
+  (let ((outcome (vt-try (lambda () (loader RUN-NONINTERACTIVE file file)))))
+    (if (car outcome)
+        (let ((image (car (cadr outcome))))
+          (vt-facts facts (vt-describe image png mask))
+          (gimp-image-delete image))
+        (vt-failed facts outcome))))
+
+(define (vt-thumbnail file size facts)
+  (let ((outcome (vt-try (lambda () (file-vantrel-load-thumb file size)))))
+    (if (car outcome)
+        (let ((result (cadr outcome)))
+          (vt-facts facts (list (cons "width" (cadr result)) (cons "height" (caddr result))))
+          (gimp-image-delete (car result)))
+        (vt-failed facts outcome))))
+
+(define (vt-save image out type depth mode dither facts)
+  (let ((outcome (vt-try (lambda ()
+                           (file-vantrel-save RUN-NONINTERACTIVE image (vt-first-layer image)
+                                              out out type depth mode dither)))))
+    (if (car outcome)
+        (vt-facts facts (list (cons "exported" "yes")))
+        (vt-failed facts outcome))))
+
+; Opens source (any format GIMP reads) and exports it as out.
+(define (vt-export source out type depth mode dither facts)
+  (let ((image (car (gimp-file-load RUN-NONINTERACTIVE source source))))
+    (vt-save image out type depth mode dither facts)
+    (gimp-image-delete image)))
+
+; Opens an RLE file, paints the rectangle of its "Team colour" channel with
+; the value 255, writes the channel as mask and exports the image as out.
+(define (vt-paint-team-colour source x y width height mask out type facts)
+  (let* ((image (car (file-vantrel-load RUN-NONINTERACTIVE source source)))
+         (channel (vt-team-colour image)))
+    (gimp-image-select-rectangle image CHANNEL-OP-REPLACE x y width height)
+    (gimp-context-set-foreground '(255 255 255))
+    (gimp-drawable-edit-fill channel FILL-FOREGROUND)
+    (gimp-selection-none image)
+    (vt-save-channel image channel mask)
+    (vt-save image out type 32 0 0 facts)
+    (gimp-image-delete image)))

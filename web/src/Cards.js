@@ -1,0 +1,102 @@
+// The gallery's cards: a sprite on a checkerboard with its team-colour mask
+// beside it, its name, size, store type and description, or its error.
+
+function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+export function formatBytes(size) {
+  if (size < 1024) return `${size} bytes`;
+  if (size < 1024 * 1024) return `${(size / 1024).toFixed(1)} KiB`;
+  return `${(size / 1024 / 1024).toFixed(1)} MiB`;
+}
+
+// A canvas holding the pixels as they are; CSS scales it by the zoom.
+function planeCanvas(width, height, className) {
+  const canvas = element('canvas', className);
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.setProperty('--w', width);
+  canvas.style.setProperty('--h', height);
+  return canvas;
+}
+
+export function drawRgba(canvas, rgba) {
+  if (!canvas.width || !canvas.height) return;
+  canvas.getContext('2d').putImageData(new ImageData(rgba, canvas.width, canvas.height), 0, 0);
+}
+
+// The mask drawn as opaque grey levels: black where it is 0, white at 255.
+function drawMask(canvas, mask) {
+  const grey = new Uint8ClampedArray(mask.length * 4);
+  for (let i = 0; i < mask.length; ++i) grey.set([mask[i], mask[i], mask[i], 255], i * 4);
+  drawRgba(canvas, grey);
+}
+
+function figure(canvas, caption, className) {
+  const box = element('figure');
+  const frame = element('div', className);
+  frame.append(canvas);
+  box.append(frame, element('figcaption', '', caption));
+  return box;
+}
+
+function actionButton(label, action) {
+  const button = element('button', '', label);
+  button.type = 'button';
+  button.dataset.action = action;
+  return button;
+}
+
+function baseCard(item, title) {
+  const card = element('article', 'card');
+  card.dataset.id = item.id;
+  card.dataset.name = title;
+  const name = element('h2', '', title.split('/').pop());
+  name.title = title;
+  return [card, name];
+}
+
+export function errorCard(item, title = item.name) {
+  const [card, name] = baseCard(item, title);
+  card.classList.add('failed');
+  card.dataset.state = 'error';
+  const size = item.size !== undefined ? formatBytes(item.size) : '';
+  const error = element('p', 'error', item.error.message);
+  error.dataset.kind = item.error.kind;
+  card.append(name);
+  if (size) card.append(element('p', 'meta', size));
+  card.append(error);
+  return card;
+}
+
+// Whether some pixel has a team-colour value: an empty mask (every 16-bit
+// palette, many 32-bit ones) is not worth showing, as the tool does not
+// write it either.
+export function hasTeamColour(item) {
+  return Boolean(item.mask?.some((value) => value !== 0));
+}
+
+// A decoded sprite: the image (and mask) canvases, facts and downloads.
+export function spriteCard(item, { title = item.name, meta, actions }) {
+  const [card, name] = baseCard(item, title);
+  card.dataset.state = 'ok';
+  const planes = element('div', 'planes');
+  const image = planeCanvas(item.width, item.height, 'sprite-image');
+  drawRgba(image, item.rgba);
+  planes.append(figure(image, 'image', 'checker'));
+  if (hasTeamColour(item)) {
+    const mask = planeCanvas(item.width, item.height, 'sprite-mask');
+    drawMask(mask, item.mask);
+    planes.append(figure(mask, 'team-colour mask', 'checker mask-plane'));
+    card.dataset.hasMask = 'true';
+  }
+  const buttons = element('div', 'actions');
+  buttons.append(...actions.map(([label, action]) => actionButton(label, action)));
+  card.append(planes, name, element('p', 'meta', meta), element('p', 'description', item.description),
+              buttons);
+  return card;
+}

@@ -1,0 +1,281 @@
+// The page: opens RLE files into a gallery and converts PNGs to RLE. All
+// decoding and encoding happens in the worker; this thread only draws.
+import { droppedFiles, pickedFiles } from './DroppedFiles.js';
+import { drawRgba, errorCard, formatBytes, hasTeamColour, spriteCard } from './Cards.js';
+import { parseHexColor } from './TeamColor.js';
+import { WorkerClient } from './WorkerClient.js';
+
+const $ = (selector) => document.querySelector(selector);
+const client = new WorkerClient(new URL('./worker.js', import.meta.url));
+
+const isRle = (path) => /\.rle$/i.test(path);
+const isPng = (path) => /\.png$/i.test(path);
+
+function setStatus(text, bad = false) {
+  $('#status').textContent = text;
+  $('#status').classList.toggle('bad', bad);
+}
+
+// One bar per tab; jobs queue behind each other in the worker anyway.
+function progressBar(selector) {
+  const box = $(selector);
+  const bar = box.querySelector('progress');
+  const label = box.querySelector('span');
+  return {
+    show(done, total, verb) {
+      box.hidden = false;
+      bar.max = Math.max(total, 1);
+      bar.value = done;
+      label.textContent = `${verb} ${done} of ${total}`;
+    },
+    hide() {
+      box.hidden = true;
+    },
+  };
+}
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+async function run(job) {
+  try {
+    await job();
+  } catch (error) {
+    setStatus(error.message, true);
+  }
+}
+
+// --- Viewing ---------------------------------------------------------------
+
+const gallery = $('#gallery');
+const viewProgress = progressBar('#view-progress');
+const maskedIds = [];
+
+function teamColor() {
+  return $('#team-on').checked ? parseHexColor($('#team-color').value) : null;
+}
+
+function showSprites(items) {
+  const cards = document.createDocumentFragment();
+  for (const item of items) {
+    if (item.error) {
+      cards.append(errorCard(item));
+      continue;
+    }
+    const teamColoured = hasTeamColour(item);
+    const actions = [['Download PNG', 'png']];
+    if (teamColoured) actions.push(['Download mask PNG', 'mask-png']);
+    cards.append(spriteCard(item, {
+      meta: `${item.width}×${item.height} · type ${item.storeType} · ${formatBytes(item.size)}`,
+      actions,
+    }));
+    if (teamColoured) maskedIds.push(item.id);
+  }
+  gallery.append(cards);
+}
+
+async function openSprites(files) {
+  if (!files.length) return;
+  $('#view-hint').hidden = true;
+  viewProgress.show(0, files.length, 'Opened');
+  const firstNew = maskedIds.length;
+  const result = await client.call('open', { files }, ({ items, done }) => {
+    showSprites(items);
+    viewProgress.show(done, files.length, 'Opened');
+  });
+  viewProgress.hide();
+  setStatus(`${gallery.children.length} files open`);
+  if (teamColor()) await tintSprites(maskedIds.slice(firstNew));
+  return result;
+}
+
+function canvasOf(id) {
+  return gallery.querySelector(`.card[data-id="${id}"] canvas.sprite-image`);
+}
+
+// Only the latest colour counts: a change while a tint runs waits for it.
+let tinting = null;
+let tintAgain = false;
+async function tintSprites(ids = maskedIds) {
+  if (tinting) {
+    tintAgain = true;
+    return tinting;
+  }
+  tinting = client.call('tint', { ids, color: teamColor() }, ({ items }) => {
+    for (const { id, rgba } of items) {
+      const canvas = canvasOf(id);
+      if (canvas) drawRgba(canvas, rgba);
+    }
+  });
+  try {
+    await tinting;
+  } finally {
+    tinting = null;
+  }
+  gallery.dataset.tint = teamColor() ? $('#team-color').value : '';
+  if (tintAgain) {
+    tintAgain = false;
+    await tintSprites();
+  }
+}
+
+gallery.addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-action]');
+  if (!button) return;
+  const id = Number(button.closest('.card').dataset.id);
+  const plane = button.dataset.action === 'mask-png' ? 'mask' : 'image';
+  run(async () => {
+    const { name, bytes } = await client.call('png', { id, plane });
+    download(name.split('/').pop(), bytes, 'image/png');
+  });
+});
+
+$('#open-files').addEventListener('change', (event) =>
+  run(() => openSprites(pickedFiles(event.target, isRle)).finally(() => { event.target.value = ''; })));
+$('#open-folder').addEventListener('change', (event) =>
+  run(() => openSprites(pickedFiles(event.target, isRle)).finally(() => { event.target.value = ''; })));
+$('#zoom').addEventListener('input', () => {
+  document.documentElement.style.setProperty('--zoom', $('#zoom').value);
+  $('#zoom-value').textContent = `${$('#zoom').value}×`;
+});
+$('#team-on').addEventListener('change', () => run(() => tintSprites()));
+$('#team-color').addEventListener('input', () => {
+  if ($('#team-on').checked) run(() => tintSprites());
+});
+$('#clear-view').addEventListener('click', () => run(async () => {
+  const ids = [...gallery.children].map((card) => Number(card.dataset.id));
+  gallery.replaceChildren();
+  maskedIds.length = 0;
+  $('#view-hint').hidden = false;
+  await client.call('forget', { ids });
+  setStatus('Ready');
+}));
+
+// --- Converting ------------------------------------------------------------
+
+const converted = $('#converted');
+const convertProgress = progressBar('#convert-progress');
+
+function convertOptions() {
+  return {
+    storeType: Number($('#store-type').value),
+    quantize: { exact: false, octree: true, auto: 'auto' }[$('#quantize').value],
+    dither: $('#dither').checked,
+    paletteDepth: Number($('#palette-depth').value),
+    useMasks: $('#use-masks').checked,
+  };
+}
+
+function describeOptions(options) {
+  const flags = [options.quantize === true && 'quantized', options.quantize === 'auto' && 'quantized where needed',
+                 options.dither && 'dithered',
+                 options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
+  return flags.length ? ` (${flags.join(', ')})` : '';
+}
+
+function showConverted(items, options) {
+  const cards = document.createDocumentFragment();
+  for (const item of items) {
+    if (item.error) {
+      cards.append(errorCard(item, item.source));
+      continue;
+    }
+    const card = spriteCard({ ...item.preview, id: item.id }, {
+      title: item.name,
+      meta: `${item.preview.width}×${item.preview.height} · type ${item.preview.storeType}` +
+            `${describeOptions(options)} · ${formatBytes(item.size)}`,
+      actions: [['Download .rle', 'rle']],
+    });
+    if (item.maskPath) card.querySelector('.description').textContent += ` · mask from ${item.maskPath}`;
+    cards.append(card);
+  }
+  converted.append(cards);
+  $('#download-zip').disabled = !converted.querySelector('.card[data-state="ok"]');
+}
+
+async function convertPngs(files) {
+  if (!files.length) return;
+  const options = convertOptions();
+  convertProgress.show(0, files.length, 'Converted');
+  const result = await client.call('convert', { files, options }, ({ items, done, total }) => {
+    showConverted(items, options);
+    convertProgress.show(done, total, 'Converted');
+  });
+  convertProgress.hide();
+  const failed = converted.querySelectorAll('.card[data-state="error"]').length;
+  setStatus(`${converted.children.length - failed} converted, ${failed} failed`);
+  return result;
+}
+
+converted.addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-action="rle"]');
+  if (!button) return;
+  const id = Number(button.closest('.card').dataset.id);
+  run(async () => {
+    const { name, bytes } = await client.call('rle', { id });
+    download(name, bytes, 'image/x-vantrel-rle');
+  });
+});
+
+$('#convert-files').addEventListener('change', (event) =>
+  run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
+$('#download-zip').addEventListener('click', () => run(async () => {
+  const ids = [...converted.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
+  const { name, bytes } = await client.call('zip', { ids });
+  download(name, bytes, 'application/zip');
+}));
+$('#clear-convert').addEventListener('click', () => run(async () => {
+  const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  converted.replaceChildren();
+  $('#download-zip').disabled = true;
+  await client.call('forget', { ids });
+  setStatus('Ready');
+}));
+
+// --- Tabs and dropping -----------------------------------------------------
+
+function showTab(name) {
+  for (const tab of document.querySelectorAll('[role="tab"]')) {
+    const selected = tab.getAttribute('aria-controls') === name;
+    tab.setAttribute('aria-selected', String(selected));
+    $(`#${tab.getAttribute('aria-controls')}`).hidden = !selected;
+  }
+}
+
+for (const tab of document.querySelectorAll('[role="tab"]')) {
+  tab.addEventListener('click', () => showTab(tab.getAttribute('aria-controls')));
+}
+
+const activeTab = () => ($('#convert').hidden ? 'view' : 'convert');
+
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', (event) => {
+  if (!event.relatedTarget) document.body.classList.remove('dragging');
+});
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  const converting = activeTab() === 'convert';
+  run(async () => {
+    const files = await droppedFiles(event.dataTransfer, converting ? isPng : isRle);
+    await (converting ? convertPngs(files) : openSprites(files));
+  });
+});
+
+client.ready.then(
+  () => {
+    setStatus('Ready');
+    document.body.dataset.ready = 'true';
+  },
+  (error) => setStatus(`The decoder could not start: ${error.message}`, true));

@@ -1,0 +1,286 @@
+// Vantrel in JavaScript: probe, decode and encode RLE sprite files through the
+// library's C interface compiled to WebAssembly. Works in a page, a Worker and
+// Node.js; every call runs synchronously on the caller's thread.
+//
+//   import { probe, decode, encode } from './vantrel.mjs';
+//   const sprite = decode(bytes);   // {width, height, storeType, description, rgba, mask}
+//   const file = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9 });
+//
+// Failures throw a VantrelError with the library's message and its kind.
+import createCore from './vantrel-core.mjs';
+
+const core = await createCore();
+
+// The failure kinds of the C interface, in the order of its enum.
+const kinds = [
+  'ok', 'invalid-file', 'truncated', 'too-large', 'limit-exceeded',
+  'unsupported', 'invalid-argument', 'io', 'out-of-memory',
+];
+
+export class VantrelError extends Error {
+  constructor(kind, message, fileName) {
+    super(message);
+    this.name = 'VantrelError';
+    this.kind = kind;          // e.g. 'truncated'; see kinds above
+    this.fileName = fileName;  // what the caller named the input, or ''
+  }
+}
+
+// Byte offsets of the C structs in wasm32 (4-byte pointers and size_t);
+// web/wasm/StructLayout.c checks them against the header when it is compiled.
+const info = {
+  width: 0, height: 4, storeType: 8, paletteDepth: 12, colorCount: 16, hasMask: 20,
+  description: 24, descriptionSize: 96, palette: 120, size: 1144,
+};
+const decodedImage = {
+  pixels: info.size + 4, stride: info.size + 8, mask: info.size + 12, maskStride: info.size + 16,
+};
+const view = {
+  width: 0, height: 4, layout: 8, pixels: 12, stride: 16, mask: 20, maskStride: 24,
+  palette: 28, paletteSize: 32, size: 36,
+};
+const encodeOptions = { storeType: 0, paletteDepth: 4, paletteMode: 8, dither: 12, size: 16 };
+const limits = { maxPixels: 0, maxInputBytes: 8, size: 16 };
+const layouts = { rgba8: 1, indexed8: 3 };
+const paletteModes = { exact: 0, quantize: 1, octree: 2, auto: 3 };
+
+const textDecoder = new TextDecoder();
+const textEncoder = new TextEncoder();
+
+const heap = () => core.HEAPU8;
+const u32 = (ptr) => new DataView(heap().buffer).getUint32(ptr, true);
+
+function setU32(ptr, value) {
+  new DataView(heap().buffer).setUint32(ptr, value, true);
+}
+
+function setU64(ptr, value) {
+  new DataView(heap().buffer).setBigUint64(ptr, BigInt(value), true);
+}
+
+function cString(ptr, maxSize = Infinity) {
+  const bytes = heap();
+  let end = ptr;
+  while (end - ptr < maxSize && bytes[end] !== 0) ++end;
+  return textDecoder.decode(bytes.subarray(ptr, end));
+}
+
+// Runs body with scratch memory that is freed afterwards, whatever happens;
+// alloc(n) hands out zeroed blocks, copy(bytes) a block holding the bytes.
+function withMemory(body) {
+  const blocks = [];
+  const alloc = (size) => {
+    const ptr = core._malloc(Math.max(size, 1));
+    if (!ptr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
+    blocks.push(ptr);
+    heap().fill(0, ptr, ptr + size);
+    return ptr;
+  };
+  const copy = (bytes) => {
+    const ptr = alloc(bytes.length);
+    heap().set(bytes, ptr);
+    return ptr;
+  };
+  try {
+    return body(alloc, copy);
+  } finally {
+    for (const ptr of blocks) core._free(ptr);
+  }
+}
+
+function asBytes(data, what) {
+  if (data instanceof Uint8Array || data instanceof Uint8ClampedArray) return data;
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  throw new TypeError(`${what} must be bytes (Uint8Array, ArrayBuffer or a typed array)`);
+}
+
+// Throws the error a C call reported through the pointer at errorSlot.
+function check(status, errorSlot, fileName) {
+  if (status === 0) return;
+  const error = u32(errorSlot);
+  const kind = kinds[error ? core._vantrel_error_kind(error) : status] ?? 'unknown';
+  const message = error ? cString(core._vantrel_error_message(error)) : `Failed (${kind}).`;
+  if (error) core._vantrel_error_free(error);
+  throw new VantrelError(kind, message, fileName);
+}
+
+function nameArgument(copy, name) {
+  return name ? copy(textEncoder.encode(`${name}\0`)) : 0;
+}
+
+function readInfo(ptr) {
+  const paletteDepth = u32(ptr + info.paletteDepth);
+  return {
+    width: u32(ptr + info.width),
+    height: u32(ptr + info.height),
+    storeType: u32(ptr + info.storeType),
+    paletteDepth,
+    colorCount: u32(ptr + info.colorCount),
+    hasMask: u32(ptr + info.hasMask) !== 0,
+    description: cString(ptr + info.description, info.descriptionSize),
+    palette: paletteDepth ? heap().slice(ptr + info.palette, ptr + info.palette + 1024) : null,
+  };
+}
+
+function probeIn(alloc, copy, data, name) {
+  const infoPtr = alloc(info.size);
+  const errorSlot = alloc(4);
+  check(core._vantrel_probe(copy(data), data.length, nameArgument(copy, name), infoPtr, errorSlot),
+        errorSlot, name);
+  return readInfo(infoPtr);
+}
+
+// What the header and palette block say, without decoding a pixel:
+// {width, height, storeType, paletteDepth, colorCount, hasMask, description, palette}
+// (palette: 256 entries of red, green, blue, team colour, or null).
+// options.name names the file in the error's fileName.
+export function probe(bytes, options = {}) {
+  const data = asBytes(bytes, 'bytes');
+  return withMemory((alloc, copy) => probeIn(alloc, copy, data, options.name ?? ''));
+}
+
+// Decodes a whole file: {width, height, storeType, description, rgba, mask}.
+// rgba holds 4 bytes a pixel (red, green, blue, opacity), rows top first, ready
+// for ImageData; mask one team-colour byte a pixel, or null when the store
+// type has none. options: name (for errors), maxPixels and maxInputBytes
+// (files beyond them fail with kind 'limit-exceeded' before any pixel memory
+// is taken; 0 or absent means no limit).
+export function decode(bytes, options = {}) {
+  const data = asBytes(bytes, 'bytes');
+  const name = options.name ?? '';
+  return withMemory((alloc, copy) => {
+    const limitsPtr = alloc(limits.size);
+    setU64(limitsPtr + limits.maxPixels, options.maxPixels ?? 0);
+    setU64(limitsPtr + limits.maxInputBytes, options.maxInputBytes ?? 0);
+    const imageSlot = alloc(4);
+    const errorSlot = alloc(4);
+    check(core._vantrel_decode(copy(data), data.length, nameArgument(copy, name), layouts.rgba8,
+                               limitsPtr, imageSlot, errorSlot), errorSlot, name);
+    const imagePtr = u32(imageSlot);
+    try {
+      return readImage(imagePtr);
+    } finally {
+      core._vantrel_image_free(imagePtr);
+    }
+  });
+}
+
+// Copies a decoded vantrel_image out of the module's memory.
+function readImage(ptr) {
+  const header = readInfo(ptr);
+  const { width, height } = header;
+  const rows = (start, stride, rowSize) => {
+    const out = new Uint8Array(rowSize * height);
+    const bytes = heap();
+    if (stride === rowSize) {
+      out.set(bytes.subarray(start, start + out.length));
+    } else {
+      for (let y = 0; y < height; ++y) {
+        out.set(bytes.subarray(start + y * stride, start + y * stride + rowSize), y * rowSize);
+      }
+    }
+    return out;
+  };
+  const mask = u32(ptr + decodedImage.mask);
+  return {
+    width,
+    height,
+    storeType: header.storeType,
+    description: header.description,
+    rgba: new Uint8ClampedArray(rows(u32(ptr + decodedImage.pixels), u32(ptr + decodedImage.stride), width * 4).buffer),
+    mask: mask ? rows(mask, u32(ptr + decodedImage.maskStride), width) : null,
+  };
+}
+
+function paletteModeOf(options) {
+  if (options.paletteMode !== undefined) {
+    const mode = paletteModes[options.paletteMode];
+    if (mode === undefined) throw new TypeError(`unknown paletteMode ${options.paletteMode}`);
+    return mode;
+  }
+  return options.quantize ? paletteModes.octree : paletteModes.exact;
+}
+
+function checkPlane(plane, size, what) {
+  const bytes = asBytes(plane, what);
+  if (bytes.length !== size) {
+    throw new VantrelError('invalid-argument', `${what} holds ${bytes.length} bytes, not ${size}.`, '');
+  }
+  return bytes;
+}
+
+// One call of the library's encoder with the options as given.
+function encodeOnce(pixels, width, height, options) {
+  if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
+    throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
+  }
+  const indexed = options.palette !== undefined && options.palette !== null;
+  const count = width * height;
+  const image = checkPlane(pixels, indexed ? count : count * 4, indexed ? 'indices' : 'rgba');
+  const mask = options.mask ? checkPlane(options.mask, count, 'mask') : null;
+  const palette = indexed ? asBytes(options.palette, 'palette') : null;
+  if (palette && (palette.length % 4 !== 0 || palette.length === 0 || palette.length > 1024)) {
+    throw new VantrelError('invalid-argument', 'A palette holds 1 to 256 entries of 4 bytes.', '');
+  }
+  return withMemory((alloc, copy) => {
+    const viewPtr = alloc(view.size);
+    setU32(viewPtr + view.width, width);
+    setU32(viewPtr + view.height, height);
+    setU32(viewPtr + view.layout, indexed ? layouts.indexed8 : layouts.rgba8);
+    setU32(viewPtr + view.pixels, copy(image));
+    setU32(viewPtr + view.stride, indexed ? width : width * 4);
+    if (mask) {
+      setU32(viewPtr + view.mask, copy(mask));
+      setU32(viewPtr + view.maskStride, width);
+    }
+    if (palette) {
+      setU32(viewPtr + view.palette, copy(palette));
+      setU32(viewPtr + view.paletteSize, palette.length / 4);
+    }
+    const optionsPtr = alloc(encodeOptions.size);
+    setU32(optionsPtr + encodeOptions.storeType, options.storeType ?? 0);
+    setU32(optionsPtr + encodeOptions.paletteDepth, options.paletteDepth ?? 32);
+    setU32(optionsPtr + encodeOptions.paletteMode, paletteModeOf(options));
+    setU32(optionsPtr + encodeOptions.dither, options.dither ? 1 : 0);
+    const outSlot = alloc(8);
+    const errorSlot = alloc(4);
+    check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, outSlot + 4, errorSlot), errorSlot, '');
+    const out = u32(outSlot);
+    try {
+      return heap().slice(out, out + u32(outSlot + 4));
+    } finally {
+      core._vantrel_free(out);
+    }
+  });
+}
+
+// Encodes an image as an RLE file and returns its bytes.
+// pixels: 4 bytes a pixel (red, green, blue, opacity) rows top first, or, with
+// options.palette, one palette index a pixel.
+// options, as the tool's encode command has them:
+//   storeType     1, 3, 6, 7, 8 or 9 (required)
+//   quantize      true: reduce the colours with the octree instead of failing
+//                 beyond 256 (paletted store types); 'auto': keep an exact
+//                 palette where the colours fit, the octree where they do not
+//   dither        spread the rounding error to the neighbours
+//   paletteDepth  16 or 32 (default 32, which keeps the team colour)
+//   mask          one team-colour byte a pixel (paletted store types)
+//   palette       up to 256 entries of red, green, blue, opacity: pixels are
+//                 indices, and the palette order is kept
+//   paletteMode   'exact', 'octree', 'quantize' or 'auto' instead of quantize
+export function encode(pixels, width, height, options = {}) {
+  if (options.quantize !== 'auto' || options.paletteMode !== undefined) {
+    return encodeOnce(pixels, width, height, options);
+  }
+  try {
+    return encodeOnce(pixels, width, height, { ...options, quantize: false });
+  } catch (error) {
+    // More than 256 colours; any other failure comes back from the octree too.
+    if (!(error instanceof VantrelError) || error.kind !== 'too-large') throw error;
+    return encodeOnce(pixels, width, height, { ...options, quantize: true });
+  }
+}
+
+// The library's version, "MAJOR.MINOR.PATCH".
+export const version = cString(core._vantrel_version());

@@ -1,0 +1,379 @@
+// The web app in a real browser: Debian's chromium, driven as a person would
+// use the page, checked against the native vantrel tool.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { copyFile, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { decode as decodePng, encode as encodePng } from 'fast-png';
+import { unzipSync } from 'fflate';
+import { tint } from '../src/TeamColor.js';
+import {
+  artifactDir, canvasMismatches, downloaded, openApp, pngPixels, repoDir, startBrowser, tool, toolError,
+} from './support.mjs';
+
+const examplesDir = path.join(repoDir, 'examples');
+const examples = (await readdir(examplesDir)).filter((name) => name.endsWith('.rle')).sort();
+const nativeDir = path.join(artifactDir, 'native');
+const fixtureDir = path.join(artifactDir, 'fixtures');
+
+let session;
+before(async () => {
+  await rm(nativeDir, { recursive: true, force: true });
+  await mkdir(nativeDir, { recursive: true });
+  await mkdir(fixtureDir, { recursive: true });
+  session = await startBrowser();
+});
+after(async () => session?.close());
+
+// The tool's decode of an example: {rgba, mask (grey plane or null), description}.
+const nativeDecodes = new Map();
+async function nativeDecode(name) {
+  if (!nativeDecodes.has(name)) {
+    const base = path.join(nativeDir, name.replace(/\.rle$/, ''));
+    tool('decode', '--rgba', '--mask', 'always', path.join(examplesDir, name), '-o', `${base}.png`);
+    const image = await pngPixels(`${base}.png`);
+    const masked = (await readdir(nativeDir)).includes(`${path.basename(base)}.mask.png`);
+    const info = JSON.parse(tool('info', '--json', path.join(examplesDir, name)));
+    nativeDecodes.set(name, {
+      ...image, mask: masked ? (await pngPixels(`${base}.mask.png`)).data : null, info,
+    });
+  }
+  return nativeDecodes.get(name);
+}
+
+// What one card of the gallery shows.
+function readCard(page, selector) {
+  return page.$eval(selector, (card) => {
+    const pixels = (canvas) => canvas &&
+      Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
+    const image = card.querySelector('canvas.sprite-image');
+    return {
+      id: card.dataset.id,
+      state: card.dataset.state,
+      name: card.querySelector('h2').textContent,
+      meta: card.querySelector('.meta')?.textContent,
+      description: card.querySelector('.description')?.textContent,
+      error: card.querySelector('.error')?.textContent,
+      kind: card.querySelector('.error')?.dataset.kind,
+      width: image?.width,
+      height: image?.height,
+      rgba: pixels(image),
+      mask: pixels(card.querySelector('canvas.sprite-mask')),
+    };
+  });
+}
+
+const cardSelector = (gallery, name) => `${gallery} .card[data-name="${name}"]`;
+
+async function waitForCards(page, gallery, count) {
+  await page.waitForFunction((g, n) => document.querySelectorAll(`${g} .card`).length >= n &&
+                             document.querySelector('.progress:not([hidden])') === null,
+                             { timeout: 60_000 }, gallery, count);
+}
+
+async function clickAndDownload(page, selector, downloadDir, name) {
+  await rm(path.join(downloadDir, name), { force: true });
+  await page.click(selector);
+  return downloaded(downloadDir, name);
+}
+
+test('every bundled example shows the tool\'s pixels, mask and facts, and downloads as exact PNGs', async () => {
+  const { page, errors, downloadDir } = await openApp(session, 'view');
+  const input = await page.$('#open-files');
+  await input.uploadFile(...examples.map((name) => path.join(examplesDir, name)));
+  await waitForCards(page, '#gallery', examples.length);
+
+  for (const name of examples) {
+    const native = await nativeDecode(name);
+    const card = await readCard(page, cardSelector('#gallery', name));
+    assert.equal(card.state, 'ok', `${name}: ${card.error}`);
+    assert.equal(card.description, native.info.description, name);
+    assert.equal(card.meta.startsWith(`${native.width}×${native.height} · type `), true, card.meta);
+    assert.deepEqual(canvasMismatches(card.rgba, native.data), [], `${name}: pixels shown`);
+
+    const png = decodePng(await clickAndDownload(page, `${cardSelector('#gallery', name)} button[data-action="png"]`,
+                                                 downloadDir, name.replace(/\.rle$/, '.png')));
+    assert.equal(png.channels, 4, name);
+    assert.equal(png.depth, 8, name);
+    assert.deepEqual(Buffer.from(png.data), Buffer.from(native.data), `${name}: downloaded PNG`);
+    assert.equal(png.text.Description, native.info.description, name);
+
+    const teamColoured = native.mask !== null && native.mask.some((v) => v !== 0);
+    assert.equal(card.mask !== null, teamColoured, `${name}: mask shown exactly when it holds team colour`);
+    if (teamColoured) {
+      assert.deepEqual(card.mask.filter((_, i) => i % 4 === 0), Array.from(native.mask), `${name}: mask shown`);
+      const maskPng = decodePng(await clickAndDownload(
+        page, `${cardSelector('#gallery', name)} button[data-action="mask-png"]`, downloadDir,
+        name.replace(/\.rle$/, '.mask.png')));
+      assert.equal(maskPng.channels, 1, name);
+      assert.deepEqual(Buffer.from(maskPng.data), Buffer.from(native.mask), `${name}: downloaded mask`);
+    }
+  }
+  await page.evaluate(() => {
+    document.querySelector('#zoom').value = '3';
+    document.querySelector('#zoom').dispatchEvent(new Event('input'));
+  });
+  await page.screenshot({ path: path.join(artifactDir, 'gallery.png'), fullPage: true });
+  // The README's picture (web/screenshot.png is a copy of it).
+  await page.setViewport({ width: 1040, height: 600 });
+  await page.screenshot({ path: path.join(artifactDir, 'screenshot.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a file that is no sprite shows the library\'s error in its card, beside good ones', async () => {
+  const bad = [
+    ['not-a-sprite.rle', Buffer.from('This is a text file, not a sprite.\n')],
+    ['cut-short.rle', (await readFile(path.join(examplesDir, 'gem.rle'))).subarray(0, 600)],
+    ['empty.rle', Buffer.alloc(0)],
+  ];
+  for (const [name, bytes] of bad) await writeFile(path.join(fixtureDir, name), bytes);
+  const { page, errors } = await openApp(session, 'errors');
+  const input = await page.$('#open-files');
+  await input.uploadFile(path.join(examplesDir, 'coin.rle'), ...bad.map(([name]) => path.join(fixtureDir, name)));
+  await waitForCards(page, '#gallery', bad.length + 1);
+  assert.equal((await readCard(page, cardSelector('#gallery', 'coin.rle'))).state, 'ok');
+  for (const [name] of bad) {
+    const card = await readCard(page, cardSelector('#gallery', name));
+    assert.equal(card.state, 'error', name);
+    assert.equal(card.error, toolError(path.join(fixtureDir, name), 'info').replace(`${fixtureDir}/`, ''), name);
+    assert.match(card.kind, /^(invalid-file|truncated)$/, name);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the team-colour preview tints each sprite by its mask, and turns off again', async () => {
+  const { page, errors } = await openApp(session, 'tint');
+  const input = await page.$('#open-files');
+  await input.uploadFile(path.join(examplesDir, 'gem.rle'), path.join(examplesDir, 'coin.rle'));
+  await waitForCards(page, '#gallery', 2);
+  const setTint = (on, color) => page.evaluate((on, color) => {
+    const picker = document.querySelector('#team-color');
+    picker.value = color;
+    picker.dispatchEvent(new Event('input'));
+    const box = document.querySelector('#team-on');
+    box.checked = on;
+    box.dispatchEvent(new Event('change'));
+  }, on, color);
+  const waitForTint = (value) => page.waitForFunction(
+    (v) => document.querySelector('#gallery').dataset.tint === v, { timeout: 10_000 }, value);
+
+  const gem = await nativeDecode('gem.rle');
+  await setTint(true, '#3366cc');
+  await waitForTint('#3366cc');
+  const tinted = await readCard(page, cardSelector('#gallery', 'gem.rle'));
+  const expected = tint(gem.data, gem.mask, [0x33, 0x66, 0xcc]);
+  const toolTinted = path.join(nativeDir, 'gem-tinted.png');
+  tool('decode', '--force', '--team-color', '3366cc', path.join(examplesDir, 'gem.rle'), '-o', toolTinted);
+  assert.deepEqual(Buffer.from(expected), Buffer.from((await pngPixels(toolTinted)).data),
+                   'the page and the tool tint alike');
+  assert.notDeepEqual(Array.from(expected), Array.from(gem.data), 'the example has team-colour pixels');
+  assert.deepEqual(canvasMismatches(tinted.rgba, expected), []);
+  await page.screenshot({ path: path.join(artifactDir, 'team-colour.png') });
+  const coin = await nativeDecode('coin.rle');
+  assert.deepEqual(canvasMismatches((await readCard(page, cardSelector('#gallery', 'coin.rle'))).rgba, coin.data), [],
+                   'a sprite without a mask stays as it is');
+
+  await setTint(false, '#3366cc');
+  await waitForTint('');
+  assert.deepEqual(canvasMismatches((await readCard(page, cardSelector('#gallery', 'gem.rle'))).rgba, gem.data), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// PNG fixtures of several colour types, made here.
+function gradient(width, height, colours) {
+  const rgba = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const i = (y * width + x) * 4;
+      const band = Math.floor((x * colours) / width);
+      rgba.set([(band * 53 + y * 7) & 255, (band * 97) & 255, (y * 19 + 40) & 255,
+                x === 0 ? 0 : y === 1 ? 128 : y === 2 ? 40 : 255], i);
+    }
+  }
+  return rgba;
+}
+
+async function writeFixtures() {
+  const fixtures = {
+    'few.png': encodePng({ width: 20, height: 14, data: gradient(20, 14, 6), depth: 8, channels: 4 }),
+    'few.mask.png': encodePng({ width: 20, height: 14, depth: 8, channels: 1,
+                                data: Uint8Array.from({ length: 280 }, (_, i) => (i % 20 < 10 ? 0 : (i * 37) & 255)) }),
+    'many.png': encodePng({ width: 40, height: 30, data: gradient(40, 30, 40), depth: 8, channels: 4 }),
+    'indexed.png': encodePng({
+      width: 9, height: 7, depth: 8, channels: 1,
+      data: Uint8Array.from({ length: 63 }, (_, i) => (i * 5) % 12),
+      palette: Array.from({ length: 12 }, (_, i) => [i * 20, 255 - i * 20, (i * 70) & 255, i === 3 ? 0 : 255]),
+    }),
+    'grey16.png': encodePng({ width: 8, height: 8, depth: 16, channels: 2,
+                              data: Uint16Array.from({ length: 128 }, (_, i) => (i * 2741) & 0xffff) }),
+    'grey4.png': encodePng({ width: 10, height: 3, depth: 4, channels: 1,
+                             data: Uint8Array.from({ length: 15 }, (_, i) => (i * 0x35) & 255) }),
+  };
+  for (const [name, bytes] of Object.entries(fixtures)) await writeFile(path.join(fixtureDir, name), bytes);
+}
+
+async function setConvertOptions(page, { type, quantize = false, dither = false, depth = 32, masks = true }) {
+  await page.evaluate((o) => {
+    const set = (selector, property, value) => {
+      const control = document.querySelector(selector);
+      control[property] = value;
+      control.dispatchEvent(new Event('change'));
+    };
+    set('#store-type', 'value', String(o.type));
+    set('#quantize', 'value', o.quantize === 'auto' ? 'auto' : o.quantize ? 'octree' : 'exact');
+    set('#dither', 'checked', o.dither);
+    set('#palette-depth', 'value', String(o.depth));
+    set('#use-masks', 'checked', o.masks);
+  }, { type, quantize, dither, depth, masks });
+}
+
+function toolFlags({ type, quantize = false, dither = false, depth = 32, masks = true }) {
+  const quantizing = quantize === 'auto' ? ['--quantize', 'auto'] : quantize ? ['--quantize'] : [];
+  return ['--type', String(type), ...quantizing, ...(dither ? ['--dither'] : []),
+          '--palette-depth', String(depth), ...(masks ? [] : ['--no-mask'])];
+}
+
+// [the PNG (and its mask beside it), the options]
+const conversions = [
+  ['few.png', { type: 9 }],
+  ['few.png', { type: 9, masks: false }],
+  ['few.png', { type: 1, depth: 16 }],
+  ['few.png', { type: 3 }],
+  ['few.png', { type: 6 }],
+  ['few.png', { type: 7 }],
+  ['few.png', { type: 8, dither: true }],
+  ['many.png', { type: 9, quantize: true, dither: true }],
+  ['many.png', { type: 1, quantize: true }],
+  ['many.png', { type: 9, quantize: 'auto' }],
+  ['few.png', { type: 9, quantize: 'auto', dither: true }],
+  ['indexed.png', { type: 9 }],
+  ['indexed.png', { type: 8 }],
+  ['grey16.png', { type: 8 }],
+  ['grey4.png', { type: 3 }],
+];
+
+test('converting PNGs in the page gives the bytes of vantrel encode, singly and in one zip', async () => {
+  await writeFixtures();
+  const { page, errors, downloadDir } = await openApp(session, 'convert');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const all = new Map();
+  for (const [png, options] of conversions) {
+    const label = `${png} ${toolFlags(options).join(' ')}`;
+    await page.click('#clear-convert');
+    await setConvertOptions(page, options);
+    const files = [path.join(fixtureDir, png)];
+    const maskFile = png.replace(/\.png$/, '.mask.png');
+    if ((await readdir(fixtureDir)).includes(maskFile)) files.push(path.join(fixtureDir, maskFile));
+    await input.uploadFile(...files);
+    await waitForCards(page, '#converted', 1);
+    const rleName = png.replace(/\.png$/, '.rle');
+    const card = await readCard(page, cardSelector('#converted', rleName));
+    assert.equal(card.state, 'ok', `${label}: ${card.error}`);
+
+    const expectedFile = path.join(nativeDir, `${rleName}`);
+    tool('encode', '--force', path.join(fixtureDir, png), ...toolFlags(options), '-o', expectedFile);
+    const expected = await readFile(expectedFile);
+    const got = await clickAndDownload(page, `${cardSelector('#converted', rleName)} button[data-action="rle"]`,
+                                       downloadDir, rleName);
+    assert.deepEqual(got, expected, label);
+    all.set(label, expected);
+  }
+
+  // Several files at once, downloaded as one zip.
+  await page.click('#clear-convert');
+  await setConvertOptions(page, { type: 9, quantize: true });
+  await input.uploadFile(...['few.png', 'few.mask.png', 'many.png', 'indexed.png'].map((f) => path.join(fixtureDir, f)));
+  await waitForCards(page, '#converted', 3);
+  const zip = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
+  assert.deepEqual(Object.keys(zip).sort(), ['few.rle', 'indexed.rle', 'many.rle']);
+  for (const name of Object.keys(zip)) {
+    const expectedFile = path.join(nativeDir, name);
+    tool('encode', '--force', path.join(fixtureDir, name.replace(/\.rle$/, '.png')), '--type', '9', '--quantize',
+         '-o', expectedFile);
+    assert.deepEqual(Buffer.from(zip[name]), await readFile(expectedFile), `zip entry ${name}`);
+  }
+  await page.screenshot({ path: path.join(artifactDir, 'convert.png'), fullPage: true });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
+  const { page, errors } = await openApp(session, 'convert-errors');
+  await page.click('#tab-convert');
+  await setConvertOptions(page, { type: 9 });
+  await writeFile(path.join(fixtureDir, 'broken.png'), Buffer.from('not a PNG at all'));
+  await writeFixtures();
+  const input = await page.$('#convert-files');
+  await input.uploadFile(path.join(fixtureDir, 'many.png'), path.join(fixtureDir, 'broken.png'));
+  await waitForCards(page, '#converted', 2);
+  const many = await readCard(page, cardSelector('#converted', 'many.png'));
+  assert.equal(many.state, 'error');
+  // The tool adds a hint of its own after the library's message.
+  const toolMessage = toolError(path.join(fixtureDir, 'many.png'), 'encode', '--type', '9', '-o',
+                                path.join(nativeDir, 'refused.rle'));
+  assert.ok(toolMessage.startsWith(many.error), `${many.error} | ${toolMessage}`);
+  assert.equal(many.kind, 'too-large');
+  const broken = await readCard(page, cardSelector('#converted', 'broken.png'));
+  assert.equal(broken.state, 'error');
+  assert.match(broken.error, /^PNG: /);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('vantrel.mjs decodes and encodes in the page itself, as in the worker', async () => {
+  const { page, errors } = await openApp(session, 'module');
+  const bytes = Array.from(await readFile(path.join(examplesDir, 'sky.rle')));
+  const result = await page.evaluate(async (data) => {
+    const vantrel = await import('./vantrel.mjs');
+    const sprite = vantrel.decode(new Uint8Array(data));
+    const again = vantrel.encode(sprite.rgba, sprite.width, sprite.height,
+                                 { storeType: sprite.storeType, mask: sprite.mask });
+    let failure;
+    try {
+      vantrel.decode(new Uint8Array(data.slice(0, 40)), { name: 'cut.rle' });
+    } catch (error) {
+      failure = { name: error.name, kind: error.kind, message: error.message, fileName: error.fileName };
+    }
+    return { ...sprite, rgba: Array.from(sprite.rgba), mask: Array.from(sprite.mask),
+             again: Array.from(vantrel.decode(again).rgba), failure, probe: vantrel.probe(new Uint8Array(data)).storeType };
+  }, bytes);
+  const native = await nativeDecode('sky.rle');
+  assert.deepEqual(result.rgba, Array.from(native.data));
+  assert.deepEqual(result.mask, Array.from(native.mask));
+  assert.deepEqual(result.again, Array.from(native.data));
+  assert.equal(result.storeType, native.info.description.match(/^type (\d)/)[1] * 1);
+  assert.equal(result.probe, result.storeType);
+  assert.deepEqual(result.failure, { name: 'VantrelError', kind: 'truncated', message: 'Unexpected end of file.', fileName: 'cut.rle' });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a folder of a thousand sprites opens through the folder picker, with progress', async () => {
+  const folder = path.join(fixtureDir, 'many-sprites');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(path.join(folder, 'nested'), { recursive: true });
+  const count = 1200;
+  for (let i = 0; i < count; ++i) {
+    const source = examples[i % examples.length];
+    await copyFile(path.join(examplesDir, source), path.join(folder, i % 2 ? 'nested' : '', `${i}-${source}`));
+  }
+  await writeFile(path.join(folder, 'notes.txt'), 'not a sprite, and not opened');
+  const { page, errors } = await openApp(session, 'folder');
+  const sawProgress = page.waitForSelector('#view-progress:not([hidden])', { timeout: 30_000 });
+  const input = await page.$('#open-folder');
+  await input.uploadFile(folder);
+  await sawProgress;
+  await waitForCards(page, '#gallery', count);
+  const summary = await page.evaluate(() => ({
+    cards: document.querySelectorAll('#gallery .card').length,
+    failed: document.querySelectorAll('#gallery .card[data-state="error"]').length,
+    nested: document.querySelectorAll('#gallery .card[data-name^="many-sprites/nested/"]').length,
+  }));
+  assert.deepEqual(summary, { cards: count, failed: 0, nested: count / 2 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
