@@ -1,12 +1,14 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "FileKind.h"
 #include "HostBitmaps.h"
+#include "ImageLimits.h"
 #include "IndexedPicture.h"
 #include "InputFile.h"
 #include "Png.h"
@@ -16,6 +18,7 @@
 #include "Thumbnail.h"
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEException.h"
 #include "api/Vantrel.h"
 
 namespace cli {
@@ -28,10 +31,19 @@ constexpr std::string_view tooManyColours =
 // Runs one step so that its failure message starts with the file's name:
 // the codec names its file, but PNG decoding and the host layer's refusals
 // ("Width and height must be positive.") do not.
+// Running out of memory is told as what it means to the user.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(name + ": " + tooLargeForMemory);
+    } catch (const Corvisk::RLEException& e) {
+        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory)
+            throw std::runtime_error(name + ": " + tooLargeForMemory);
+        const std::string message = e.what();
+        if (message.rfind(name + ": ", 0) == 0) throw;
+        throw std::runtime_error(name + ": " + message);
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (message.rfind(name + ": ", 0) == 0) throw;
@@ -202,14 +214,15 @@ FileInfo describe(const std::string& name, const Corvisk::RLEInfo& header,
     return info;
 }
 
-Decoded decodeRle(const std::string& name, const Bytes& bytes, const Settings& s) {
+Decoded decodeForPng(const std::string& name, const Bytes& bytes, const Settings& s) {
     const Corvisk::RLEInfo header = naming(name, [&] { return Corvisk::Vantrel::ProbeRLE(name, bytes); });
     const std::uint64_t pixels = std::uint64_t{header.Width} * header.Height;
     // Images without pixels, and sizes that the bytes cannot back (a count
     // byte covers at most 255 pixels), are the whole read's to refuse, before
     // anything is allocated here.
-    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()}) {
-        naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, bytes); });
+    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()} ||
+        (s.maxPixels != 0 && pixels > s.maxPixels)) {
+        decodeRle(name, bytes, s);
         throw std::runtime_error(name + ": an image without pixels cannot be a PNG");
     }
     const std::uint32_t width = header.Width;
@@ -222,7 +235,7 @@ Decoded decodeRle(const std::string& name, const Bytes& bytes, const Settings& s
     auto decode = [&](Corvisk::RLEPixelLayout layout, std::uint8_t* into, std::size_t pixelBytes) {
         naming(name, [&] {
             return Corvisk::Vantrel::DecodeRLE(name, bytes, layout, into, width * pixelBytes, mask,
-                                               width);
+                                               width, Corvisk::RLELimits{s.maxPixels, 0});
         });
     };
     if (header.HasMask && !s.rgba && !s.teamColor) {
@@ -272,15 +285,9 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-<<<<<<< HEAD
-    const Decoded rle = decodeRle(name, readInput(job.input), s);
+    const Decoded rle = decodeForPng(name, readRleInput(job.input, s), s);
     ConversionReport report{rle.info, name, job.output, {}, {},
                             rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
-=======
-    const Corvisk::RLEBitmap rle = readRle(job.input, s);
-    const std::vector<std::uint8_t> mask = maskValues(rle);
-    ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
->>>>>>> main
 
     SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);
