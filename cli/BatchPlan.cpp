@@ -44,6 +44,11 @@ std::string maskNameFor(const fs::path& image) {
     return stem.string() + maskSuffix;
 }
 
+// A path relative to a folder that names something inside it.
+bool staysInside(const fs::path& relative) {
+    return !relative.empty() && relative.is_relative() && *relative.begin() != "..";
+}
+
 // One file to convert: where it is, and where its output goes relative to
 // the output folder.
 struct Found {
@@ -99,13 +104,9 @@ private:
 
     void addFolder(const fs::path& folder) {
         std::vector<Found> found;
-        try {
-            scan(folder, found);
-        } catch (const fs::filesystem_error& e) {
-            fail(folder.string(), e.code().message());
-            return;
-        }
-        if (found.empty()) {
+        const std::size_t failuresBefore = jobs_.size();
+        scan(folder, found);
+        if (found.empty() && jobs_.size() == failuresBefore) {
             fail(folder.string(), "no " + inputExtension() + " files found" +
                                       (s_.recursive ? "" : " (-r descends into sub-folders)"));
             return;
@@ -115,18 +116,40 @@ private:
         for (const auto& f : found) addFile(f);
     }
 
-    void scan(const fs::path& folder, std::vector<Found>& found) const {
-        auto take = [&](const fs::directory_entry& e) {
-            const auto& p = e.path();
-            if (!e.is_regular_file() || !endsWithNoCase(p.filename().string(), inputExtension()))
-                return;
-            if (encoding() && isMaskName(p)) return;
-            found.push_back({p, fs::relative(p, folder)});
-        };
-        if (s_.recursive)
-            for (const auto& e : fs::recursive_directory_iterator(folder)) take(e);
-        else
-            for (const auto& e : fs::directory_iterator(folder)) take(e);
+    // Walks the tree one folder at a time, so a deep tree holds one open
+    // folder, not one per level. A folder that cannot be read is reported as
+    // a failure of its own and the rest of the tree is still converted.
+    // Output names come from the paths as found, without resolving links: a
+    // link in the tree gives an output under the link's own name.
+    void scan(const fs::path& root, std::vector<Found>& found) {
+        std::vector<Found> pending{{root, {}}};  // folders, and where they are below root
+        while (!pending.empty()) {
+            const Found folder = std::move(pending.back());
+            pending.pop_back();
+            std::error_code error;
+            for (fs::directory_iterator it(folder.input, error), end; !error && it != end;
+                 it.increment(error))
+                take(*it, folder.relative, found, pending);
+            if (error)
+                fail(folder.input.string(), "cannot read folder (" + error.message() + ")");
+        }
+    }
+
+    void take(const fs::directory_entry& e, const fs::path& below, std::vector<Found>& found,
+              std::vector<Found>& pending) const {
+        std::error_code ignored;
+        const auto& p = e.path();
+        const fs::path relative = below / p.filename();
+        // Linked folders are not entered: they may lead anywhere, even in circles.
+        if (e.symlink_status(ignored).type() == fs::file_type::directory) {
+            if (s_.recursive) pending.push_back({p, relative});
+            return;
+        }
+        if (!e.is_regular_file(ignored) ||
+            !endsWithNoCase(p.filename().string(), inputExtension()))
+            return;
+        if (encoding() && isMaskName(p)) return;
+        found.push_back({p, relative});
     }
 
     void addFile(const Found& f) {
@@ -141,12 +164,17 @@ private:
 
     void nameOutputs(Job& job, const Found& f) const {
         fs::path out;
-        if (!s_.output)
+        if (!s_.output) {
             out = fs::path(f.input).replace_extension(outputExtension());
-        else if (outputIsFolder_)
+        } else if (outputIsFolder_) {
+            if (!staysInside(f.relative)) {
+                job.error = job.input + ": its output would land outside " + *s_.output;
+                return;
+            }
             out = (fs::path(*s_.output) / f.relative).replace_extension(outputExtension());
-        else
+        } else {
             out = *s_.output;
+        }
         job.output = out.string();
         if (s_.command == Command::Decode && !s_.noMask && job.output != "-")
             job.maskOutput = maskNameFor(out);
@@ -166,10 +194,11 @@ private:
 
     // Two inputs that would write the same output (x.rle from two folders
     // into one -o folder) would overwrite each other; the later one fails.
+    // Names are compared as written, made absolute and normal without asking
+    // the file system: two names for one file through a link are caught by
+    // the rename, which never replaces an output without --force.
     void claim(Job& job, const std::string& output) {
-        std::error_code error;
-        fs::path key = fs::weakly_canonical(output, error);
-        if (error) key = fs::absolute(output);
+        const fs::path key = (workingFolder_ / output).lexically_normal();
         const auto [it, fresh] = outputs_.emplace(key, job.input);
         if (!fresh && job.error.empty())
             job.error = job.input + ": " + output + " is also the output of " + it->second;
@@ -183,6 +212,7 @@ private:
     }
 
     const Settings& s_;
+    const fs::path workingFolder_ = fs::current_path();
     bool outputIsFolder_ = false;
     std::vector<Job> jobs_;
     std::map<fs::path, std::string> outputs_;

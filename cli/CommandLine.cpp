@@ -46,6 +46,11 @@ void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const st
         .add_option("-j,--jobs", s.jobs,
                     "Files converted in parallel (default: the number of cores)")
         ->check(CLI::Range(1u, 4096u));
+    command
+        .add_option("--max-pixels", s.maxPixels,
+                    "Refuse input images of more pixels than this, before reading them "
+                    "(0: no limit)")
+        ->capture_default_str();
     command.add_flag("--json", s.json,
                      "One JSON object per file on standard output, failures included");
     if (!writesFiles) return;

@@ -56,9 +56,18 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-Corvisk::RLEBitmap readRle(const Job& job) {
-    const std::string name = displayName(job.input);
-    return naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, readInput(job.input)); });
+Bytes readRleInput(const std::string& path, const Settings& s) {
+    return naming(displayName(path), [&] { return readInput(path, rleBound(s.maxPixels)); });
+}
+
+Corvisk::RLEBitmap decodeRle(const std::string& name, const Bytes& bytes, const Settings& s) {
+    return naming(name, [&] {
+        return Corvisk::Vantrel::ReadRLE(name, bytes, Corvisk::RLELimits{s.maxPixels, 0});
+    });
+}
+
+Corvisk::RLEBitmap readRle(const std::string& path, const Settings& s) {
+    return decodeRle(displayName(path), readRleInput(path, s), s);
 }
 
 // What the decoded file is, from its description ("type 9 (paletted 32 bit,
@@ -106,8 +115,9 @@ void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOu
 
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
                                                 const Settings& s, Progress& progress) {
-    const Bytes bytes = readInput(job.maskInput);
-    const PngImage mask = naming(job.maskInput, [&] { return readPngMask(bytes); });
+    const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
+    const PngImage mask =
+        naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
     if (mask.width != image.width || mask.height != image.height)
         throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
                                  "x" + std::to_string(mask.height) + ", the image " +
@@ -117,12 +127,12 @@ std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& 
     return toHostMask(mask);
 }
 
-PngImage readPngInput(const std::string& path) {
+PngImage readPngInput(const std::string& path, const Settings& s) {
     const std::string name = displayName(path);
-    const Bytes bytes = readInput(path);
+    const Bytes bytes = readInput(path, pngBound(s.maxPixels));
     if (const std::string reason = notPngReason(bytes); !reason.empty())
         throw std::runtime_error(name + ": " + reason);
-    return naming(name, [&] { return readPngImage(bytes); });
+    return naming(name, [&] { return readPngImage(bytes, {s.maxPixels, false}); });
 }
 
 // Pixel i as ARGB, from either layout of a picture read from PNG.
@@ -178,18 +188,17 @@ Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool w
 // palette with team colours can give and only the pixels tell; other files
 // are read no further than their palette block. An image without pixels
 // goes the decoding way too, which refuses it as before.
-FileInfo inspectFile(const Job& job) {
+FileInfo inspectFile(const Job& job, const Settings& s) {
     const std::string name = displayName(job.input);
     std::optional<Bytes> input;  // standard input, read once for both steps
-    if (job.input == "-") input = readInput(job.input);
+    if (job.input == "-") input = readRleInput(job.input, s);
     const Corvisk::RLEInfo header = naming(name, [&] {
         return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
     });
     const bool teamEntries = header.HasMask && std::any_of(header.Palette.begin(), header.Palette.end(),
                                                            [](std::uint32_t entry) { return entry >> 24 != 0; });
     if (teamEntries || header.Width == 0 || header.Height == 0) {
-        const Corvisk::RLEBitmap rle =
-            input ? naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, *input); }) : readRle(job);
+        const Corvisk::RLEBitmap rle = input ? decodeRle(name, *input, s) : readRle(job.input, s);
         return describe(name, rle, maskValues(rle));
     }
     FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
@@ -202,7 +211,7 @@ FileInfo inspectFile(const Job& job) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const Corvisk::RLEBitmap rle = readRle(job);
+    const Corvisk::RLEBitmap rle = readRle(job.input, s);
     const std::vector<std::uint8_t> mask = maskValues(rle);
     ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
 
@@ -235,7 +244,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
 ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const PngImage image = readPngInput(job.input);
+    const PngImage image = readPngInput(job.input, s);
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
     warnAboutLosses(image, mask != nullptr, name, s, progress);
@@ -274,7 +283,7 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
     const std::string& target = s.inputs.at(1);
     const Corvisk::RLEBitmap rle =
-        naming(in, [&] { return Corvisk::Vantrel::ReadRLE(in, readInput(in)); });
+        readRle(in, s);
     SafeOutput out(target, true, temporaries);
     PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));

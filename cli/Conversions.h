@@ -12,7 +12,7 @@ namespace cli {
 
 // The work on one file, through the library's public interface. Each throws
 // std::runtime_error with a message that starts with the file's name.
-FileInfo inspectFile(const Job& job);
+FileInfo inspectFile(const Job& job, const Settings& settings);
 // Their temporary outputs are registered with temporaries.
 ConversionReport decodeFile(const Job& job, const Settings& settings, Progress& progress,
                             TemporaryFiles& temporaries);

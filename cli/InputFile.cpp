@@ -1,33 +1,139 @@
 #include "InputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <stdexcept>
+
+#include "ImageLimits.h"
+#include "api/Vantrel.h"
 
 namespace cli {
 
 namespace {
 
-Bytes readStream(std::istream& in) {
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+
+// PNG: signature, then IHDR's length and type, width and height, the rest
+// of IHDR and its checksum, so that the decoder can read the header from it.
+constexpr std::size_t pngHeadBytes = 33;
+constexpr std::uint8_t pngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                     0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+// Room for the ancillary chunks the decoder keeps, and for the framing of
+// image data split into many chunks.
+constexpr std::uint64_t pngSlack = std::uint64_t{80} << 20;
+
+// RLE: the header and palette block (Corvisk::Vantrel::ProbeRLE).
+constexpr std::size_t rleHeadBytes = 1048;
+// The most bytes a pixel takes: a transparent count, a run count, an opacity
+// and an RGB565 colour (type 8 runs of one pixel); a row adds its place in
+// the row table and the zero byte tolerated before it.
+constexpr std::uint64_t rleBytesPerPixel = 5;
+constexpr std::uint64_t rleBytesPerRow = 5;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~Descriptor() {
+        if (owned_ && fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+    bool owned_;
+};
+
+std::runtime_error cannotRead(const std::string& name, int error) {
+    return std::runtime_error(name + ": cannot read (" + std::strerror(error) + ")");
+}
+
+// Appends up to `wanted` more bytes, fewer at the end of the input.
+void readMore(int fd, Bytes& bytes, std::uint64_t wanted, const std::string& name) {
+    while (wanted > 0) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(
+            wanted, std::max(chunkBytes, bytes.capacity() - bytes.size())));
+        const std::size_t at = bytes.size();
+        bytes.resize(at + step);
+        const ssize_t got = ::read(fd, bytes.data() + at, step);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (got < 0) throw cannotRead(name, errno);
+        bytes.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) return;
+        wanted -= static_cast<std::uint64_t>(got);
+    }
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
 }  // namespace
 
-Bytes readInput(const std::string& path) {
-    if (path == "-") {
-        Bytes bytes = readStream(std::cin);
-        if (std::cin.bad()) throw std::runtime_error("<stdin>: cannot read");
-        return bytes;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot read (" + std::strerror(errno) + ")");
-    Bytes bytes = readStream(in);
-    if (in.bad()) throw std::runtime_error(path + ": cannot read");
+Bytes readInput(const std::string& path, const ReadBound& limit) {
+    const std::string name = displayName(path);
+    const bool standardInput = path == "-";
+    const Descriptor fd(standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC),
+                        !standardInput);
+    if (fd.get() < 0) throw cannotRead(name, errno);
+    struct stat st {};
+    const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+
+    Bytes bytes;
+    readMore(fd.get(), bytes, limit.headBytes, name);
+    const std::uint64_t bound = limit.bound ? limit.bound(bytes) : 0;
+    const std::uint64_t rest = bound == 0 ? UINT64_MAX : bound - std::min<std::uint64_t>(bound, bytes.size());
+    const auto tooLong = [&] {
+        return std::runtime_error(name + ": longer than any file of the picture its header announces (" +
+                                  std::to_string(bound) + " bytes at most); not read further");
+    };
+    if (sized && bound > bytes.size() && static_cast<std::uint64_t>(st.st_size) > bound) throw tooLong();
+    if (sized) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                   static_cast<std::uint64_t>(st.st_size), bound == 0 ? UINT64_MAX : bound)));
+    if (rest == 0) return bytes;
+    // One byte beyond the bound tells a file that goes on from one that ends there.
+    readMore(fd.get(), bytes, rest == UINT64_MAX ? rest : rest + 1, name);
+    if (bound != 0 && bytes.size() > bound) throw tooLong();
     return bytes;
+}
+
+ReadBound pngBound(std::uint64_t maxPixels) {
+    if (maxPixels == 0) return {};
+    return {pngHeadBytes, [maxPixels](std::span<const std::uint8_t> head) -> std::uint64_t {
+                if (head.size() < pngHeadBytes ||
+                    !std::equal(std::begin(pngStart), std::end(pngStart), head.begin()))
+                    return head.size();
+                const std::uint64_t width = bigEndian32(&head[16]), height = bigEndian32(&head[20]);
+                // A picture beyond the limit is refused from the header alone.
+                if (width * height > maxPixels) return head.size();
+                // Rows of 16-bit RGBA behind their filter bytes, stored without
+                // compression in deflate blocks of 65535 bytes of 5 bytes' framing.
+                const std::uint64_t raw = height * (1 + 8 * width);
+                return raw + raw / 65535 * 5 + pngSlack;
+            }};
+}
+
+ReadBound rleBound(std::uint64_t maxPixels) {
+    return {rleHeadBytes, [maxPixels](std::span<const std::uint8_t> head) -> std::uint64_t {
+                Corvisk::RLEInfo info;
+                try {
+                    info = Corvisk::Vantrel::ProbeRLE({}, head);
+                } catch (const std::exception&) {
+                    return head.size();  // the decoder tells what is wrong
+                }
+                checkPixels(info.Width, info.Height, maxPixels);
+                const std::uint64_t pixels = std::uint64_t{info.Width} * info.Height;
+                return rleHeadBytes + rleBytesPerRow * info.Height + rleBytesPerPixel * pixels;
+            }};
 }
 
 std::string displayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }

@@ -1,14 +1,38 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "Png.h"
 
 namespace cli {
 
-// The whole content of a file, or of standard input for "-". Throws
-// std::runtime_error "PATH: cannot read (reason)".
-Bytes readInput(const std::string& path);
+// How far an input is worth reading, decided from its first bytes: a header
+// that announces a picture also bounds the size of any file that can hold
+// it, so an endless stream or a padded file is not read into memory. Given
+// the first bytes (fewer only when the input is shorter), it returns how many
+// bytes at most to read; 0 reads everything. A bound no larger than the
+// bytes it was given means the header is no use: reading stops there and the
+// decoder reports what is wrong with it.
+struct ReadBound {
+    std::size_t headBytes = 0;
+    std::function<std::uint64_t(std::span<const std::uint8_t> head)> bound;
+};
+
+// The content of a file, or of standard input for "-". Throws
+// std::runtime_error "NAME: cannot read (reason)", or "NAME: longer than ..."
+// when the input goes on beyond its bound.
+Bytes readInput(const std::string& path, const ReadBound& limit = {});
+
+// The bound of a PNG file: what its IHDR allows, or none when maxPixels is 0.
+ReadBound pngBound(std::uint64_t maxPixels);
+
+// The bound of an RLE file: what its header allows. A header that no RLE
+// file has stops the read at once; one that announces more than maxPixels
+// (0: no limit) is refused with checkPixels's message.
+ReadBound rleBound(std::uint64_t maxPixels);
 
 // The name that stands for an input in messages: the path, or "<stdin>".
 std::string displayName(const std::string& path);

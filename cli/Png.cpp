@@ -1,20 +1,28 @@
 #include "Png.h"
 
+#include "ImageLimits.h"
+
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace cli {
 
 namespace {
 
-// Pictures beyond this many bytes of decoded RGBA are refused before any
-// allocation, so a small file cannot announce a picture that exhausts memory.
-constexpr std::size_t maxDecodedBytes = std::size_t{1} << 30;
 constexpr std::uint32_t maxSide = 1u << 20;
+// Ancillary chunks are kept in memory by the decoder; none of ours is large.
+constexpr std::size_t maxChunkBytes = std::size_t{16} << 20;
+constexpr std::size_t maxChunkCacheBytes = std::size_t{64} << 20;
+// Rows are decoded one at a time into a buffer that grows with them, so a
+// file that ends early never costs the whole picture it announced.
+constexpr std::size_t firstReserve = std::size_t{16} << 20;
+constexpr std::size_t signatureSize = 8;
 constexpr char descriptionKeyword[] = "Description";
 
 struct ContextDeleter {
@@ -31,21 +39,63 @@ struct Decoder {
     spng_ihdr header{};
 };
 
-Decoder openDecoder(std::span<const std::uint8_t> png) {
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool isTextChunk(const std::uint8_t* type) {
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
+           std::memcmp(type, "iTXt", 4) == 0;
+}
+
+// The file without its text chunks, which encoding never uses: the decoder
+// would inflate every compressed one. Each chunk carries its own checksum,
+// so the others stay valid; whatever cannot be a whole chunk is kept as it
+// is for the decoder to report.
+Bytes withoutText(std::span<const std::uint8_t> png) {
+    Bytes kept(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(
+                                              std::min(png.size(), signatureSize)));
+    std::size_t at = kept.size();
+    while (png.size() - at >= 12) {
+        const std::uint64_t whole = std::uint64_t{bigEndian32(&png[at])} + 12;
+        if (whole > png.size() - at) break;
+        if (!isTextChunk(&png[at + 4]))
+            kept.insert(kept.end(), png.begin() + static_cast<std::ptrdiff_t>(at),
+                        png.begin() + static_cast<std::ptrdiff_t>(at + whole));
+        at += static_cast<std::size_t>(whole);
+    }
+    kept.insert(kept.end(), png.begin() + static_cast<std::ptrdiff_t>(at), png.end());
+    return kept;
+}
+
+Decoder openDecoder(std::span<const std::uint8_t> png, std::uint64_t maxPixels) {
     Decoder d{Context(spng_ctx_new(0)), {}};
-    if (!d.ctx) throw std::runtime_error("PNG: out of memory");
+    if (!d.ctx) throw std::bad_alloc();
     check(spng_set_image_limits(d.ctx.get(), maxSide, maxSide));
+    check(spng_set_chunk_limits(d.ctx.get(), maxChunkBytes, maxChunkCacheBytes));
     check(spng_set_png_buffer(d.ctx.get(), png.data(), png.size()));
     check(spng_get_ihdr(d.ctx.get(), &d.header));
+    checkPixels(d.header.width, d.header.height, maxPixels);
     return d;
 }
 
+// Decodes row by row; interlaced pictures come in passes that revisit rows,
+// which is why each row is decoded in its place in the growing buffer.
 std::vector<std::uint8_t> decodeAs(Decoder& d, int format, int flags) {
     std::size_t size = 0;
     check(spng_decoded_image_size(d.ctx.get(), format, &size));
-    if (size > maxDecodedBytes) throw std::runtime_error("PNG: picture too large");
-    std::vector<std::uint8_t> out(size);
-    check(spng_decode_image(d.ctx.get(), out.data(), out.size(), format, flags));
+    const std::size_t rowBytes = d.header.height == 0 ? 0 : size / d.header.height;
+    check(spng_decode_image(d.ctx.get(), nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE));
+    std::vector<std::uint8_t> out;
+    out.reserve(std::min(size, firstReserve));
+    for (int err = 0; err != SPNG_EOI;) {
+        spng_row_info row{};
+        check(spng_get_row_info(d.ctx.get(), &row));
+        const std::size_t end = (std::size_t{row.row_num} + 1) * rowBytes;
+        if (out.size() < end) out.resize(end);
+        err = spng_decode_row(d.ctx.get(), out.data() + end - rowBytes, rowBytes);
+        if (err != SPNG_EOI) check(err);
+    }
     return out;
 }
 
@@ -88,8 +138,10 @@ bool isEightBitPalette(const spng_ihdr& h) {
 
 }  // namespace
 
-PngImage readPngImage(std::span<const std::uint8_t> png) {
-    Decoder d = openDecoder(png);
+PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& reading) {
+    const Bytes stripped = reading.text ? Bytes() : withoutText(file);
+    const std::span<const std::uint8_t> png = reading.text ? file : stripped;
+    Decoder d = openDecoder(png, reading.maxPixels);
     PngImage image;
     image.width = d.header.width;
     image.height = d.header.height;
@@ -102,12 +154,13 @@ PngImage readPngImage(std::span<const std::uint8_t> png) {
         image.layout = PngImage::Layout::Rgba;
         image.pixels = decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
-    image.description = readDescription(d.ctx.get());
+    if (reading.text) image.description = readDescription(d.ctx.get());
     return image;
 }
 
-PngImage readPngMask(std::span<const std::uint8_t> png) {
-    Decoder d = openDecoder(png);
+PngImage readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
+    const Bytes png = withoutText(file);
+    Decoder d = openDecoder(png, maxPixels);
     PngImage mask;
     mask.width = d.header.width;
     mask.height = d.header.height;

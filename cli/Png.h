@@ -26,14 +26,20 @@ struct PngImage {
     std::string description;  // kept in a text chunk
 };
 
+// How much a PNG may make the reader do.
+struct PngReading {
+    std::uint64_t maxPixels = 0;  // refused above, before any pixel is decoded; 0: no limit
+    bool text = true;  // read the description; without it text chunks are not even inflated
+};
+
 // An 8-bit palette PNG comes back Indexed with its palette in file order and
 // its transparency entries as the palette's alpha; every other colour type and
 // bit depth comes back as 8-bit Rgba. Throws std::runtime_error on bad data.
-PngImage readPngImage(std::span<const std::uint8_t> png);
+PngImage readPngImage(std::span<const std::uint8_t> png, const PngReading& reading = {});
 
 // A greyscale PNG (grey values) or an 8-bit palette PNG (its indices) as a
 // Grey plane of mask values. Other colour types are refused.
-PngImage readPngMask(std::span<const std::uint8_t> png);
+PngImage readPngMask(std::span<const std::uint8_t> png, std::uint64_t maxPixels = 0);
 
 // Encodes a picture as an 8-bit PNG of its layout (RGBA, grey, or palette
 // with a transparency chunk for the entries that are not opaque), with the

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ImageLimits.h"
+
 namespace cli {
 
 enum class Command { Info, Decode, Encode, Thumbnail };
@@ -33,6 +35,7 @@ struct Settings {
     bool quiet = false;
     bool verbose = false;  // notes too
     unsigned jobs = 1;
+    std::uint64_t maxPixels = defaultMaxPixels;  // per input image; 0: no limit
 
     bool json = false;  // one JSON object per file on standard output
 

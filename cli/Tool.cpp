@@ -54,7 +54,7 @@ BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& p
                     TemporaryFiles& temporaries) {
     if (s.command == Command::Info)
         return runCollecting(jobs, s, progress, [&](const Job& job) {
-            const FileInfo info = inspectFile(job);
+            const FileInfo info = inspectFile(job, s);
             return s.json ? jsonLine(info) : textLine(info);
         });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;

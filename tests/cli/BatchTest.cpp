@@ -1,7 +1,9 @@
-// Batches: folders with -r and -o, a bad file among good ones, and parallel
-// runs that give the same files as a serial one.
+// Batches: folders with -r and -o, a bad file among good ones, parallel
+// runs that give the same files as a serial one, links in the tree, and
+// folders that cannot be read.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -103,6 +105,75 @@ TEST(Batch, ParallelRunsWriteTheSameFilesAsASerialOne) {
     EXPECT_EQ(contents(dir.path() / "rle-j1"), contents(dir.path() / "rle-j4"));
     EXPECT_EQ(contents(dir.path() / "png-j1"), contents(dir.path() / "png-j4"));
     EXPECT_EQ(contents(dir.path() / "rle-j1").size(), 17u);
+}
+
+// A link in the tree to a file elsewhere: its output goes under the link's
+// own name inside -o, never beside the link's target, even with --force.
+TEST(Batch, ALinkedFileGivesItsOutputUnderTheLinksName) {
+    vtest::TempDir dir;
+    fs::create_directories(dir.path() / "game/images");
+    fs::create_directories(dir.path() / "tree/units");
+    vtest::writePngFile(dir.path() / "game/images/hero.png", vtest::sprite(4));
+    const vtest::Bytes theirs = {'g', 'a', 'm', 'e'};
+    vtest::writeFile(dir.path() / "game/images/hero.rle", theirs);
+    fs::create_symlink("../../game/images/hero.png", dir.path() / "tree/units/link.png");
+
+    const auto e = vtest::runTool({"encode", "-r", "tree", "--type", "3", "-o", "out", "--force"},
+                                  dir.path());
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(names(contents(dir.path() / "out")), std::vector<std::string>{"units/link.rle"});
+    EXPECT_EQ(vtest::readFile(dir.path() / "game/images/hero.rle"), theirs);
+
+    fs::copy_file(dir.path() / "out/units/link.rle", dir.path() / "game/images/hero2.rle");
+    vtest::writeFile(dir.path() / "game/images/hero2.png", theirs);
+    fs::create_symlink("../../game/images/hero2.rle", dir.path() / "tree/units/link2.rle");
+    const auto d = vtest::runTool({"decode", "-r", "tree", "-o", "png", "--force"}, dir.path());
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(names(contents(dir.path() / "png")), std::vector<std::string>{"units/link2.png"});
+    EXPECT_EQ(vtest::readFile(dir.path() / "game/images/hero2.png"), theirs);
+}
+
+// root reads every folder; the tool then runs as nobody.
+TEST(Batch, AnUnreadableFolderFailsAloneAndTheRestIsConverted) {
+    vtest::TempDir dir;
+    fs::create_directories(dir.path() / "tree/locked");
+    vtest::writePngFile(dir.path() / "tree/a.png", vtest::sprite(1));
+    vtest::writePngFile(dir.path() / "tree/locked/b.png", vtest::sprite(2));
+    vtest::writePngFile(dir.path() / "tree/z.png", vtest::sprite(3));
+    fs::permissions(dir.path() / "tree/locked", fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string as =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const auto r = vtest::runToolPiped({"encode", "-r", "tree", "--type", "3", "-o", "out"},
+                                       dir.path(), "", "true", as);
+    fs::permissions(dir.path() / "tree/locked", fs::perms::owner_all);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vantrel: tree/locked: cannot read folder (Permission denied)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(names(contents(dir.path() / "out")), (std::vector<std::string>{"a.rle", "z.rle"}));
+    EXPECT_NE(r.err.find("2 converted, 1 failed"), std::string::npos) << r.err;
+}
+
+// A walk that held one open folder per level ran out of descriptors here.
+TEST(Batch, ADeepTreeIsWalkedWithFewDescriptors) {
+    vtest::TempDir dir;
+    fs::path folder = dir.path() / "deep";
+    std::vector<std::string> expected;
+    std::string relative;
+    for (int level = 0; level < 40; ++level) {
+        fs::create_directories(folder);
+        vtest::writePngFile(folder / "s.png", vtest::sprite(static_cast<std::uint32_t>(level)));
+        expected.push_back(relative + "s.rle");
+        folder /= "d";
+        relative += "d/";
+    }
+    std::sort(expected.begin(), expected.end());
+    const auto r = vtest::runToolPiped(
+        {"encode", "-r", "deep", "--type", "3", "-j", "1", "-o", "out"}, dir.path(), "",
+        "ulimit -n 24");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(names(contents(dir.path() / "out")), expected);
 }
 
 }  // namespace

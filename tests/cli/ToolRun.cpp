@@ -46,11 +46,12 @@ ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::
 }
 
 ToolResult runToolPiped(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                        const std::string& redirect, const std::string& before) {
+                        const std::string& redirect, const std::string& before,
+                        const std::string& wrapper) {
     TempDir capture;
     const auto out = capture.path() / "out", err = capture.path() / "err",
                status = capture.path() / "status", script = capture.path() / "run.sh";
-    std::string line = quoted(VANTREL_TOOL);
+    std::string line = wrapper + " " + quoted(VANTREL_TOOL);
     for (const auto& a : args) line += " " + quoted(a);
     std::ofstream(script) << "cd " << quoted(cwd.string()) << " && " << before << " && " << line
                           << " 2>" << quoted(err.string()) << " </dev/null " << redirect

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace cli {
+
+// The pixel count the tool refuses above unless --max-pixels says
+// otherwise: the figure common image libraries refuse above as well.
+inline constexpr std::uint64_t defaultMaxPixels = 178'956'970;
+
+// Throws std::runtime_error "the image is WxH (N pixels), more than
+// --max-pixels M allows" when width * height exceeds maxPixels (0: no limit).
+void checkPixels(std::uint32_t width, std::uint32_t height, std::uint64_t maxPixels);
+
+}  // namespace cli

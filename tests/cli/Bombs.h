@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "support/RleFileBuilder.h"
+
+namespace vtest {
+
+// Small files that announce far more than they hold, to check that the tool
+// refuses them before it allocates what they announce.
+
+// A valid type 6 RLE file of width x 1 pixels: transparent runs and empty
+// shadow runs of 255 pixels, 2 bytes for every 510 pixels.
+Bytes rleBomb(std::uint32_t width);
+
+// A PNG of width x height 8-bit RGBA pixels whose image data ends after
+// one byte: under 70 bytes for any size.
+Bytes pngBomb(std::uint32_t width, std::uint32_t height);
+
+// The PNG with a zTXt chunk after its header whose text inflates to
+// `inflated` bytes.
+Bytes withTextBomb(const Bytes& png, std::uint64_t inflated);
+
+}  // namespace vtest
