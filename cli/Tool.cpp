@@ -3,24 +3,28 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "BatchPlan.h"
 #include "CommandLine.h"
 #include "Conversions.h"
+#include "ImageLimits.h"
 #include "InputFile.h"
+#include "MemoryBudget.h"
 #include "OutputNames.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
 #include "SignalWatch.h"
 #include "StandardOutput.h"
-#include "TemporaryFiles.h"
 #include "StoreTypeNotes.h"
+#include "TemporaryFiles.h"
+#include "TerminalText.h"
 
 namespace cli {
 
@@ -50,18 +54,24 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
         try {
             checkPlanned(jobs[i]);
             lines[i] = work(jobs[i]);
+        } catch (const std::bad_alloc&) {
+            const std::runtime_error e(displayName(jobs[i].input) + ": " + tooLargeForMemory);
+            if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
+            throw e;
         } catch (const std::exception& e) {
             if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
             throw;
         }
     });
+    // JSON escapes control characters itself; text lines are escaped on a terminal.
     for (const auto& line : lines)
-        if (!line.empty()) writeStandardOutput(line + '\n');
+        if (!line.empty())
+            writeStandardOutput((s.json ? line : forTerminal(line, STDOUT_FILENO)) + '\n');
     return result;
 }
 
 BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
-                    TemporaryFiles& temporaries) {
+                    TemporaryFiles& temporaries, MemoryBudget& memory) {
     if (s.command == Command::Info)
         return runCollecting(jobs, s, progress, [&](const Job& job) {
             const FileInfo info = inspectFile(job, s);
@@ -69,6 +79,7 @@ BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& p
         });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
     return runCollecting(jobs, s, progress, [&](const Job& job) {
+        const auto share = memory.reserve(memoryNeed(job, s.command));
         const ConversionReport report = convert(job, s, progress, temporaries);
         return s.json ? jsonLine(report) : std::string();
     });
@@ -81,7 +92,7 @@ int runThumbnail(const Settings& s) {
         writeThumbnail(s, temporaries);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
 }
@@ -97,7 +108,7 @@ int run(const Settings& s) {
         printUsageHint(e.what());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
     if (s.command == Command::Encode && !s.quiet)
@@ -106,16 +117,17 @@ int run(const Settings& s) {
     const bool batch = jobs.size() > 1;
     BatchResult result;
     TemporaryFiles temporaries;
+    MemoryBudget memory(MemoryBudget::machineDefault());
     try {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         Settings run = s;
         if (s.sharedPalette && storeTypeNote(s.type).palette) run.palette = buildSharedPalette(jobs, s, progress);
-        result = runJobs(jobs, run, progress, temporaries);
+        result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
