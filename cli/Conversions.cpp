@@ -1,12 +1,14 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "FileKind.h"
 #include "HostBitmaps.h"
+#include "ImageLimits.h"
 #include "IndexedPicture.h"
 #include "InputFile.h"
 #include "Png.h"
@@ -16,6 +18,7 @@
 #include "Thumbnail.h"
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEException.h"
 #include "api/Vantrel.h"
 
 namespace cli {
@@ -28,10 +31,19 @@ constexpr std::string_view tooManyColours =
 // Runs one step so that its failure message starts with the file's name:
 // the codec names its file, but PNG decoding and the host layer's refusals
 // ("Width and height must be positive.") do not.
+// Running out of memory is told as what it means to the user.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(name + ": " + tooLargeForMemory);
+    } catch (const Corvisk::RLEException& e) {
+        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory)
+            throw std::runtime_error(name + ": " + tooLargeForMemory);
+        const std::string message = e.what();
+        if (message.rfind(name + ": ", 0) == 0) throw;
+        throw std::runtime_error(name + ": " + message);
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (message.rfind(name + ": ", 0) == 0) throw;
@@ -272,15 +284,8 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-<<<<<<< HEAD
-    const Decoded rle = decodeRle(name, readInput(job.input), s);
-    ConversionReport report{rle.info, name, job.output, {}, {},
-                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
-=======
-    const Corvisk::RLEBitmap rle = readRle(job.input, s);
-    const std::vector<std::uint8_t> mask = maskValues(rle);
-    ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
->>>>>>> main
+#include "ImageLimits.h"
+#include "IndexedPicture.h"
 
     SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);

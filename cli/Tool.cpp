@@ -2,24 +2,27 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "BatchPlan.h"
 #include "CommandLine.h"
 #include "Conversions.h"
+#include "ImageLimits.h"
 #include "InputFile.h"
+#include "MemoryBudget.h"
 #include "OutputNames.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
 #include "SignalWatch.h"
 #include "StandardOutput.h"
-#include "TemporaryFiles.h"
 #include "StoreTypeNotes.h"
+#include "TemporaryFiles.h"
 
 namespace cli {
 
@@ -40,6 +43,10 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
         try {
             checkPlanned(jobs[i]);
             lines[i] = work(jobs[i]);
+        } catch (const std::bad_alloc&) {
+            const std::runtime_error e(displayName(jobs[i].input) + ": " + tooLargeForMemory);
+            if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
+            throw e;
         } catch (const std::exception& e) {
             if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
             throw;
@@ -51,7 +58,7 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
 }
 
 BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
-                    TemporaryFiles& temporaries) {
+                    TemporaryFiles& temporaries, MemoryBudget& memory) {
     if (s.command == Command::Info)
         return runCollecting(jobs, s, progress, [&](const Job& job) {
             const FileInfo info = inspectFile(job, s);
@@ -59,6 +66,7 @@ BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& p
         });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
     return runCollecting(jobs, s, progress, [&](const Job& job) {
+        const auto share = memory.reserve(memoryNeed(job, s.command));
         const ConversionReport report = convert(job, s, progress, temporaries);
         return s.json ? jsonLine(report) : std::string();
     });
@@ -95,10 +103,11 @@ int run(const Settings& s) {
     const bool batch = jobs.size() > 1;
     BatchResult result;
     TemporaryFiles temporaries;
+    MemoryBudget memory(MemoryBudget::machineDefault());
     try {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
-        result = runJobs(jobs, s, progress, temporaries);
+        result = runJobs(jobs, s, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
     } catch (const std::exception& e) {
