@@ -214,14 +214,15 @@ FileInfo describe(const std::string& name, const Corvisk::RLEInfo& header,
     return info;
 }
 
-Decoded decodeRle(const std::string& name, const Bytes& bytes, const Settings& s) {
+Decoded decodeForPng(const std::string& name, const Bytes& bytes, const Settings& s) {
     const Corvisk::RLEInfo header = naming(name, [&] { return Corvisk::Vantrel::ProbeRLE(name, bytes); });
     const std::uint64_t pixels = std::uint64_t{header.Width} * header.Height;
     // Images without pixels, and sizes that the bytes cannot back (a count
     // byte covers at most 255 pixels), are the whole read's to refuse, before
     // anything is allocated here.
-    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()}) {
-        naming(name, [&] { return Corvisk::Vantrel::ReadRLE(name, bytes); });
+    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()} ||
+        (s.maxPixels != 0 && pixels > s.maxPixels)) {
+        decodeRle(name, bytes, s);
         throw std::runtime_error(name + ": an image without pixels cannot be a PNG");
     }
     const std::uint32_t width = header.Width;
@@ -234,7 +235,7 @@ Decoded decodeRle(const std::string& name, const Bytes& bytes, const Settings& s
     auto decode = [&](Corvisk::RLEPixelLayout layout, std::uint8_t* into, std::size_t pixelBytes) {
         naming(name, [&] {
             return Corvisk::Vantrel::DecodeRLE(name, bytes, layout, into, width * pixelBytes, mask,
-                                               width);
+                                               width, Corvisk::RLELimits{s.maxPixels, 0});
         });
     };
     if (header.HasMask && !s.rgba && !s.teamColor) {
@@ -284,8 +285,9 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-#include "ImageLimits.h"
-#include "IndexedPicture.h"
+    const Decoded rle = decodeForPng(name, readRleInput(job.input, s), s);
+    ConversionReport report{rle.info, name, job.output, {}, {},
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
 
     SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);
