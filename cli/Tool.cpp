@@ -23,6 +23,7 @@
 #include "StandardOutput.h"
 #include "StoreTypeNotes.h"
 #include "TemporaryFiles.h"
+#include "TerminalText.h"
 
 namespace cli {
 
@@ -52,8 +53,10 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
             throw;
         }
     });
+    // JSON escapes control characters itself; text lines are escaped on a terminal.
     for (const auto& line : lines)
-        if (!line.empty()) writeStandardOutput(line + '\n');
+        if (!line.empty())
+            writeStandardOutput((s.json ? line : forTerminal(line, STDOUT_FILENO)) + '\n');
     return result;
 }
 
@@ -79,7 +82,7 @@ int runThumbnail(const Settings& s) {
         writeThumbnail(s, temporaries);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
 }
@@ -94,7 +97,7 @@ int run(const Settings& s) {
         printUsageHint(e.what());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
     if (s.command == Command::Encode && !s.quiet)
@@ -111,7 +114,7 @@ int run(const Settings& s) {
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
