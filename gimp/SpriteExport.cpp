@@ -109,9 +109,7 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
                             static_cast<size_t>(gimp_drawable_width(drawable)),
                             pixels.palette.empty() ? nullptr : pixels.palette.data(),
                             static_cast<uint32_t>(pixels.palette.size() / 4)};
-    vantrel_encode_options options = encodeOptions(settings);
-    // The colour map is the palette: the exact mode keeps it, in its order.
-    if (!pixels.palette.empty()) options.palette_mode = VANTREL_PALETTE_EXACT;
+    const vantrel_encode_options options = encodeOptions(settings);
     vantrel_error* failure = nullptr;
     if (vantrel_write_file(path, &view, &options, &failure) != VANTREL_OK) {
         const Failure owned(failure);

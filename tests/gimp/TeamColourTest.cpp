@@ -34,10 +34,7 @@ protected:
                        vtest::scheme(root / "painted.rle") + " 9 " +
                        vtest::scheme(root / "painted.facts") + ")",
                    "(vt-export " + banner + " " + vtest::scheme(root / "banner.rle") +
-                       " 1 32 0 0 " + vtest::scheme(root / "banner.facts") + ")",
-                   // Whatever palette mode is asked for, the colour map is the palette.
-                   "(vt-export " + banner + " " + vtest::scheme(root / "banner-octree.rle") +
-                       " 1 32 2 0 " + vtest::scheme(root / "banner-octree.facts") + ")"});
+                       " 1 32 0 0 " + vtest::scheme(root / "banner.facts") + ")"});
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
@@ -94,12 +91,9 @@ TEST_F(GimpTeamColour, PaintedInTheChannelIsWhatTheToolWritesFromThatMask) {
 
 TEST_F(GimpTeamColour, UnmodifiedIndexedSpriteExportsToTheBytesItCameFrom) {
     if (!vtest::handlesIndexedOpacity()) GTEST_SKIP() << "the library has no indexed opacity yet";
-    for (const auto* name : {"banner", "banner-octree"}) {
-        SCOPED_TRACE(name);
-        expectExported(name);
-        EXPECT_TRUE(vtest::readFile(dir_->path() / (std::string(name) + ".rle")) ==
-                    vtest::readFile(vtest::examplePath("banner")));
-    }
+    expectExported("banner");
+    EXPECT_TRUE(vtest::readFile(dir_->path() / "banner.rle") ==
+                vtest::readFile(vtest::examplePath("banner")));
 }
 
 }  // namespace
