@@ -109,11 +109,13 @@ std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
 // the input, and the message says how to make it fit. Refusals of the
 // bitmaps name no file and concern the input too.
 void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
-              const Corvisk::RLEExportOptions& options, const std::string& inputName) {
+              const Corvisk::RLEExportOptions& options, const Settings& s, const std::string& inputName) {
     const std::string name = outputName(out);
     Bytes bytes;
     try {
-        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options);
+        const auto quantizer = s.quantizer == Quantizer::Octree ? Corvisk::RLEQuantizer::Octree
+                                                                : Corvisk::RLEQuantizer::PaletteBuilder;
+        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options, quantizer, s.palette.get());
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (endsWith(message, tooManyColours))
@@ -317,6 +319,26 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
+std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
+                                                                    const Settings& s, Progress& progress) {
+    auto palette = std::make_shared<Corvisk::RLESharedPalette>(static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) continue;
+        try {
+            const PngImage image = readPngInput(job.input, s);
+            const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
+            const auto bitmap = toHostBitmap(image);
+            palette->Add(*bitmap, mask.get());
+        } catch (const std::exception&) {
+            // Reported by the job itself when it runs.
+        }
+    }
+    palette->Build();
+    note(progress, s, "one palette of " + std::to_string(palette->Entries().size()) + " colours for " +
+                          std::to_string(jobs.size()) + " images");
+    return palette;
+}
+
 ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
@@ -327,16 +349,16 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
 
     SafeOutput out(job.output, s.force, temporaries);
     const bool paletted = storeTypeNote(s.type).palette;
-    bool quantized = paletted && s.quantize == Quantize::Always;
+    bool quantized = paletted && (s.quantize == Quantize::Always || s.palette);
     try {
-        writeRle(*bitmap, mask.get(), out, exportOptions(s, quantized, mask != nullptr), name);
+        writeRle(*bitmap, mask.get(), out, exportOptions(s, quantized, mask != nullptr), s, name);
     } catch (const std::exception& e) {
         if (!paletted || s.quantize != Quantize::Auto ||
             std::string_view(e.what()).find(tooManyColours) == std::string_view::npos)
             throw;
         quantized = true;
         note(progress, s, name + ": more than 256 colours, quantized");
-        writeRle(*bitmap, mask.get(), out, exportOptions(s, true, mask != nullptr), name);
+        writeRle(*bitmap, mask.get(), out, exportOptions(s, true, mask != nullptr), s, name);
     }
     out.commit();
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,15 @@
 namespace cli {
 
 namespace {
+
+// A shared palette is the quality quantizer's and needs to read every input
+// twice (once for the palette, once to encode).
+void checkSharedPalette(const Settings& s) {
+    if (!s.sharedPalette) return;
+    if (s.quantizer == Quantizer::Octree) throw UsageError("--shared-palette needs --quantizer quality");
+    if (std::find(s.inputs.begin(), s.inputs.end(), "-") != s.inputs.end())
+        throw UsageError("--shared-palette cannot read standard input");
+}
 
 void checkPlanned(const Job& job) {
     if (!job.error.empty()) throw std::runtime_error(job.error);
@@ -92,6 +102,7 @@ int run(const Settings& s) {
     std::vector<Job> jobs;
     try {
         checkOutputNames(s);
+        checkSharedPalette(s);
         jobs = planBatch(s);
     } catch (const UsageError& e) {
         printUsageHint(e.what());
@@ -110,7 +121,9 @@ int run(const Settings& s) {
     try {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
-        result = runJobs(jobs, s, progress, temporaries, memory);
+        Settings run = s;
+        if (s.sharedPalette && storeTypeNote(s.type).palette) run.palette = buildSharedPalette(jobs, s, progress);
+        result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
     } catch (const std::exception& e) {

@@ -500,14 +500,18 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
     const bool teamColors = (teamBits >> 24) != 0;
     const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
     constexpr std::size_t blockBytes = 32 * 1024;
-    Output out{width, height, Plane{target.pixels, target.stride, rowBytes},
-               maskWanted ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{},
+    // Rows without pixels are only checked for where they start; their
+    // memory (which may be none) is never reached.
+    const bool columns = width != 0;
+    Output out{width, height, Plane{target.pixels, columns ? target.stride : 0, rowBytes},
+               maskWanted && columns ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{},
                static_cast<std::uint32_t>(std::clamp<std::size_t>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1,
                                                                   std::max<std::uint32_t>(height, 1)))};
-    // An image well beyond the caches is decoded through a staging block.
+    // An image well beyond the caches is decoded through a staging block,
+    // unless its rows are so long that the block would be a second image.
     constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
     std::vector<std::uint8_t> staging;
-    if (std::uint64_t{rowBytes} * height >= stagingFrom) {
+    if (std::uint64_t{rowBytes} * height >= stagingFrom && rowBytes <= 2 * blockBytes) {
         staging.resize(out.blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
         out.stagedPixels = staging.data();
         out.stagedMask = staging.data() + out.blockRows * rowBytes;

@@ -43,7 +43,8 @@ std::vector<std::string> toolArguments(const ExportCase& c) {
                                        std::to_string(c.paletteDepth),
                                        "-o",
                                        "tool/" + c.name() + ".rle"};
-    if (c.paletteMode == VANTREL_PALETTE_OCTREE) arguments.push_back("--quantize");
+    if (c.paletteMode == VANTREL_PALETTE_OCTREE)
+        arguments.insert(arguments.end(), {"--quantize", "--quantizer", "octree"});
     if (c.dither) arguments.push_back("--dither");
     return arguments;
 }
@@ -65,8 +66,8 @@ protected:
         fs::create_directories(root / "tool");
         std::vector<std::string> batch;
         for (const auto& c : kCases) {
-            // The tool's PNG of the example, without its mask beside it.
-            vtest::runTool({"decode", "-q", "--no-mask", "--force",
+            // The tool's RGBA PNG of the example, without its mask beside it.
+            vtest::runTool({"decode", "-q", "--no-mask", "--rgba", "--force",
                             vtest::examplePath(c.source).string(), "-o", c.source + ".png"},
                            root);
             tools_[c.name()] = vtest::runTool(toolArguments(c), root);

@@ -146,6 +146,8 @@ TEST(DecodeIntoArguments, AnEmptyImageNeedsNoMemory) {
     const Bytes empty = vtest::RleFileBuilder(0, 2, 3).row({}).row({}).bytes();
     const auto info = RLE::Reader("x.rle").readInto(empty, {PixelLayout::Bgra8, nullptr, 0, nullptr, 0});
     EXPECT_EQ(info.height, 2u);
+    const Bytes empty9 = vtest::RleFileBuilder(0, 3, 9).row({}).row({}).row({}).bytes();
+    EXPECT_EQ(RLE::Reader("x.rle").readInto(empty9, {PixelLayout::IndexedAlpha8, nullptr, 16, nullptr, 16}).height, 3u);
 }
 
 }  // namespace
