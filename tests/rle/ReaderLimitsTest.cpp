@@ -88,9 +88,9 @@ TEST(ReaderLimit, AFileBeyondTheInputLimitIsRefused) {
     vtest::TempDir dir;
     const std::string path = dir.file("big.rle");
     vtest::writeFile(path, tenByTen());
-    EXPECT_EQ(RLE::Reader(path).read({0, fileSize})->width, 10u);
+    EXPECT_EQ(RLE::Reader(path).read(RLE::Limits{0, fileSize})->width, 10u);
     try {
-        RLE::Reader(path).read({0, fileSize - 1});
+        RLE::Reader(path).read(RLE::Limits{0, fileSize - 1});
         FAIL() << "read beyond the limit";
     } catch (const RLE::Error& e) {
         EXPECT_EQ(e.kind(), RLE::ErrorKind::LimitExceeded);
@@ -100,7 +100,7 @@ TEST(ReaderLimit, AFileBeyondTheInputLimitIsRefused) {
 
 TEST(ReaderLimit, AnEndlessStreamIsReadOnlyUpToTheLimit) {
     try {
-        RLE::Reader("/dev/zero").read({0, 1u << 20});
+        RLE::Reader("/dev/zero").read(RLE::Limits{0, 1u << 20});
         FAIL() << "an endless stream was decoded";
     } catch (const RLE::Error& e) {
         EXPECT_EQ(e.kind(), RLE::ErrorKind::LimitExceeded);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -22,8 +23,11 @@ TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     auto base = baseFolder();
     std::filesystem::create_directories(base);
+    // A random part too: under WebAssembly every process has the same id.
+    const std::string prefix =
+        "vantrel-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()) + "-";
     for (;;) {
-        root_ = base / ("vantrel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        root_ = base / (prefix + std::to_string(counter++));
         if (std::filesystem::create_directory(root_)) return;
     }
 }
