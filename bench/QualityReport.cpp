@@ -3,12 +3,18 @@
 // dithering and the medians, then how well team-colour values survive on
 // unit sprites given masks of three levels.
 //
-//   vantrel_quality            (scripts/quality builds and runs it)
+//   vantrel_quality                  (scripts/quality builds and runs it)
+//   vantrel_quality --crops FILE     a PNG of one portrait's crop side by side:
+//                                    original, octree, octree + dither, palette
+//                                    builder, palette builder + dither, pngquant
+
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,9 +86,48 @@ void teamColourTable() {
         }
 }
 
+// The crop: the face of the fourth portrait, over grey, at twice its size.
+constexpr std::size_t cropPortrait = 3;
+constexpr std::uint32_t cropX = 175, cropY = 10, cropSide = 100, zoom = 2;
+
+void writeCrops(const std::string& file) {
+    const Image& image = bench::portraits()[cropPortrait];
+    const auto scratch = std::filesystem::temp_directory_path() / "vantrel-crops-pngquant.png";
+    const std::vector<std::vector<std::uint8_t>> panels{
+        image.rgba,
+        bench::octreeShown(image, false),
+        bench::octreeShown(image, true),
+        bench::builderShown(image, false),
+        bench::builderShown(image, true),
+        bench::pngquantShown(bench::portraitPaths()[cropPortrait], true, scratch)};
+    std::filesystem::remove(scratch);
+    const std::uint32_t side = cropSide * zoom, gap = 4;
+    const std::uint32_t width = static_cast<std::uint32_t>(panels.size()) * (side + gap) - gap;
+    std::vector<std::uint8_t> strip(std::size_t{width} * side * 3, 255);
+    for (std::size_t p = 0; p < panels.size(); ++p)
+        for (std::uint32_t y = 0; y < side; ++y)
+            for (std::uint32_t x = 0; x < side; ++x) {
+                const std::uint8_t* in =
+                    &panels[p][(std::size_t{cropY + y / zoom} * image.width + cropX + x / zoom) * 4];
+                std::uint8_t* out = &strip[(std::size_t{y} * width + p * (side + gap) + x) * 3];
+                for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>((in[k] * in[3] + 128 * (255 - in[3])) / 255);
+            }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = width;
+    png.height = side;
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, file.c_str(), 0, strip.data(), 0, nullptr))
+        throw std::runtime_error("cannot write " + file);
+}
+
 }  // namespace
 
-int main() try {
+int main(int argc, char** argv) try {
+    if (argc == 3 && std::string(argv[1]) == "--crops") {
+        writeCrops(argv[2]);
+        return 0;
+    }
     portraitTable();
     teamColourTable();
 } catch (const std::exception& e) {

@@ -34,6 +34,25 @@ void registerDecode() {
         });
 }
 
+// Decoding into one buffer the caller keeps, as bindings and viewers do:
+// no allocation and no fresh pages per image.
+template <int type>
+void registerDecodeInto() {
+    for (ImageSet set : allSets)
+        registerCase("decode", set, "vantrel-type" + std::to_string(type) + "-into", [](ImageSet s) {
+            static std::vector<std::uint8_t> pixels, mask;
+            for (const Bytes& file : rleFiles<type>(s)) {
+                const RLE::HeaderInfo info = RLE::Reader(scratchPath()).probe(file);
+                const std::size_t size = std::size_t{info.width} * info.height;
+                if (pixels.size() < size * 4) pixels.resize(size * 4), mask.resize(size);
+                RLE::Reader(scratchPath())
+                    .readInto(file, {RLE::PixelLayout::Bgra8, pixels.data(), std::size_t{info.width} * 4,
+                                     mask.data(), info.width});
+                benchmark::DoNotOptimize(pixels.data());
+            }
+        });
+}
+
 // Each encoding is measured writing files, and into memory like the peers,
 // which encode to memory ("-memory").
 void registerEncode(const std::string& codec, Encoding encoding) {
@@ -93,6 +112,9 @@ const bool registered = [] {
     registerDecode<7>();
     registerDecode<8>();
     registerDecode<9>();
+    registerDecodeInto<1>();
+    registerDecodeInto<3>();
+    registerDecodeInto<9>();
     for (int type : {3, 6, 7, 8}) registerEncode("vantrel-type" + std::to_string(type), {type, false, false});
     registerWriteRle("vantrel-type8", {8, false, false});
     registerWriteRle("vantrel-type9-octree", {9, false, true});

@@ -141,6 +141,31 @@ def octree_table(rows, peak_mb, results):
     return out
 
 
+PALETTE_PEERS = ["libimagequant-speed4-dither", "pngquant-speed4-dither"]
+
+
+def palette_table(rows, results):
+    """The palette cases on the portraits: time per set and ratios to the peers."""
+    prefix = "palette/portraits/"
+    group = {n[len(prefix):].removesuffix("/real_time"): rows[n] for n in rows if n.startswith(prefix)}
+    peers = {c: group[c]["real_time"] for c in PALETTE_PEERS if c in group}
+    out = ["| case | time (ms) | MP/s | × libimagequant speed 4 | × pngquant | target |",
+           "|---|---:|---:|---:|---:|---|"]
+    for codec in sorted(group, key=lambda c: (c in PALETTE_PEERS, c)):
+        row = group[codec]
+        ms = row["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[row["time_unit"]]
+        r = {p: t / row["real_time"] for p, t in peers.items()}
+        text = ""
+        if codec == "vantrel-builder-dither":
+            text = verdict([at_least("≥5× libimagequant", r.get(PALETTE_PEERS[0]), 5),
+                            at_least("≥10× pngquant", r.get(PALETTE_PEERS[1]), 10)], results)
+        out.append("| %s | %.0f | %.2f | %s | %s | %s |" % (
+            prefix + codec, ms, mps(row) or 0,
+            ratio(r[PALETTE_PEERS[0]]) if PALETTE_PEERS[0] in r else "",
+            ratio(r[PALETTE_PEERS[1]]) if PALETTE_PEERS[1] in r else "", text))
+    return out
+
+
 def main():
     context, rows = load(sys.argv[1])
     peak_mb = float(sys.argv[2]) if len(sys.argv) > 2 else None
@@ -150,6 +175,8 @@ def main():
     out += linearity_table(rows, results)
     out += ["", "The octree alone (peak: resident set of a process running only the worst case)."]
     out += [""] + octree_table(rows, peak_mb, results)
+    out += ["", "Palettes for the portraits (whole set per run; time is wall-clock, pngquant runs as a program)."]
+    out += [""] + palette_table(rows, results)
     out += ["", "Targets met: %d of %d." % (sum(results), len(results))]
     print("\n".join(out))
 

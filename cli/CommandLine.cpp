@@ -27,12 +27,22 @@ constexpr char ditherTable[] =
     "  colour       types 3 and 8: the RGB565 rounding is spread\n"
     "  types 1, 9   exact palette (no --quantize; --quantize auto where the colours fit):\n"
     "               colours and team colour stay exact, only opacity is spread\n"
-    "               octree (--quantize): colour and team-colour values are dithered against\n"
-    "               the palette as well\n";
+    "               --quantize: colour is spread, capped, between visible pixels of the same\n"
+    "               team-colour value; opacity and team colour stay as they are\n"
+    "               octree (--quantize --quantizer octree): colour and team-colour values\n"
+    "               are dithered against the palette as well, and opacity is spread\n";
 
 constexpr char quantizeHelp[] =
-    "Palette of types 1 and 9 by the octree. Without it more than 256 colours fail; "
-    "--quantize auto keeps an exact palette where the colours fit and quantizes the rest";
+    "Palette of types 1 and 9 by a quantizer (--quantizer). Without it more than 256 colours "
+    "fail; --quantize auto keeps an exact palette where the colours fit and quantizes the rest";
+
+constexpr char quantizerHelp[] =
+    "quality (default): exact when at most 256 colours, else a variance split refined by "
+    "k-means, team-colour values kept; octree: the classic octree";
+
+constexpr char sharedPaletteHelp[] =
+    "One palette for every image of the run (types 1 and 9; frames shown together share "
+    "colours); implies --quantize with the quality quantizer";
 
 // Options every sub-command shares.
 void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
@@ -102,6 +112,12 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
     encode.add_option("--quantize", s.quantize, quantizeHelp)
         ->transform(CLI::CheckedTransformer(quantizeChoices, CLI::ignore_case).description(""))
         ->type_name("[auto]");
+    const std::map<std::string, Quantizer> quantizerChoices{{"quality", Quantizer::PaletteBuilder},
+                                                            {"octree", Quantizer::Octree}};
+    encode.add_option("--quantizer", s.quantizer, quantizerHelp)
+        ->transform(CLI::CheckedTransformer(quantizerChoices, CLI::ignore_case).description(""))
+        ->type_name("quality|octree");
+    encode.add_flag("--shared-palette", s.sharedPalette, sharedPaletteHelp);
     encode.footer(storeTypeTable() + "\n\n" + ditherTable);
 }
 

@@ -1,12 +1,15 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "FileKind.h"
 #include "HostBitmaps.h"
+#include "ImageLimits.h"
+#include "IndexedPicture.h"
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
@@ -15,6 +18,7 @@
 #include "Thumbnail.h"
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEException.h"
 #include "api/Vantrel.h"
 
 namespace cli {
@@ -27,10 +31,19 @@ constexpr std::string_view tooManyColours =
 // Runs one step so that its failure message starts with the file's name:
 // the codec names its file, but PNG decoding and the host layer's refusals
 // ("Width and height must be positive.") do not.
+// Running out of memory is told as what it means to the user.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(name + ": " + tooLargeForMemory);
+    } catch (const Corvisk::RLEException& e) {
+        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory)
+            throw std::runtime_error(name + ": " + tooLargeForMemory);
+        const std::string message = e.what();
+        if (message.rfind(name + ": ", 0) == 0) throw;
+        throw std::runtime_error(name + ": " + message);
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (message.rfind(name + ": ", 0) == 0) throw;
@@ -96,11 +109,13 @@ std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
 // the input, and the message says how to make it fit. Refusals of the
 // bitmaps name no file and concern the input too.
 void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
-              const Corvisk::RLEExportOptions& options, const std::string& inputName) {
+              const Corvisk::RLEExportOptions& options, const Settings& s, const std::string& inputName) {
     const std::string name = outputName(out);
     Bytes bytes;
     try {
-        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options);
+        const auto quantizer = s.quantizer == Quantizer::Octree ? Corvisk::RLEQuantizer::Octree
+                                                                : Corvisk::RLEQuantizer::PaletteBuilder;
+        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options, quantizer, s.palette.get());
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (endsWith(message, tooManyColours))
@@ -182,6 +197,67 @@ Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool w
             static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
 }
 
+// A file as decode writes it: the picture (a palette PNG where that is
+// lossless and wanted, else RGBA, tinted with --team-color) and the mask plane.
+struct Decoded {
+    FileInfo info;
+    PngImage picture;
+    std::vector<std::uint8_t> mask;  // empty without a mask plane
+};
+
+FileInfo describe(const std::string& name, const Corvisk::RLEInfo& header,
+                  const std::vector<std::uint8_t>& maskValues) {
+    FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
+    info.storeType = header.StoreType;
+    info.paletteDepth = static_cast<std::uint32_t>(header.PaletteDepth);
+    info.colorCount = header.ColorCount;
+    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
+                                    [](std::uint8_t v) { return v != 0; });
+    return info;
+}
+
+Decoded decodeForPng(const std::string& name, const Bytes& bytes, const Settings& s) {
+    const Corvisk::RLEInfo header = naming(name, [&] { return Corvisk::Vantrel::ProbeRLE(name, bytes); });
+    const std::uint64_t pixels = std::uint64_t{header.Width} * header.Height;
+    // Images without pixels, and sizes that the bytes cannot back (a count
+    // byte covers at most 255 pixels), are the whole read's to refuse, before
+    // anything is allocated here.
+    if (pixels == 0 || pixels > 255 * std::uint64_t{bytes.size()} ||
+        (s.maxPixels != 0 && pixels > s.maxPixels)) {
+        decodeRle(name, bytes, s);
+        throw std::runtime_error(name + ": an image without pixels cannot be a PNG");
+    }
+    const std::uint32_t width = header.Width;
+    Decoded d;
+    d.picture.width = width;
+    d.picture.height = header.Height;
+    d.picture.description = header.Description;
+    if (header.HasMask) d.mask.resize(pixels);
+    std::uint8_t* mask = header.HasMask ? d.mask.data() : nullptr;
+    auto decode = [&](Corvisk::RLEPixelLayout layout, std::uint8_t* into, std::size_t pixelBytes) {
+        naming(name, [&] {
+            return Corvisk::Vantrel::DecodeRLE(name, bytes, layout, into, width * pixelBytes, mask,
+                                               width, Corvisk::RLELimits{s.maxPixels, 0});
+        });
+    };
+    if (header.HasMask && !s.rgba && !s.teamColor) {
+        std::vector<std::uint8_t> indexAlpha(pixels * 2);
+        decode(Corvisk::RLEPixelLayout::IndexedAlpha8, indexAlpha.data(), 2);
+        if (auto indexed = indexedPicture(width, header.Height, header.Palette, indexAlpha)) {
+            indexed->description = header.Description;
+            d.picture = std::move(*indexed);
+            d.info = describe(name, header, d.mask);
+            return d;
+        }
+    }
+    d.picture.layout = PngImage::Layout::Rgba;
+    d.picture.pixels.resize(pixels * 4);
+    decode(Corvisk::RLEPixelLayout::Rgba8, d.picture.pixels.data(), 4);
+    if (s.teamColor && header.HasMask) tintByMask(d.picture, d.mask, *s.teamColor);
+    d.info = describe(name, header, d.mask);
+    return d;
+}
+
 }  // namespace
 
 // The header says all but whether a pixel uses a team colour, which only a
@@ -211,18 +287,16 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const Corvisk::RLEBitmap rle = readRle(job.input, s);
-    const std::vector<std::uint8_t> mask = maskValues(rle);
-    ConversionReport report{describe(name, rle, mask), name, job.output, {}, {}, "rgba", {}};
+    const Decoded rle = decodeForPng(name, readRleInput(job.input, s), s);
+    ConversionReport report{rle.info, name, job.output, {}, {},
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
 
-    PngImage picture = fromHostImage(rle.Image());
-    if (s.teamColor && rle.Mask()) tintByMask(picture, mask, *s.teamColor);
     SafeOutput imageOut(job.output, s.force, temporaries);
     report.output = outputName(imageOut);
-    imageOut.write(naming(report.output, [&] { return writePng(picture); }));
+    imageOut.write(naming(report.output, [&] { return writePng(rle.picture); }));
 
-    const bool wanted = rle.Mask() && !s.noMask && !s.teamColor &&
-                        (report.rle.hasTeamColor || s.maskFile == MaskFile::Always);
+    const bool maskPlane = rle.info.hasMask && !s.noMask && !s.teamColor;
+    const bool wanted = maskPlane && (rle.info.hasTeamColor || s.maskFile == MaskFile::Always);
     const std::string maskTarget = s.maskOutput.value_or(job.maskOutput);
     std::optional<SafeOutput> maskOut;
     if (wanted && maskTarget.empty()) {
@@ -230,15 +304,39 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
         maskOut.emplace(maskTarget, s.force, temporaries);
-        PngImage plane = fromHostMask(*rle.Mask());
+        PngImage plane;
+        plane.width = rle.picture.width;
+        plane.height = rle.picture.height;
+        plane.layout = PngImage::Layout::Grey;
+        plane.pixels = rle.mask;
         maskOut->write(naming(maskTarget, [&] { return writePng(plane); }));
         report.maskOutput = outputName(*maskOut);
-    } else if (rle.Mask() && !s.noMask && !s.teamColor) {
+    } else if (maskPlane) {
         note(progress, s, name + ": no pixel has a team-colour value, so no mask file (--mask always)");
     }
     imageOut.commit();
     if (maskOut) maskOut->commit();
     return report;
+}
+
+std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
+                                                                    const Settings& s, Progress& progress) {
+    auto palette = std::make_shared<Corvisk::RLESharedPalette>(static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) continue;
+        try {
+            const PngImage image = readPngInput(job.input, s);
+            const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
+            const auto bitmap = toHostBitmap(image);
+            palette->Add(*bitmap, mask.get());
+        } catch (const std::exception&) {
+            // Reported by the job itself when it runs.
+        }
+    }
+    palette->Build();
+    note(progress, s, "one palette of " + std::to_string(palette->Entries().size()) + " colours for " +
+                          std::to_string(jobs.size()) + " images");
+    return palette;
 }
 
 ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progress,
@@ -251,16 +349,16 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
 
     SafeOutput out(job.output, s.force, temporaries);
     const bool paletted = storeTypeNote(s.type).palette;
-    bool quantized = paletted && s.quantize == Quantize::Always;
+    bool quantized = paletted && (s.quantize == Quantize::Always || s.palette);
     try {
-        writeRle(*bitmap, mask.get(), out, exportOptions(s, quantized, mask != nullptr), name);
+        writeRle(*bitmap, mask.get(), out, exportOptions(s, quantized, mask != nullptr), s, name);
     } catch (const std::exception& e) {
         if (!paletted || s.quantize != Quantize::Auto ||
             std::string_view(e.what()).find(tooManyColours) == std::string_view::npos)
             throw;
         quantized = true;
         note(progress, s, name + ": more than 256 colours, quantized");
-        writeRle(*bitmap, mask.get(), out, exportOptions(s, true, mask != nullptr), name);
+        writeRle(*bitmap, mask.get(), out, exportOptions(s, true, mask != nullptr), s, name);
     }
     out.commit();
 

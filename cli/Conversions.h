@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "BatchPlan.h"
 #include "InfoReport.h"
@@ -16,6 +18,12 @@ FileInfo inspectFile(const Job& job, const Settings& settings);
 // Their temporary outputs are registered with temporaries.
 ConversionReport decodeFile(const Job& job, const Settings& settings, Progress& progress,
                             TemporaryFiles& temporaries);
+// The palette of --shared-palette, built from every encode job's image and
+// mask; inputs that cannot be read are left out (their jobs fail on their own).
+std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
+                                                                    const Settings& settings,
+                                                                    Progress& progress);
+
 ConversionReport encodeFile(const Job& job, const Settings& settings, Progress& progress,
                             TemporaryFiles& temporaries);
 

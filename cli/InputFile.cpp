@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::size_t chunkBytes = std::size_t{1} << 20;
 
-// PNG: signature, then IHDR's length and type, width and height, the rest
-// of IHDR and its checksum, so that the decoder can read the header from it.
-constexpr std::size_t pngHeadBytes = 33;
+// PNG: signature, then IHDR's length and type, width and height (the rest
+// of IHDR and its checksum follow, so that the decoder can read the header
+// from pngHeadBytes).
 constexpr std::uint8_t pngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
                                      0,    0,   0,   13,  'I',  'H',  'D',  'R'};
 // Room for the ancillary chunks the decoder keeps, and for the framing of
@@ -109,10 +109,9 @@ Bytes readInput(const std::string& path, const ReadBound& limit) {
 ReadBound pngBound(std::uint64_t maxPixels) {
     if (maxPixels == 0) return {};
     return {pngHeadBytes, [maxPixels](std::span<const std::uint8_t> head) -> std::uint64_t {
-                if (head.size() < pngHeadBytes ||
-                    !std::equal(std::begin(pngStart), std::end(pngStart), head.begin()))
-                    return head.size();
-                const std::uint64_t width = bigEndian32(&head[16]), height = bigEndian32(&head[20]);
+                const auto size = pngDimensions(head);
+                if (!size) return head.size();
+                const std::uint64_t width = size->first, height = size->second;
                 // A picture beyond the limit is refused from the header alone.
                 if (width * height > maxPixels) return head.size();
                 // Rows of 16-bit RGBA behind their filter bytes, stored without
@@ -120,6 +119,13 @@ ReadBound pngBound(std::uint64_t maxPixels) {
                 const std::uint64_t raw = height * (1 + 8 * width);
                 return raw + raw / 65535 * 5 + pngSlack;
             }};
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngDimensions(
+    std::span<const std::uint8_t> head) {
+    if (head.size() < 24 || !std::equal(std::begin(pngStart), std::end(pngStart), head.begin()))
+        return std::nullopt;
+    return std::pair(bigEndian32(&head[16]), bigEndian32(&head[20]));
 }
 
 ReadBound rleBound(std::uint64_t maxPixels) {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "Png.h"
 
@@ -28,6 +30,13 @@ Bytes readInput(const std::string& path, const ReadBound& limit = {});
 
 // The bound of a PNG file: what its IHDR allows, or none when maxPixels is 0.
 ReadBound pngBound(std::uint64_t maxPixels);
+
+// A PNG's signature and IHDR chunk.
+inline constexpr std::size_t pngHeadBytes = 33;
+// The width and height that a PNG's IHDR announces; nullopt when head does
+// not start with a signature and IHDR.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngDimensions(
+    std::span<const std::uint8_t> head);
 
 // The bound of an RLE file: what its header allows. A header that no RLE
 // file has stops the read at once; one that announces more than maxPixels

@@ -1,7 +1,11 @@
 #include "Progress.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+
+#include "TerminalText.h"
 
 namespace cli {
 
@@ -21,7 +25,7 @@ Progress::~Progress() { clearBar(); }
 void Progress::message(const std::string& line) {
     std::lock_guard lock(mutex_);
     clearBar();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", forTerminal(line, STDERR_FILENO).c_str());
     drawBar();
 }
 

@@ -8,7 +8,8 @@ namespace cli {
 
 // The tool's stderr while a batch runs: messages from any thread, and a
 // progress bar on the last line that is cleared before each message and
-// drawn again after it. Without the bar only the messages appear.
+// drawn again after it. Without the bar only the messages appear. On a
+// terminal, control characters in messages are escaped (file names).
 class Progress {
 public:
     Progress(std::size_t total, bool showBar);

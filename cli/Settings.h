@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ImageLimits.h"
+
+namespace Corvisk {
+class RLESharedPalette;
+}
 
 namespace cli {
 
@@ -16,6 +21,12 @@ enum class Quantize {
     Never,   // every colour kept; more than 256 colours fail
     Always,  // quantized, also when the colours would fit
     Auto,    // kept where they fit, quantized where they do not
+};
+
+// Which quantizer --quantize uses.
+enum class Quantizer {
+    PaletteBuilder,  // variance split and k-means, team colour kept, its own dithering
+    Octree,          // the classic octree and its error diffusion
 };
 
 // When decode writes NAME.mask.png for a file with a mask plane.
@@ -46,6 +57,10 @@ struct Settings {
     bool paletteDepthGiven = false;
     bool dither = false;
     Quantize quantize = Quantize::Never;
+    Quantizer quantizer = Quantizer::PaletteBuilder;
+    bool sharedPalette = false;  // --shared-palette: one palette for every image of the run
+    // Built from every input before the run when sharedPalette is set.
+    std::shared_ptr<const Corvisk::RLESharedPalette> palette;
 
     MaskFile maskFile = MaskFile::Auto;      // decode
     std::optional<std::string> maskOutput;   // decode: --mask-output FILE

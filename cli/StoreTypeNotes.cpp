@@ -51,6 +51,7 @@ std::vector<std::string> uselessOptionWarnings(const Settings& s) {
     std::vector<std::string> warnings;
     if (!note.palette && s.quantize != Quantize::Never) warnings.push_back("--quantize" + forType);
     if (!note.palette && s.paletteDepthGiven) warnings.push_back("--palette-depth" + forType);
+    if (!note.palette && s.sharedPalette) warnings.push_back("--shared-palette" + forType);
     return warnings;
 }
 

@@ -2,28 +2,42 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "BatchPlan.h"
 #include "CommandLine.h"
 #include "Conversions.h"
+#include "ImageLimits.h"
 #include "InputFile.h"
+#include "MemoryBudget.h"
 #include "OutputNames.h"
 #include "ParallelRunner.h"
 #include "Progress.h"
 #include "SignalWatch.h"
 #include "StandardOutput.h"
-#include "TemporaryFiles.h"
 #include "StoreTypeNotes.h"
+#include "TemporaryFiles.h"
+#include "TerminalText.h"
 
 namespace cli {
 
 namespace {
+
+// A shared palette is the quality quantizer's and needs to read every input
+// twice (once for the palette, once to encode).
+void checkSharedPalette(const Settings& s) {
+    if (!s.sharedPalette) return;
+    if (s.quantizer == Quantizer::Octree) throw UsageError("--shared-palette needs --quantizer quality");
+    if (std::find(s.inputs.begin(), s.inputs.end(), "-") != s.inputs.end())
+        throw UsageError("--shared-palette cannot read standard input");
+}
 
 void checkPlanned(const Job& job) {
     if (!job.error.empty()) throw std::runtime_error(job.error);
@@ -40,18 +54,24 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
         try {
             checkPlanned(jobs[i]);
             lines[i] = work(jobs[i]);
+        } catch (const std::bad_alloc&) {
+            const std::runtime_error e(displayName(jobs[i].input) + ": " + tooLargeForMemory);
+            if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
+            throw e;
         } catch (const std::exception& e) {
             if (s.json) lines[i] = failureJsonLine(displayName(jobs[i].input), e.what());
             throw;
         }
     });
+    // JSON escapes control characters itself; text lines are escaped on a terminal.
     for (const auto& line : lines)
-        if (!line.empty()) writeStandardOutput(line + '\n');
+        if (!line.empty())
+            writeStandardOutput((s.json ? line : forTerminal(line, STDOUT_FILENO)) + '\n');
     return result;
 }
 
 BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& progress,
-                    TemporaryFiles& temporaries) {
+                    TemporaryFiles& temporaries, MemoryBudget& memory) {
     if (s.command == Command::Info)
         return runCollecting(jobs, s, progress, [&](const Job& job) {
             const FileInfo info = inspectFile(job, s);
@@ -59,6 +79,7 @@ BatchResult runJobs(const std::vector<Job>& jobs, const Settings& s, Progress& p
         });
     const auto convert = s.command == Command::Decode ? decodeFile : encodeFile;
     return runCollecting(jobs, s, progress, [&](const Job& job) {
+        const auto share = memory.reserve(memoryNeed(job, s.command));
         const ConversionReport report = convert(job, s, progress, temporaries);
         return s.json ? jsonLine(report) : std::string();
     });
@@ -71,7 +92,7 @@ int runThumbnail(const Settings& s) {
         writeThumbnail(s, temporaries);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
 }
@@ -81,12 +102,13 @@ int run(const Settings& s) {
     std::vector<Job> jobs;
     try {
         checkOutputNames(s);
+        checkSharedPalette(s);
         jobs = planBatch(s);
     } catch (const UsageError& e) {
         printUsageHint(e.what());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
     if (s.command == Command::Encode && !s.quiet)
@@ -95,14 +117,17 @@ int run(const Settings& s) {
     const bool batch = jobs.size() > 1;
     BatchResult result;
     TemporaryFiles temporaries;
+    MemoryBudget memory(MemoryBudget::machineDefault());
     try {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
-        result = runJobs(jobs, s, progress, temporaries);
+        Settings run = s;
+        if (s.sharedPalette && storeTypeNote(s.type).palette) run.palette = buildSharedPalette(jobs, s, progress);
+        result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: %s\n", e.what());
+        std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)

@@ -27,6 +27,8 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/RLELimits.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteDepth.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPixelLayout.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEQuantizer.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLESharedPalette.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEType.h
         ${PROJECT_SOURCE_DIR}/src/api/Vantrel.h
         DESTINATION ${VANTREL_INSTALL_INCLUDEDIR}/api)

@@ -1,10 +1,11 @@
 // Writes the seed corpus of every harness: make_seeds FOLDER
-// creates FOLDER/reader, FOLDER/writer and FOLDER/octree.
+// creates FOLDER/reader, FOLDER/writer, FOLDER/octree and FOLDER/palette_builder.
 //
 // Reader seeds are small files of every store type, built byte by byte so
 // that they also hold what the writer never produces (16-bit palettes for
 // store type 1, a zero byte before a row, a palette block on store type 3).
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -175,6 +176,36 @@ std::vector<Bytes> octreeSeeds() {
     };
 }
 
+// An image for the palette builder harness: flags, width - 1, then
+// (opacity, red, green, blue, team) for each pixel of count pixels made by pixel(i).
+template <class Pixel>
+Bytes paletteImage(std::uint8_t flags, std::uint8_t width, std::size_t count, Pixel pixel) {
+    Bytes out{flags, static_cast<std::uint8_t>(width - 1)};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::array<std::uint8_t, 5> p = pixel(static_cast<std::uint32_t>(i));
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+std::vector<Bytes> paletteBuilderSeeds() {
+    using P = std::array<std::uint8_t, 5>;
+    const auto few = [](std::uint32_t i) { return P{255, static_cast<std::uint8_t>(i % 4 * 60), 30, 90, 0}; };
+    const auto many = [](std::uint32_t i) {
+        const std::uint32_t v = i * 2654435761u;
+        return P{static_cast<std::uint8_t>(i % 7 == 0 ? 0 : 255 - i % 5), static_cast<std::uint8_t>(v),
+                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                 static_cast<std::uint8_t>(i % 3 == 0 ? 95 + 32 * (i % 4) : 0)};
+    };
+    const auto teams = [](std::uint32_t i) {
+        return P{200, static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i * 3), 40,
+                 static_cast<std::uint8_t>(i % 90)};  // 89 team values: some are merged
+    };
+    return {paletteImage(0, 8, 64, few),      paletteImage(1, 32, 1024, many), paletteImage(5, 32, 1024, many),
+            paletteImage(3, 32, 1024, many),  paletteImage(7, 16, 512, many),  paletteImage(1, 30, 900, teams),
+            paletteImage(5, 30, 900, teams)};
+}
+
 void writeAll(const std::filesystem::path& folder, const std::string& prefix, const std::vector<Bytes>& seeds) {
     std::filesystem::create_directories(folder);
     for (std::size_t i = 0; i < seeds.size(); ++i)
@@ -211,5 +242,6 @@ int main(int argc, char** argv) {
     checkReadable(written);
     writeAll(root / "reader", "written-", written);
     writeAll(root / "octree", "colors-", octreeSeeds());
+    writeAll(root / "palette_builder", "image-", paletteBuilderSeeds());
     return 0;
 }

@@ -21,7 +21,9 @@ struct Dialog {
     ExportSettings& settings;
     ExportSubject subject;
     GtkWidget* palette = nullptr;
+    GtkWidget* paletteLabel = nullptr;
     GtkWidget* depth = nullptr;
+    GtkWidget* depthLabel = nullptr;
     GtkWidget* note = nullptr;
 };
 
@@ -47,8 +49,10 @@ const char* noteFor(const ExportSettings& settings, const ExportSubject& subject
 
 void update(Dialog& dialog) {
     const bool paletted = isPaletted(dialog.settings.storeType);
-    gtk_widget_set_sensitive(dialog.palette, paletted && !dialog.subject.indexed);
-    gtk_widget_set_sensitive(dialog.depth, paletted);
+    for (GtkWidget* widget : {dialog.palette, dialog.paletteLabel})
+        gtk_widget_set_sensitive(widget, paletted && !dialog.subject.indexed);
+    for (GtkWidget* widget : {dialog.depth, dialog.depthLabel})
+        gtk_widget_set_sensitive(widget, paletted);
     gtk_label_set_text(GTK_LABEL(dialog.note), noteFor(dialog.settings, dialog.subject));
 }
 
@@ -80,10 +84,10 @@ GtkWidget* settingsTable(Dialog& dialog) {
     gtk_table_set_col_spacings(GTK_TABLE(table), 6);
     gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "_Store type:", 0.0, 0.5, storeType, 1,
                               FALSE);
-    gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "_Palette:", 0.0, 0.5, dialog.palette, 1,
-                              FALSE);
-    gimp_table_attach_aligned(GTK_TABLE(table), 0, 2, "Palette _depth:", 0.0, 0.5, dialog.depth, 1,
-                              FALSE);
+    dialog.paletteLabel = gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "_Palette:", 0.0, 0.5,
+                                                    dialog.palette, 1, FALSE);
+    dialog.depthLabel = gimp_table_attach_aligned(GTK_TABLE(table), 0, 2, "Palette _depth:", 0.0,
+                                                  0.5, dialog.depth, 1, FALSE);
     return table;
 }
 
@@ -106,7 +110,7 @@ GtkWidget* noteLabel(const char* text) {
 
 bool runExportDialog(ExportSettings& settings, const ExportSubject& subject) {
     Dialog dialog{settings, subject};
-    GtkWidget* window = gimp_export_dialog_new("RLE sprite", kBinary, kSaveProcedure);
+    GtkWidget* window = gimp_export_dialog_new("RLE sprite", kBinary, nullptr);
     GtkWidget* box = gtk_vbox_new(FALSE, 12);
     gtk_container_set_border_width(GTK_CONTAINER(box), 12);
     gtk_box_pack_start(GTK_BOX(gimp_export_dialog_get_content_area(window)), box, TRUE, TRUE, 0);

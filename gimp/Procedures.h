@@ -11,8 +11,10 @@ inline constexpr const char* kSaveProcedure = "file-vantrel-save";
 
 inline constexpr const char* kMimeType = "image/x-vantrel-rle";
 inline constexpr const char* kExtensions = "rle";
-// Every RLE file starts with the two characters "RL".
-inline constexpr const char* kMagic = "0,string,RL";
+// Every RLE file starts with the two characters "RL", and its store type (a
+// 32-bit number at offset 14) is below 10: that is, byte 14 below 10 and
+// bytes 15 to 17 zero.
+inline constexpr const char* kMagic = "0&,string,RL,14&,byte,<10,15&,byte,0,16,short,0";
 
 // The channel that holds the team-colour mask, one value a pixel.
 inline constexpr const char* kTeamColourChannel = "Team colour";

@@ -10,6 +10,8 @@
 #include "api/RLELimits.h"
 #include "api/RLEPaletteDepth.h"
 #include "api/RLEPixelLayout.h"
+#include "api/RLEQuantizer.h"
+#include "api/RLESharedPalette.h"
 #include "api/RLEType.h"
 #include "api/Vantrel.h"
 #include "host/ArgumentException.h"

@@ -24,6 +24,16 @@ RLE::WriteOptions writeOptions(const RLEExportOptions& options) {
     return o;
 }
 
+RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer quantizer,
+                               const RLESharedPalette* shared) {
+    RLE::WriteOptions o = writeOptions(options);
+    if (options.UseQuantization && quantizer == RLEQuantizer::PaletteBuilder) {
+        o.palette = RLE::PaletteMode::Quantize;
+        if (shared) o.sharedPalette = &shared->palette();
+    }
+    return o;
+}
+
 }  // namespace
 
 RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path) {
@@ -114,6 +124,23 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
     return translateErrors([&] {
         const HostView host(bitmap, mask);
         return RLE::Writer(host.view(), name, writeOptions(options)).writeToMemory();
+    });
+}
+
+void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::filesystem::path& path,
+                       RLEExportOptions options, RLEQuantizer quantizer, const RLESharedPalette* shared) {
+    translateErrors([&] {
+        const HostView host(bitmap, mask);
+        RLE::Writer(host.view(), path.string(), writeOptions(options, quantizer, shared)).write();
+    });
+}
+
+std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
+                                             RLEExportOptions options, RLEQuantizer quantizer,
+                                             const RLESharedPalette* shared) {
+    return translateErrors([&] {
+        const HostView host(bitmap, mask);
+        return RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory();
     });
 }
 

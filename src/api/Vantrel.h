@@ -13,6 +13,8 @@
 #include "api/RLEInfo.h"
 #include "api/RLELimits.h"
 #include "api/RLEPixelLayout.h"
+#include "api/RLEQuantizer.h"
+#include "api/RLESharedPalette.h"
 #include "host/Bitmap.h"
 #include "host/Export.h"
 
@@ -69,6 +71,15 @@ public:
     // it in messages. For callers that write the file themselves.
     static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                                                const std::string& name, RLEExportOptions options);
+    // The same two with a choice of quantizer for UseQuantization, and
+    // optionally a built shared palette, which (with RLEQuantizer::
+    // PaletteBuilder and UseQuantization) replaces the image's own palette.
+    static void WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::filesystem::path& path,
+                         RLEExportOptions options, RLEQuantizer quantizer,
+                         const RLESharedPalette* shared = nullptr);
+    static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
+                                               const std::string& name, RLEExportOptions options,
+                                               RLEQuantizer quantizer, const RLESharedPalette* shared = nullptr);
 };
 
 }  // namespace Corvisk

@@ -70,10 +70,14 @@ PaletteSearch::List PaletteSearch::list(std::span<const std::uint32_t> entries, 
 PaletteSearch::List& PaletteSearch::listed(std::uint8_t team, const int cell[3]) {
     std::unique_ptr<Grids>& grids = grids_[team];
     if (!grids) grids = std::make_unique<Grids>();
-    constexpr int smallSide = 256 >> smallBits, largeSide = 256 >> largeBits, shift = largeBits - smallBits;
-    List& small = grids->small[(cell[0] * smallSide + cell[1]) * smallSide + cell[2]];
+    constexpr int shift = largeBits - smallBits;
+    const int largeIndex = ((cell[0] >> shift) * largePerSide + (cell[1] >> shift)) * largePerSide + (cell[2] >> shift);
+    std::unique_ptr<SmallLists>& smalls = grids->small[largeIndex];
+    if (!smalls) smalls = std::make_unique<SmallLists>();
+    const int within = smallPerLarge - 1;
+    List& small = (*smalls)[((cell[0] & within) * smallPerLarge + (cell[1] & within)) * smallPerLarge + (cell[2] & within)];
     if (small.first != unlisted) return small;
-    List& large = grids->large[((cell[0] >> shift) * largeSide + (cell[1] >> shift)) * largeSide + (cell[2] >> shift)];
+    List& large = grids->large[largeIndex];
     if (large.first == unlisted) {
         const int low[3] = {cell[0] >> shift << largeBits, cell[1] >> shift << largeBits, cell[2] >> shift << largeBits};
         large = list(teamEntries_[team], low, 1 << largeBits);

@@ -49,10 +49,14 @@ private:
         std::uint32_t first = unlisted;  // into candidates_
         std::uint32_t count = 0;
     };
-    // The lists of one team: large cubes (32 a side), then small ones (8).
+    // The lists of one team: large cubes (32 a side) and, made when a large
+    // cube is first entered, the lists of its small cubes (8 a side).
+    static constexpr int largePerSide = 256 >> largeBits;
+    static constexpr int smallPerLarge = 1 << (largeBits - smallBits);
+    using SmallLists = std::array<List, smallPerLarge * smallPerLarge * smallPerLarge>;
     struct Grids {
-        std::array<List, (256 >> largeBits) * (256 >> largeBits) * (256 >> largeBits)> large;
-        std::array<List, (256 >> smallBits) * (256 >> smallBits) * (256 >> smallBits)> small;
+        std::array<List, largePerSide * largePerSide * largePerSide> large;
+        std::array<std::unique_ptr<SmallLists>, largePerSide * largePerSide * largePerSide> small;
     };
 
     // Lists those of the entries that can be nearest within the cube of the

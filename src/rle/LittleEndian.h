@@ -23,4 +23,9 @@ inline void putLe16(std::uint8_t*& out, std::uint32_t value) {
     out += 2;
 }
 
+inline void putLe32(std::uint8_t*& out, std::uint32_t value) {
+    putLe16(out, value);
+    putLe16(out, value >> 16);
+}
+
 }  // namespace RLE

@@ -144,6 +144,13 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
     flushed += bytes.size();
 }
 
+std::uint8_t* OutputFile::spare(std::size_t size) {
+    if (fd >= 0 && pending.size() + size > pieceSize) flush();
+    spared = size;
+    pending.resize(pending.size() + size);
+    return pending.data() + (pending.size() - size);
+}
+
 void OutputFile::writeZeros(std::uint64_t count) {
     static constexpr std::uint8_t zeros[4096] = {};
     while (count > 0) {

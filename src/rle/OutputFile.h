@@ -39,6 +39,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::span<const std::uint8_t> bytes);
+    // Room for at most size bytes, written in place; commit(count) then keeps
+    // the first count of them. Nothing else may be written in between.
+    std::uint8_t* spare(std::size_t size);
+    void commit(std::size_t count) { pending.resize(pending.size() - spared + count); }
     // Writes count zero bytes.
     void writeZeros(std::uint64_t count);
     // Replaces bytes written before, from position on.
@@ -63,6 +67,7 @@ private:
     gid_t group = 0;
     std::vector<std::uint8_t> pending;  // bytes not yet handed to the file
     std::uint64_t flushed = 0;          // bytes handed to the file so far
+    std::size_t spared = 0;             // the room last handed out
 };
 
 }  // namespace RLE

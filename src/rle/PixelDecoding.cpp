@@ -23,6 +23,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rle/ByteCursor.h"
 #include "rle/Error.h"
 #include "rle/Format.h"
@@ -39,7 +43,14 @@ constexpr std::array<std::uint8_t, size> tableOf() {
     return t;
 }
 
-constexpr auto expand5Table = tableOf<32, Format::expand5>();
+// Opacity and shadow bytes to opacities, for every byte value, so that a run
+// can be decoded before its bytes are validated (invalid ones give 0 here).
+constexpr std::uint32_t opacityOf(std::uint32_t a) { return a < Format::opacityByteLimit ? Format::expand5(a) : 0; }
+constexpr std::uint32_t shadowOpacityOf(std::uint32_t s) {
+    return s >= Format::minShadowByte && s <= Format::maxShadowByte ? Format::shadowToOpacity(s) : 0;
+}
+constexpr auto opacityTable = tableOf<256, opacityOf>();
+constexpr auto shadowTable = tableOf<256, shadowOpacityOf>();
 
 // Every RGB565 value with its blue, green and red expanded to 8 bits, in place
 // within a pixel: one lookup per pixel instead of three (256 KiB). A plain
@@ -114,10 +125,19 @@ struct IndexAlpha {
 };
 
 // The palette of one file in the wanted layout.
+// Each entry holds the colour where the layout's pixel holds it and the team
+// colour in the top byte: the palette itself for BGRA, a reordered copy for
+// RGBA. A pixel is the entry with its top byte replaced by the opacity.
 struct Tables {
-    std::array<std::uint32_t, 256> pixel{};  // 4-byte layouts: the entry's colour, opacity 255
-    std::array<std::uint8_t, 256> team{};
+    const std::uint8_t* entries = nullptr;  // 4 bytes each
     std::uint32_t size = 0;
+
+    std::uint32_t entry(std::uint32_t index) const {
+        std::uint32_t value;
+        std::memcpy(&value, entries + 4 * index, 4);
+        return value;
+    }
+    std::array<std::uint32_t, 256> reordered;  // RGBA only
 };
 
 // Where a run reads and writes; the pointers advance pixel by pixel.
@@ -137,12 +157,28 @@ template <FlaggedOpacity opacity>
 [[gnu::always_inline]] inline std::uint32_t flaggedAlpha(std::uint8_t byte) {
     if constexpr (opacity == FlaggedOpacity::OpacityByte) {
         if (byte >= Format::opacityByteLimit) fail(ErrorKind::InvalidFile, "Alpha too high.");
-        return expand5Table[byte];
+        return opacityTable[byte];
     } else {
         if (byte < Format::minShadowByte) fail(ErrorKind::InvalidFile, "Alpha too low.");
         if (byte > Format::maxShadowByte) fail(ErrorKind::InvalidFile, "Alpha too high.");
-        return Format::shadowToOpacity(byte);
+        return shadowTable[byte];
     }
+}
+
+// The unchecked path validates a run's opacity bytes once, after the run:
+// each byte is folded into one value that is out of range when any byte is.
+template <FlaggedOpacity opacity>
+[[gnu::always_inline]] inline void foldOpacityByte(std::uint32_t& folded, std::uint8_t byte) {
+    if constexpr (opacity == FlaggedOpacity::OpacityByte)
+        folded |= byte;  // valid below 32
+    else
+        folded |= static_cast<std::uint8_t>(byte - Format::minShadowByte);  // valid up to 15
+}
+
+template <FlaggedOpacity opacity>
+constexpr bool validFold(std::uint32_t folded) {
+    if constexpr (opacity == FlaggedOpacity::OpacityByte) return folded < Format::opacityByteLimit;
+    return folded <= std::uint32_t{Format::maxShadowByte - Format::minShadowByte};
 }
 
 template <typename Layout>
@@ -160,24 +196,29 @@ template <typename Layout>
 // unchecked path runs with a full palette of 256 entries, where every index
 // byte is valid.
 template <typename Pixel, typename Layout, bool withMask, bool flagged, bool checked>
-[[gnu::always_inline]] inline void decodePixel(Cursor& c, const Tables& t) {
+[[gnu::always_inline]] inline void decodePixel(Cursor& c, const Tables& t, std::uint32_t& folded) {
     std::uint32_t alpha = Pixel::plainAlpha;
     if constexpr (flagged) {
-        if constexpr (Pixel::flaggedOpacity == FlaggedOpacity::None)
+        if constexpr (Pixel::flaggedOpacity == FlaggedOpacity::None) {
             fail(ErrorKind::InvalidFile, "Unexpected alpha value.");
-        else
+        } else if constexpr (checked) {
             alpha = flaggedAlpha<Pixel::flaggedOpacity>(*c.src++);
+        } else {
+            foldOpacityByte<Pixel::flaggedOpacity>(folded, *c.src);
+            alpha = (Pixel::flaggedOpacity == FlaggedOpacity::OpacityByte ? opacityTable : shadowTable)[*c.src++];
+        }
     }
     if constexpr (Pixel::sample == Sample::Index) {
         const std::uint8_t index = *c.src++;
         if (checked && index >= t.size) fail(ErrorKind::InvalidFile, "Palette index out of range.");
-        if constexpr (withMask) *c.mask++ = t.team[index];
+        const std::uint32_t entry = Layout::bytes == 2 && !withMask ? 0 : t.entry(index);
+        if constexpr (withMask) *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
         if constexpr (Layout::bytes == 2)
             store<Layout>(c, index | alpha << 8);
         else if constexpr (flagged)
-            store<Layout>(c, (t.pixel[index] & 0xFFFFFF) | alpha << 24);
+            store<Layout>(c, (entry & 0xFFFFFF) | alpha << 24);
         else
-            store<Layout>(c, t.pixel[index]);
+            store<Layout>(c, entry | 0xFF000000u);
     } else if constexpr (Pixel::sample == Sample::Rgb565) {
         const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
         c.src += 2;
@@ -196,13 +237,29 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
 [[gnu::noinline]] Cursor decodeCheckedRun(Cursor c, const Tables& t, std::uint32_t n,
                                           const std::uint8_t* end) {
     constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
+    std::uint32_t unused = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         if constexpr (flagged && Pixel::flaggedOpacity != FlaggedOpacity::None)
             if (c.src != end) flaggedAlpha<Pixel::flaggedOpacity>(*c.src);
         if (static_cast<std::size_t>(end - c.src) < pixelBytes) failEndOfFile();
-        decodePixel<Pixel, Layout, withMask, flagged, true>(c, t);
+        decodePixel<Pixel, Layout, withMask, flagged, true>(c, t, unused);
     }
     return c;
+}
+
+// A run whose bytes are all present, from a full palette. Its opacity bytes
+// are checked once at the end; when one is invalid the run is decoded again
+// on the checked path, which reports the first bad byte.
+template <typename Pixel, typename Layout, bool withMask, bool flagged>
+[[gnu::always_inline]] inline void decodeWholeRun(Cursor& c, const Tables& t, std::uint32_t n,
+                                                  const std::uint8_t* end) {
+    const Cursor start = c;
+    std::uint32_t folded = 0;
+
+    for (std::uint32_t i = 0; i < n; ++i) decodePixel<Pixel, Layout, withMask, flagged, false>(c, t, folded);
+    if constexpr (flagged && Pixel::flaggedOpacity != FlaggedOpacity::None)
+        if (!validFold<Pixel::flaggedOpacity>(folded)) [[unlikely]]
+            c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(start, t, n, end);
 }
 
 template <typename Pixel, typename Layout, bool withMask, bool flagged>
@@ -210,12 +267,10 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
                                              const std::uint8_t* end) {
     constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
     const bool fullPalette = !Pixel::paletted || t.size >= 256;
-    if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src)) [[likely]] {
-        for (std::uint32_t i = 0; i < n; ++i)
-            decodePixel<Pixel, Layout, withMask, flagged, false>(c, t);
-    } else {
+    if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src)) [[likely]]
+        decodeWholeRun<Pixel, Layout, withMask, flagged>(c, t, n, end);
+    else
         c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(c, t, n, end);
-    }
 }
 
 [[gnu::always_inline]] inline std::uint8_t nextByte(const std::uint8_t*& src, const std::uint8_t* end) {
@@ -240,70 +295,126 @@ struct Plane {
     std::size_t rowBytes = 0;
 };
 
-void zero(const Plane& plane, std::uint32_t row, std::uint32_t rows) {
+void zero(const Plane& plane, std::uint32_t rows) {
     if (!plane.first) return;
-    std::uint8_t* start = plane.first + row * plane.stride;
     if (plane.stride == plane.rowBytes) {
-        std::memset(start, 0, rows * plane.rowBytes);
+        std::memset(plane.first, 0, rows * plane.rowBytes);
     } else {
-        for (std::uint32_t r = 0; r < rows; ++r) std::memset(start + r * plane.stride, 0, plane.rowBytes);
+        for (std::uint32_t r = 0; r < rows; ++r) std::memset(plane.first + r * plane.stride, 0, plane.rowBytes);
     }
+}
+
+// Copies n bytes to memory that is not read again soon, past the caches:
+// the stores need not first fetch the lines they fill, which halves the
+// memory traffic of a large image.
+void streamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+#if defined(__SSE2__)
+    const std::size_t head = std::min(n, static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(to) & 15));
+    std::memcpy(to, from, head);
+    to += head, from += head, n -= head;
+    for (; n >= 16; n -= 16, to += 16, from += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#endif
+    std::memcpy(to, from, n);
 }
 
 struct Output {
     std::uint32_t width, height;
     Plane pixels;
     Plane mask;  // first is null when the mask plane is not wanted
+    // Rows decoded at a time: about 32 KiB of pixels (at least one row), few
+    // enough zeroing calls for small images and blocks still in the cache
+    // when they are decoded.
+    std::uint32_t blockRows;
+    // For a large image, cache-resident rows (blockRows of each plane) that
+    // blocks are decoded into and then streamed out; null otherwise.
+    std::uint8_t* stagedPixels = nullptr;
+    std::uint8_t* stagedMask = nullptr;
 };
 
-// Zeroes the rows from `row` on that fill about 32 KiB of pixels (at least one
-// row) and returns the first row not zeroed: few enough calls for small
-// images, and blocks that are still in the cache when they are decoded.
-std::uint32_t zeroRows(const Output& out, std::uint32_t row) {
-    constexpr std::size_t blockBytes = 32 * 1024;
-    const std::size_t rows = std::min<std::size_t>(
-        out.height - row, std::max<std::size_t>(1, blockBytes / std::max<std::size_t>(out.pixels.rowBytes, 1)));
-    zero(out.pixels, row, static_cast<std::uint32_t>(rows));
-    zero(out.mask, row, static_cast<std::uint32_t>(rows));
-    return row + static_cast<std::uint32_t>(rows);
+// The planes the rows from `first` on are decoded into.
+std::pair<Plane, Plane> blockPlanes(const Output& out, std::uint32_t first) {
+    if (out.stagedPixels)
+        return {Plane{out.stagedPixels, out.pixels.rowBytes, out.pixels.rowBytes},
+                Plane{out.mask.first ? out.stagedMask : nullptr, out.mask.rowBytes, out.mask.rowBytes}};
+    return {Plane{out.pixels.first + first * out.pixels.stride, out.pixels.stride, out.pixels.rowBytes},
+            Plane{out.mask.first ? out.mask.first + first * out.mask.stride : nullptr, out.mask.stride,
+                  out.mask.rowBytes}};
 }
+
+void streamOut(const Plane& staged, const Plane& target, std::uint32_t first, std::uint32_t rows) {
+    if (!staged.first) return;
+    for (std::uint32_t r = 0; r < rows; ++r)
+        streamCopy(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
+}
+
+// Orders the streaming stores before whatever the caller does next.
+struct StreamFence {
+    bool active;
+    ~StreamFence() {
+#if defined(__SSE2__)
+        if (active) _mm_sfence();
+#endif
+    }
+};
 
 // The rows are decoded from raw pointers into the input, checked against its
 // end, rather than through the cursor, so that the loop state stays in
-// registers; the cursor is moved past the rows at the end.
+// registers; the cursor is moved past the rows at the end. While the input
+// left holds the largest pair of runs a row can have, the pair is decoded
+// without any further bounds check.
 template <typename Pixel, typename Layout, bool withMask>
 void decodeRows(const Tables& tables, ByteCursor& in, const std::vector<std::uint32_t>& rowStarts,
                 const Output& out) {
+    constexpr std::size_t largestRun = Pixel::alphaFlag ? 127 : 255;
+    constexpr std::size_t largestPair = 2 + largestRun * Pixel::flaggedBytes;
+    const bool fullPalette = !Pixel::paletted || tables.size >= 256;
     const std::uint8_t* const begin = in.current();
     const std::uint8_t* const file = begin - in.position();
     const std::uint8_t* const end = begin + in.remaining();
     const std::uint32_t width = out.width;
+    const StreamFence fence{out.stagedPixels != nullptr};
     Cursor c{begin, nullptr, nullptr};
-    std::uint32_t zeroedRows = 0;
-    for (std::uint32_t row = 0; row < out.height; ++row) {
-        if (static_cast<std::size_t>(c.src - file) != rowStarts[row]) [[unlikely]]
-            c.src = skipToRow(c.src, end, file, rowStarts[row]);
-        if (row == zeroedRows) zeroedRows = zeroRows(out, row);
-        c.pixel = out.pixels.first + row * out.pixels.stride;
-        if constexpr (withMask) c.mask = out.mask.first + row * out.mask.stride;
-        std::uint32_t x = 0;
-        while (x < width) {
-            const std::uint32_t skip = nextByte(c.src, end);
-            if (skip > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-            // Transparent pixels and their mask bytes are zero already.
-            c.pixel += std::size_t{skip} * Layout::bytes;
-            if constexpr (withMask) c.mask += skip;
-            x += skip;
-            if (x == width) break;
+    for (std::uint32_t first = 0; first < out.height; first += out.blockRows) {
+        const std::uint32_t rows = std::min(out.blockRows, out.height - first);
+        const auto [pixels, mask] = blockPlanes(out, first);
+        zero(pixels, rows);
+        zero(mask, rows);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint32_t row = first + r;
+            if (static_cast<std::size_t>(c.src - file) != rowStarts[row]) [[unlikely]]
+                c.src = skipToRow(c.src, end, file, rowStarts[row]);
+            c.pixel = pixels.first + r * pixels.stride;
+            if constexpr (withMask) c.mask = mask.first + r * mask.stride;
+            std::uint32_t x = 0;
+            while (x < width) {
+                const bool unchecked = fullPalette && static_cast<std::size_t>(end - c.src) >= largestPair;
+                const std::uint32_t skip = unchecked ? *c.src++ : nextByte(c.src, end);
+                if (skip > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+                // Transparent pixels and their mask bytes are zero already.
+                c.pixel += std::size_t{skip} * Layout::bytes;
+                if constexpr (withMask) c.mask += skip;
+                x += skip;
+                if (x == width) break;
 
-            const std::uint32_t k = nextByte(c.src, end);
-            const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
-            if (n > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-            if (Pixel::alphaFlag && (k & Format::alphaFlag))
-                decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
-            else
-                decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
-            x += n;
+                const std::uint32_t k = unchecked ? *c.src++ : nextByte(c.src, end);
+                const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
+                if (n > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+                const bool flagged = Pixel::alphaFlag && (k & Format::alphaFlag);
+                if (unchecked && flagged)
+                    decodeWholeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
+                else if (unchecked)
+                    decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+                else if (flagged)
+                    decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
+                else
+                    decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+                x += n;
+            }
+        }
+        if (out.stagedPixels) {
+            streamOut(pixels, out.pixels, first, rows);
+            streamOut(mask, out.mask, first, rows);
         }
     }
     in.skip(static_cast<std::size_t>(c.src - begin));
@@ -343,16 +454,17 @@ DecoderChoice findDecoder(std::uint32_t storeType) {
     fail(ErrorKind::Unsupported, "Unknown store type.");
 }
 
-Tables tablesFor(const std::vector<Color>& palette, PixelLayout layout) {
-    Tables t;
+// The palette's entries as the layout wants them (see Tables). An RLE::Color
+// read as one little-endian number is already blue, green, red, team colour.
+void prepareTables(Tables& t, const std::vector<Color>& palette, PixelLayout layout) {
+    static_assert(sizeof(Color) == 4);
     t.size = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));
-    for (std::uint32_t i = 0; i < t.size; ++i) {
-        const std::uint32_t entry = palette[i].argb();
-        const std::uint32_t bgr = entry & 0xFFFFFF;
-        t.pixel[i] = (layout == PixelLayout::Rgba8 ? Rgba::color(bgr) : bgr) | 0xFF000000u;
-        t.team[i] = static_cast<std::uint8_t>(entry >> 24);
-    }
-    return t;
+    if (t.size == 0) return;
+    t.entries = reinterpret_cast<const std::uint8_t*>(palette.data());
+    if (layout != PixelLayout::Rgba8) return;
+    for (std::uint32_t i = 0; i < t.size; ++i)
+        t.reordered[i] = Rgba::color(t.entry(i) & 0xFFFFFF) | (t.entry(i) & 0xFF000000u);
+    t.entries = reinterpret_cast<const std::uint8_t*>(t.reordered.data());
 }
 
 // The decoder is the first to touch the pixels of a new buffer. With 4 KiB
@@ -378,15 +490,32 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
                             const std::vector<std::uint32_t>& rowStarts, const DecodeTarget& target,
                             std::size_t maskRowBytes) {
     const Format::StoreType& type = *Format::findStoreType(storeType);
-    const Tables tables = tablesFor(palette, target.layout);
+    Tables tables;
+    if (type.paletted) prepareTables(tables, palette, target.layout);
     const bool maskWanted = type.paletted && target.mask;
     // Without a team colour in the palette every mask byte is 0: the plane is
     // only cleared.
-    const bool teamColors =
-        std::any_of(tables.team.begin(), tables.team.end(), [](std::uint8_t v) { return v != 0; });
-    const Output out{width, height,
-                     Plane{target.pixels, target.stride, std::size_t{width} * bytesPerPixel(target.layout)},
-                     maskWanted ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{}};
+    std::uint32_t teamBits = 0;
+    for (std::uint32_t i = 0; i < tables.size; ++i) teamBits |= tables.entry(i);
+    const bool teamColors = (teamBits >> 24) != 0;
+    const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
+    constexpr std::size_t blockBytes = 32 * 1024;
+    // Rows without pixels are only checked for where they start; their
+    // memory (which may be none) is never reached.
+    const bool columns = width != 0;
+    Output out{width, height, Plane{target.pixels, columns ? target.stride : 0, rowBytes},
+               maskWanted && columns ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{},
+               static_cast<std::uint32_t>(std::clamp<std::size_t>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1,
+                                                                  std::max<std::uint32_t>(height, 1)))};
+    // An image well beyond the caches is decoded through a staging block,
+    // unless its rows are so long that the block would be a second image.
+    constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
+    std::vector<std::uint8_t> staging;
+    if (std::uint64_t{rowBytes} * height >= stagingFrom && rowBytes <= 2 * blockBytes) {
+        staging.resize(out.blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
+        out.stagedPixels = staging.data();
+        out.stagedMask = staging.data() + out.blockRows * rowBytes;
+    }
     findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rowStarts, out);
 }
 

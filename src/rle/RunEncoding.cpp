@@ -4,9 +4,10 @@
 // below, and its largest pixel run and opacity threshold come from the store
 // type table of rle/Format.h. The row loop is instantiated per store type, for
 // dithering on and off and per palette source, and the three are chosen once
-// per file, so a row is encoded without any branch on them. Each row is encoded into a
-// buffer first, which lets a pixel run's count byte be filled in once the run
-// is complete, and written with a single call.
+// per file, so a row is encoded without any branch on them. Undithered rows of
+// 4-byte pixels skip the row buffers and are read straight from the image.
+// Each row is encoded in place at the end of the output, which lets a pixel
+// run's count byte be filled in once the run is complete.
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "rle/Format.h"
 #include "rle/IndexedRow.h"
 #include "rle/LittleEndian.h"
+#include "rle/OpacityScan.h"
 #include "rle/OutputFile.h"
 #include "rle/PaletteLookup.h"
 #include "rle/Writer.h"
@@ -46,6 +48,70 @@ constexpr auto reproduce5Table = tableOf<reproduce5>();
 constexpr auto reproduce6Table = tableOf<reproduce6>();
 
 constexpr int opaque = 255;
+
+// The RGB565 fields of a channel value, in place.
+template <std::uint32_t (*round)(std::uint32_t), unsigned shift>
+constexpr std::array<std::uint16_t, 256> fieldTable() {
+    std::array<std::uint16_t, 256> t{};
+    for (std::uint32_t v = 0; v < t.size(); ++v) t[v] = static_cast<std::uint16_t>(round(v) << shift);
+    return t;
+}
+constexpr auto red565 = fieldTable<Format::round5, 11>();
+constexpr auto green565 = fieldTable<Format::round6, 5>();
+constexpr auto blue565 = fieldTable<Format::round5, 0>();
+constexpr auto shadowTable = tableOf<Format::opacityToShadow>();
+
+#if defined(__SSE2__)
+// round5 and round6 divide by 255: (t + 1 + (t >> 8)) >> 8 equals t / 255 for
+// every t they divide.
+constexpr bool divides255(std::uint32_t largest) {
+    for (std::uint32_t t = 0; t <= largest; ++t)
+        if ((t + 1 + (t >> 8)) >> 8 != t / 255) return false;
+    return true;
+}
+static_assert(divides255(255 * 63 + 127));
+
+// The RGB565 colours of 8 pixels, 16 bytes.
+template <bool rgba>
+void put565x8(std::uint8_t* out, const std::uint8_t* p) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    // One channel of the 8 pixels in 16-bit lanes.
+    const auto channel = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
+                               _mm_and_si128(_mm_srli_epi32(high, shift), byte));
+    };
+    const auto rounded = [](__m128i v, short scale) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(scale)), _mm_set1_epi16(127));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i red = rounded(channel(rgba ? 0 : 16), 31);
+    const __m128i green = rounded(channel(8), 63);
+    const __m128i blue = rounded(channel(rgba ? 16 : 0), 31);
+    const __m128i packed =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 11), _mm_slli_epi16(green, 5)), blue);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+#endif
+
+// The RGB565 colour of a 4-byte pixel (blue first, or red first with rgba).
+template <bool rgba>
+[[gnu::always_inline]] inline void put565Pixel(std::uint8_t*& out, const std::uint8_t* p) {
+    putLe16(out, red565[p[rgba ? 0 : 2]] | green565[p[1]] | blue565[p[rgba ? 2 : 0]]);
+}
+
+// The RGB565 colours of n 4-byte pixels.
+template <bool rgba>
+std::uint8_t* put565Run(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little)
+        for (; i + 8 <= n; i += 8, p += 32, out += 16) put565x8<rgba>(out, p);
+#endif
+    for (; i < n; ++i, p += 4) put565Pixel<rgba>(out, p);
+    return out;
+}
 
 template <class Palette>
 struct EncodeState {
@@ -106,6 +172,11 @@ struct Type1Pixel {
 
 struct Type3Pixel {
     static constexpr std::uint32_t id = 3;
+    // Without dithering: n pixels straight from the image's 4-byte pixels.
+    template <bool rgba>
+    static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool) {
+        return put565Run<rgba>(out, p, n);
+    }
     template <bool dither, class State>
     static void write(State& s, std::uint32_t x, bool) {
         const Color c = s.rows.colors[x];
@@ -117,6 +188,10 @@ struct Type3Pixel {
 
 struct Type6Pixel {
     static constexpr std::uint32_t id = 6;
+    template <bool rgba>
+    static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t*, std::uint32_t, bool) {
+        return out;
+    }
     template <bool dither, class State>
     static void write(State& s, std::uint32_t x, bool) {
         if constexpr (dither) {
@@ -129,6 +204,12 @@ struct Type6Pixel {
 
 struct Type7Pixel {
     static constexpr std::uint32_t id = 7;
+    template <bool rgba>
+    static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool flagged) {
+        if (flagged)
+            for (std::uint32_t i = 0; i < n; ++i) *out++ = shadowTable[p[std::size_t{i} * 4 + 3]];
+        return out;
+    }
     template <bool dither, class State>
     static void write(State& s, std::uint32_t x, bool flagged) {
         const std::uint8_t opacity = s.rows.alpha[x];
@@ -148,6 +229,15 @@ struct Type7Pixel {
 
 struct Type8Pixel {
     static constexpr std::uint32_t id = 8;
+    template <bool rgba>
+    static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool flagged) {
+        if (!flagged) return put565Run<rgba>(out, p, n);
+        for (std::uint32_t i = 0; i < n; ++i, p += 4) {
+            *out++ = round5Table[p[3]];
+            put565Pixel<rgba>(out, p);
+        }
+        return out;
+    }
     template <bool dither, class State>
     static void write(State& s, std::uint32_t x, bool flagged) {
         const Color c = s.rows.colors[x];
@@ -183,9 +273,10 @@ static_assert([]<std::size_t... i>(std::index_sequence<i...>) {
 // Calls f with the encoder of store type id, which must be one of the table's.
 template <class F>
 void withPixelEncoder(std::uint32_t id, F&& f) {
-    // (void): clang reports the fold's unused result otherwise.
     std::apply(
-        [&](auto... encoders) { (void)((encoders.id == id ? (f(encoders), true) : false) || ...); },
+        [&](auto... encoders) {
+            static_cast<void>(((encoders.id == id ? (f(encoders), true) : false) || ...));
+        },
         PixelEncoders{});
 }
 
@@ -237,6 +328,43 @@ void encodeRow(State& s, std::uint32_t width) {
     }
 }
 
+// Encodes a row of 4-byte pixels without dithering, where nothing changes
+// the image's opacities: each run's length is found by a scan of the
+// opacities before its pixels are written at once.
+template <class Pixel, bool rgba>
+std::uint8_t* encodeRowDirect(const std::uint8_t* pixels, std::uint32_t width, std::uint8_t* out) {
+    using namespace OpacityScan;
+    constexpr const Format::StoreType* storeType = Format::findStoreType(Pixel::id);
+    constexpr auto threshold = static_cast<std::uint8_t>(storeType->opacityThreshold);
+    std::uint32_t x = 0;
+    while (x < width) {
+        const std::uint32_t transparent =
+            runLength<Transparent>(pixels, x, x + std::min(width - x, Format::maxTransparentRun));
+        x += transparent;
+        *out++ = static_cast<std::uint8_t>(transparent);
+        if (x == width) break;
+        std::uint8_t* count = out++;
+        const std::uint8_t opacity = pixels[std::size_t{x} * 4 + 3];
+        if (opacity == 0) {  // the empty pixel run after 255 transparent pixels
+            *count = 0;
+            continue;
+        }
+        const std::uint32_t end = x + std::min(width - x, storeType->largestRun);
+        bool flagged = false;
+        std::uint32_t n;
+        if constexpr (storeType->alphaFlag) {
+            flagged = opacity < threshold;
+            n = flagged ? runLength<Below<threshold>>(pixels, x, end) : runLength<AtLeast<threshold>>(pixels, x, end);
+        } else {
+            n = runLength<Visible>(pixels, x, end);
+        }
+        out = Pixel::template writeRun<rgba>(out, pixels + std::size_t{x} * 4, n, flagged);
+        *count = static_cast<std::uint8_t>(flagged ? n | Format::alphaFlag : n);
+        x += n;
+    }
+    return out;
+}
+
 // The longest row: every pixel alone in a pixel run of 3-byte pixels behind a
 // transparent count, plus an empty pixel run per 255 transparent pixels.
 std::size_t maxRowBytes(std::uint32_t width) {
@@ -249,52 +377,73 @@ Writer::RowTable Writer::writePixels(OutputFile& out) {
     RowTable table{{}, 0};
     withPixelEncoder(storeType->id, [&](auto encoder) {
         using Pixel = decltype(encoder);
-        const auto run = [&](auto& source) {
-            table = options.dither ? encodeRows<Pixel, true>(out, source) : encodeRows<Pixel, false>(out, source);
-        };
         if constexpr (Format::findStoreType(Pixel::id)->paletted) {
-            std::visit(run, *palette);
+            std::visit([&](auto& source) { table = encodeBuffered<Pixel>(out, source); }, *palette);
         } else {
-            NoPalette none;
-            run(none);
+            const bool fourBytes = view.format == ViewFormat::Bgra8 || view.format == ViewFormat::Rgba8;
+            if (!options.dither && fourBytes) {
+                table = view.format == ViewFormat::Rgba8 ? encodeDirect<Pixel, true>(out)
+                                                         : encodeDirect<Pixel, false>(out);
+            } else {
+                NoPalette none;
+                table = encodeBuffered<Pixel>(out, none);
+            }
         }
     });
     return table;
 }
 
-template <class Pixel, bool dither, class Palette>
-Writer::RowTable Writer::encodeRows(OutputFile& out, Palette& source) {
-    const std::uint32_t width = view.width;
-    const std::size_t entries = std::size_t{width} + 1;
-    rowColors.assign(entries, Color());
-    nextRowColors.assign(entries, Color());
-    rowAlpha.assign(entries, 0);
-    nextRowAlpha.assign(entries, 0);
-    std::vector<std::uint8_t> encoded(maxRowBytes(width));
-
-    RowTable table{{}, 0};
-    table.bytes.reserve(std::size_t{4} * view.height);
+template <class EncodeRow>
+Writer::RowTable Writer::writeRows(OutputFile& out, EncodeRow encodeRow) {
+    const std::size_t rowBytes = maxRowBytes(view.width);
+    RowTable table{std::vector<std::uint8_t>(std::size_t{4} * view.height), 0};
+    std::uint8_t* rowOffset = table.bytes.data();
     std::uint64_t offset = std::uint64_t{4} * view.height;
-    if (view.height > 0) loadRow(0);
     for (std::uint32_t y = 0; y < view.height; ++y) {
         if (offset > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
-        appendLe32(table.bytes, static_cast<std::uint32_t>(offset));
-        // The row loaded as the next one, with the shares it received, is
-        // now the row to encode; its old buffers take the row below.
-        std::swap(rowColors, nextRowColors);
-        std::swap(rowAlpha, nextRowAlpha);
-        if (y + 1 < view.height) loadRow(y + 1);
-        if constexpr (!std::is_same_v<Palette, NoPalette>) source.startRow(view, y);
-        EncodeState<Palette> state{
-            {rowColors.data(), rowAlpha.data(), nextRowColors.data(), nextRowAlpha.data()}, encoded.data(), &source};
-        encodeRow<Pixel, dither>(state, width);
-        const std::size_t length = static_cast<std::size_t>(state.out - encoded.data());
-        out.write(std::span(encoded.data(), length));
+        putLe32(rowOffset, static_cast<std::uint32_t>(offset));
+        // Encoded in place, at the end of the output.
+        std::uint8_t* encoded = out.spare(rowBytes);
+        const std::size_t length = static_cast<std::size_t>(encodeRow(y, encoded) - encoded);
+        out.commit(length);
         offset += length;
     }
     if (offset > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
     table.dataSize = static_cast<std::uint32_t>(offset);
     return table;
+}
+
+template <class Pixel, bool rgba>
+Writer::RowTable Writer::encodeDirect(OutputFile& out) {
+    return writeRows(out, [this](std::uint32_t y, std::uint8_t* encoded) {
+        return encodeRowDirect<Pixel, rgba>(view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride, view.width,
+                                            encoded);
+    });
+}
+
+template <class Pixel, class Palette>
+Writer::RowTable Writer::encodeBuffered(OutputFile& out, Palette& source) {
+    const std::size_t entries = std::size_t{view.width} + 1;
+    rowColors.assign(entries, Color());
+    nextRowColors.assign(entries, Color());
+    rowAlpha.assign(entries, 0);
+    nextRowAlpha.assign(entries, 0);
+    if (view.height > 0) loadRow(0);
+    const auto encodeRows = [&]<bool dither>() {
+        return writeRows(out, [&](std::uint32_t y, std::uint8_t* encoded) {
+            // The row loaded as the next one, with the shares it received, is
+            // now the row to encode; its old buffers take the row below.
+            std::swap(rowColors, nextRowColors);
+            std::swap(rowAlpha, nextRowAlpha);
+            if (y + 1 < view.height) loadRow(y + 1);
+            if constexpr (!std::is_same_v<Palette, NoPalette>) source.startRow(view, y);
+            EncodeState<Palette> state{
+                {rowColors.data(), rowAlpha.data(), nextRowColors.data(), nextRowAlpha.data()}, encoded, &source};
+            encodeRow<Pixel, dither>(state, view.width);
+            return state.out;
+        });
+    };
+    return options.dither ? encodeRows.template operator()<true>() : encodeRows.template operator()<false>();
 }
 
 namespace {

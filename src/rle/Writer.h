@@ -72,8 +72,15 @@ private:
         std::uint32_t dataSize;           // from the table to the end of the file
     };
     RowTable writePixels(OutputFile& out);
-    template <class Pixel, bool dither, class Palette>
-    RowTable encodeRows(OutputFile& out, Palette& palette);
+    // Runs encodeRow(y, buffer) -> end of the row's bytes for every row.
+    template <class EncodeRow>
+    RowTable writeRows(OutputFile& out, EncodeRow encodeRow);
+    // Straight from 4-byte pixels: the store types without palette, undithered.
+    template <class Pixel, bool rgba>
+    RowTable encodeDirect(OutputFile& out);
+    // Through the two row buffers, which dithering changes as it goes.
+    template <class Pixel, class Palette>
+    RowTable encodeBuffered(OutputFile& out, Palette& palette);
     void loadRow(std::uint32_t y);
 
     ImageView view;

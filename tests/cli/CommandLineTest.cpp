@@ -107,7 +107,7 @@ TEST(CommandLine, PipesFromStandardInputToStandardOutput) {
     const auto back = vtest::runTool({"decode", "-", "-o", "-"}, dir.path(), rle.out);
     ASSERT_EQ(back.status, 0) << back.err;
     const auto image =
-        cli::readPngImage(std::vector<std::uint8_t>(back.out.begin(), back.out.end()));
+        vtest::readPngAsRgba(std::vector<std::uint8_t>(back.out.begin(), back.out.end()));
     EXPECT_EQ(image.pixels, vtest::sprite(8).pixels);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

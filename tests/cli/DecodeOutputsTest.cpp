@@ -148,4 +148,68 @@ TEST(TeamColor, TintsByTheMaskWithTheDocumentedRule) {
               (std::vector<std::uint8_t>{64, 64, 128, 255}));
 }
 
+// Palette-swap work needs the palette: paletted files become palette PNGs in
+// the file's own order wherever that loses nothing, RGBA otherwise or when asked.
+TEST(IndexedOutput, KeepsTheFilesPaletteOrderWhereLossless) {
+    vtest::TempDir dir;
+    const std::vector<std::uint32_t> palette = {0xff102030, 0xffff0000, 0xff00ff00, 0xff0000ff};
+    const std::vector<std::uint8_t> indices = {3, 2, 1, 0, 1, 1, 2, 3, 3, 3, 0, 0};
+    vtest::writePalettePng(dir.path() / "swap.png", 4, 3, indices, palette);
+    ASSERT_EQ(vtest::runTool({"encode", "swap.png", "-t", "1", "-o", "swap.rle"}, dir.path()).status, 0);
+    const auto r = vtest::runTool({"decode", "--json", "swap.rle", "-o", "back.png"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(jsonLines(r.out).at(0)["png"], "indexed");
+    const auto back = vtest::readPngFileAsIs(dir.path() / "back.png");
+    ASSERT_EQ(back.layout, cli::PngImage::Layout::Indexed);
+    EXPECT_EQ(back.pixels, indices);
+    ASSERT_EQ(back.palette.size(), 256u);
+    EXPECT_EQ(std::vector<std::uint32_t>(back.palette.begin(), back.palette.begin() + 4), palette);
+    EXPECT_EQ(back.description, "type 1 (paletted 32 bit, 256 colors + team color)");
+}
+
+struct LayoutCase {
+    const char* name;
+    const char* type;
+    bool partialOpacity;
+    std::vector<std::string> options;
+    const char* png;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+const LayoutCase layoutCases[] = {
+    {"Type1", "1", false, {}, "indexed"},
+    {"Type9OpaqueAndTransparent", "9", false, {}, "indexed"},
+    {"Type9PartialOpacity", "9", true, {}, "rgba"},
+    {"Type1AskedForRgba", "1", false, {"--rgba"}, "rgba"},
+    {"Type8HasNoPalette", "8", false, {}, "rgba"},
+};
+
+class OutputLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(OutputLayout, IsIndexedOnlyWhereLosslessAndAlwaysGivesThePixelsBack) {
+    const LayoutCase& c = GetParam();
+    vtest::TempDir dir;
+    cli::PngImage picture = vtest::sprite(6);  // a transparent border around opaque colours
+    if (c.partialOpacity) picture.pixels[4 * 20 + 3] = 132;
+    vtest::writePngFile(dir.path() / "in.png", picture);
+    ASSERT_EQ(vtest::runTool({"encode", "in.png", "-t", c.type}, dir.path()).status, 0);
+    std::vector<std::string> args = {"decode", "--json", "in.rle", "-o", "out.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = vtest::runTool(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(jsonLines(r.out).at(0)["png"], c.png);
+    const bool indexed = std::string(c.png) == "indexed";
+    EXPECT_EQ(vtest::readPngFileAsIs(dir.path() / "out.png").layout,
+              indexed ? cli::PngImage::Layout::Indexed : cli::PngImage::Layout::Rgba);
+    if (std::string(c.type) != "8") {
+        EXPECT_EQ(vtest::readPngFile(dir.path() / "out.png").pixels, picture.pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, OutputLayout, testing::ValuesIn(layoutCases),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

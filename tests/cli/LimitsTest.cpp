@@ -96,6 +96,18 @@ TEST(Unlimited, TruncatedHugePngFailsWithoutItsFullSizeBuffer) {
     EXPECT_EQ(r.err.find("memory"), std::string::npos) << r.err;
 }
 
+// Beyond what the machine can give, the user learns that the image is too
+// large, not the name of an exception.
+TEST(Unlimited, OutOfMemoryIsReportedAsTheImageBeingTooLarge) {
+    if (sanitized) GTEST_SKIP() << "needs an address space limit";
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / "bomb.rle", vtest::rleBomb(536'870'911));
+    const auto r = vtest::runToolPiped({"decode", "bomb.rle", "--max-pixels", "0", "-j", "1"},
+                                       dir.path(), "", smallAddressSpace);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vantrel: bomb.rle: the image is too large for the memory available\n");
+}
+
 // Text chunks are no part of an encoded sprite; a compressed one that
 // inflates to 450 MB is not even inflated.
 TEST(Encode, SkipsTextChunksWithoutInflatingThem) {

@@ -64,7 +64,24 @@ void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std
     writeRawPng(path, {width, height, SPNG_COLOR_TYPE_INDEXED, 8, indices, paletteArgb});
 }
 
-cli::PngImage readPngFile(const std::filesystem::path& path) {
+cli::PngImage readPngAsRgba(std::span<const std::uint8_t> png) {
+    cli::PngImage image = cli::readPngImage(png);
+    if (image.layout != cli::PngImage::Layout::Indexed) return image;
+    std::vector<std::uint8_t> rgba;
+    for (std::uint8_t index : image.pixels) {
+        const std::uint32_t argb = image.palette.at(index);
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                                 static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)});
+    }
+    image.layout = cli::PngImage::Layout::Rgba;
+    image.pixels = std::move(rgba);
+    image.palette.clear();
+    return image;
+}
+
+cli::PngImage readPngFile(const std::filesystem::path& path) { return readPngAsRgba(readFile(path)); }
+
+cli::PngImage readPngFileAsIs(const std::filesystem::path& path) {
     return cli::readPngImage(readFile(path));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "Png.h"
@@ -27,7 +28,10 @@ void writeRawPng(const std::filesystem::path& path, const RawPng& png);
 void writePalettePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint8_t>& indices,
                      const std::vector<std::uint32_t>& paletteArgb);
+// PNG pictures as RGBA (palette PNGs through their palette), or as they are.
+cli::PngImage readPngAsRgba(std::span<const std::uint8_t> png);
 cli::PngImage readPngFile(const std::filesystem::path& path);
+cli::PngImage readPngFileAsIs(const std::filesystem::path& path);
 cli::PngImage readMaskFile(const std::filesystem::path& path);
 
 cli::PngImage rgbaImage(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba);

@@ -43,7 +43,8 @@ std::vector<std::string> toolArguments(const ExportCase& c) {
                                        std::to_string(c.paletteDepth),
                                        "-o",
                                        "tool/" + c.name() + ".rle"};
-    if (c.paletteMode == VANTREL_PALETTE_OCTREE) arguments.push_back("--quantize");
+    if (c.paletteMode == VANTREL_PALETTE_OCTREE)
+        arguments.insert(arguments.end(), {"--quantize", "--quantizer", "octree"});
     if (c.dither) arguments.push_back("--dither");
     return arguments;
 }

@@ -86,6 +86,14 @@ protected:
         }
         // By extension, by the first bytes under another name, and a thumbnail.
         fs::copy_file(vtest::examplePath("gem"), root / "gem.sprite");
+        // "RL" followed by what no RLE header holds.
+        vtest::writeFile(root / "other.sprite",
+                         vtest::Bytes{'R', 'L', 'E', ' ', 'n', 'o', 't', 'e', 's', ' ',
+                                      'a', 'b', 'o', 'u', 't', ' ', 'r', 'u', 'n', 's'});
+        batch.push_back("(vt-open gimp-file-load " + vtest::scheme(root / "other.sprite") + " " +
+                        vtest::scheme(root / "other.png") + " " +
+                        vtest::scheme(root / "other.mask.png") + " " +
+                        vtest::scheme(root / "other.facts") + ")");
         for (const auto* name : {"by-extension", "by-magic"}) {
             const auto file = name == std::string("by-extension") ? vtest::examplePath("gem")
                                                                   : root / "gem.sprite";
@@ -144,6 +152,13 @@ TEST_F(GimpProblem, GimpChoosesThePlugInByExtensionAndByFirstBytes) {
         EXPECT_EQ(result.count("error"), 0u) << result["error"] << "\n" << log_;
         EXPECT_EQ(result["team-colour"], "yes");  // only the plug-in makes that channel
     }
+}
+
+TEST_F(GimpProblem, GimpLeavesOtherFilesThatStartWithRlAlone) {
+    const auto result = facts("other");
+    ASSERT_EQ(result.count("error"), 1u) << log_;
+    EXPECT_NE(result.at("error").find("Unknown file type"), std::string::npos)
+        << result.at("error");
 }
 
 TEST_F(GimpProblem, ThumbnailsTellTheFullSize) {

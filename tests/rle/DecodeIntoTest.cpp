@@ -8,6 +8,7 @@
 
 #include "SampleFiles.h"
 #include "rle/Error.h"
+#include "rle/Format.h"
 #include "rle/Reader.h"
 
 namespace {
@@ -145,6 +146,56 @@ TEST(DecodeIntoArguments, AnEmptyImageNeedsNoMemory) {
     const Bytes empty = vtest::RleFileBuilder(0, 2, 3).row({}).row({}).bytes();
     const auto info = RLE::Reader("x.rle").readInto(empty, {PixelLayout::Bgra8, nullptr, 0, nullptr, 0});
     EXPECT_EQ(info.height, 2u);
+    const Bytes empty9 = vtest::RleFileBuilder(0, 3, 9).row({}).row({}).row({}).bytes();
+    EXPECT_EQ(RLE::Reader("x.rle").readInto(empty9, {PixelLayout::IndexedAlpha8, nullptr, 16, nullptr, 16}).height, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// An image beyond the caches (1200 by 1000, 4.8 MB of pixels), decoded in
+// blocks: every pixel and mask byte is where it belongs, in both decodes.
+TEST(DecodeLarge, EveryRowLandsInItsPlace) {
+    constexpr std::uint32_t width = 1200, height = 1000;
+    std::vector<RLE::Color> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.emplace_back(static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(i),
+                             static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7));
+    vtest::RleFileBuilder file(width, height, 9);
+    file.palette32(palette);
+    // Row y: y % 50 transparent pixels, a flagged run of 100, then unflagged
+    // runs of 127 up to the end of the row.
+    auto indexAt = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 3 + y); };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        Bytes row{static_cast<std::uint8_t>(y % 50), 0x80 | 100};
+        std::uint32_t x = y % 50;
+        for (int i = 0; i < 100; ++i, ++x) row.insert(row.end(), {static_cast<std::uint8_t>(x % 32), indexAt(x, y)});
+        while (x < width) {
+            const std::uint32_t n = std::min<std::uint32_t>(127, width - x);
+            row.insert(row.end(), {0, static_cast<std::uint8_t>(n)});
+            for (std::uint32_t i = 0; i < n; ++i, ++x) row.push_back(indexAt(x, y));
+        }
+        file.row(row);
+    }
+    const Bytes bytes = file.bytes();
+    const auto image = RLE::Reader("x.rle").read(bytes);
+    const std::size_t stride = width * 4 + 8, maskStride = width + 3;
+    Bytes pixels(stride * height), mask(maskStride * height);
+    RLE::Reader("x.rle").readInto(bytes, {PixelLayout::Bgra8, pixels.data(), stride, mask.data(), maskStride});
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t lead = y % 50;
+            const RLE::Color e = x < lead ? RLE::Color() : palette[indexAt(x, y)];
+            const std::uint8_t alpha = x < lead ? 0 : x < lead + 100 ? static_cast<std::uint8_t>(RLE::Format::expand5(x % 32)) : 255;
+            const Bytes want = {e.blue, e.green, e.red, alpha};
+            const std::uint8_t* owned = image->data.get() + y * width * 4 + x * 4;
+            ASSERT_EQ(Bytes(owned, owned + 4), want) << x << "," << y;
+            ASSERT_EQ(Bytes(pixels.data() + y * stride + x * 4, pixels.data() + y * stride + x * 4 + 4), want)
+                << x << "," << y;
+            ASSERT_EQ(image->maskData[y * static_cast<std::uint32_t>(image->maskStride) + x], e.alpha);
+            ASSERT_EQ(mask[y * maskStride + x], e.alpha);
+        }
 }
 
 }  // namespace

@@ -47,15 +47,18 @@ const paletteModes = { exact: 0, quantize: 1, octree: 2, auto: 3 };
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
 
+// The views are fetched anew each time: they change when the memory grows.
+// Every field read or written is 4-byte aligned (wasm32 is little-endian).
 const heap = () => core.HEAPU8;
-const u32 = (ptr) => new DataView(heap().buffer).getUint32(ptr, true);
+const u32 = (ptr) => core.HEAPU32[ptr >>> 2];
 
 function setU32(ptr, value) {
-  new DataView(heap().buffer).setUint32(ptr, value, true);
+  core.HEAPU32[ptr >>> 2] = value;
 }
 
 function setU64(ptr, value) {
-  new DataView(heap().buffer).setBigUint64(ptr, BigInt(value), true);
+  core.HEAPU32[ptr >>> 2] = value % 2 ** 32;
+  core.HEAPU32[(ptr >>> 2) + 1] = Math.floor(value / 2 ** 32);
 }
 
 function cString(ptr, maxSize = Infinity) {
@@ -69,15 +72,19 @@ function cString(ptr, maxSize = Infinity) {
 // alloc(n) hands out zeroed blocks, copy(bytes) a block holding the bytes.
 function withMemory(body) {
   const blocks = [];
-  const alloc = (size) => {
+  const take = (size) => {
     const ptr = core._malloc(Math.max(size, 1));
     if (!ptr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
     blocks.push(ptr);
+    return ptr;
+  };
+  const alloc = (size) => {
+    const ptr = take(size);
     heap().fill(0, ptr, ptr + size);
     return ptr;
   };
   const copy = (bytes) => {
-    const ptr = alloc(bytes.length);
+    const ptr = take(bytes.length);
     heap().set(bytes, ptr);
     return ptr;
   };
@@ -112,14 +119,21 @@ function nameArgument(copy, name) {
 function readInfo(ptr) {
   const paletteDepth = u32(ptr + info.paletteDepth);
   return {
-    width: u32(ptr + info.width),
-    height: u32(ptr + info.height),
-    storeType: u32(ptr + info.storeType),
+    ...readHeader(ptr),
     paletteDepth,
     colorCount: u32(ptr + info.colorCount),
     hasMask: u32(ptr + info.hasMask) !== 0,
-    description: cString(ptr + info.description, info.descriptionSize),
     palette: paletteDepth ? heap().slice(ptr + info.palette, ptr + info.palette + 1024) : null,
+  };
+}
+
+// The fields decode() hands on.
+function readHeader(ptr) {
+  return {
+    width: u32(ptr + info.width),
+    height: u32(ptr + info.height),
+    storeType: u32(ptr + info.storeType),
+    description: cString(ptr + info.description, info.descriptionSize),
   };
 }
 
@@ -168,17 +182,14 @@ export function decode(bytes, options = {}) {
 
 // Copies a decoded vantrel_image out of the module's memory.
 function readImage(ptr) {
-  const header = readInfo(ptr);
+  const header = readHeader(ptr);
   const { width, height } = header;
   const rows = (start, stride, rowSize) => {
-    const out = new Uint8Array(rowSize * height);
     const bytes = heap();
-    if (stride === rowSize) {
-      out.set(bytes.subarray(start, start + out.length));
-    } else {
-      for (let y = 0; y < height; ++y) {
-        out.set(bytes.subarray(start + y * stride, start + y * stride + rowSize), y * rowSize);
-      }
+    if (stride === rowSize) return bytes.slice(start, start + rowSize * height);
+    const out = new Uint8Array(rowSize * height);
+    for (let y = 0; y < height; ++y) {
+      out.set(bytes.subarray(start + y * stride, start + y * stride + rowSize), y * rowSize);
     }
     return out;
   };

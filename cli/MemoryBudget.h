@@ -1,0 +1,54 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "BatchPlan.h"
+#include "Settings.h"
+
+namespace cli {
+
+// The memory that the images a batch holds at one time may take together.
+// Each job reserves what its image needs before decoding it and gives it
+// back when done; a job that does not fit waits for others to finish. So -j
+// runs many small images side by side but not many large ones, and one
+// image larger than the whole budget still runs, alone.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::uint64_t bytes);
+
+    // Half of the machine's memory.
+    static std::uint64_t machineDefault();
+
+    class Share {
+    public:
+        Share(MemoryBudget& budget, std::uint64_t bytes) : budget_(budget), bytes_(bytes) {}
+        ~Share() { budget_.release(bytes_); }
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+
+    private:
+        MemoryBudget& budget_;
+        std::uint64_t bytes_;
+    };
+
+    // Waits until bytes fit beside the shares held, or until none is held.
+    [[nodiscard]] Share reserve(std::uint64_t bytes);
+
+private:
+    void release(std::uint64_t bytes);
+
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    const std::uint64_t total_;
+    std::uint64_t used_ = 0;
+};
+
+// What converting the job's input will hold in memory at most, from its
+// header: the decoded pixels and the copies and encoded output made from
+// them. 0 when the header cannot be read (the job then fails on it) and
+// for standard input, which has no second reader.
+std::uint64_t memoryNeed(const Job& job, Command command);
+
+}  // namespace cli

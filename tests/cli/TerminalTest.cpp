@@ -1,0 +1,48 @@
+// On a terminal, control characters in file names are shown escaped: a name
+// cannot recolour the terminal or fake a line of output. Pipes get the
+// bytes as they are.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ToolRun.h"
+#include "support/RleFileBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string hostile = "red\x1b[31m\nfake.rle";
+
+// Runs the tool on a terminal that script(1) provides and returns what the
+// terminal showed, standard error included.
+std::string onTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+    std::string line = vtest::shellQuoted(VANTREL_TOOL);
+    for (const auto& a : args) line += " " + vtest::shellQuoted(a);
+    const std::string command = "cd " + vtest::shellQuoted(cwd.string()) + " && script -qec " +
+                                vtest::shellQuoted(line) + " /dev/null </dev/null";
+    std::string shown;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return shown;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, n);
+    ::pclose(pipe);
+    return shown;
+}
+
+TEST(Terminal, ShowsControlCharactersInNamesEscaped) {
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / hostile, vtest::RleFileBuilder(1, 1, 3).row({0, 1, 0x1f, 0}).bytes());
+    vtest::writeFile(dir.path() / ("bad" + hostile), {'R', 'L'});
+    const std::string shown = onTerminal({"info", "-q", hostile, "bad" + hostile}, dir.path());
+    EXPECT_NE(shown.find("red\\x1b[31m\\x0afake.rle: 1x1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("vantrel: badred\\x1b[31m\\x0afake.rle: "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;  // -q: no progress bar
+
+    const auto piped = vtest::runTool({"info", hostile}, dir.path());
+    EXPECT_EQ(piped.out.rfind(hostile + ": 1x1", 0), 0u) << piped.out;
+}
+
+}  // namespace
