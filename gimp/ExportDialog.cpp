@@ -50,7 +50,7 @@ const char* noteFor(const ExportSettings& settings, const ExportSubject& subject
 void update(Dialog& dialog) {
     const bool paletted = isPaletted(dialog.settings.storeType);
     for (GtkWidget* widget : {dialog.palette, dialog.paletteLabel})
-        gtk_widget_set_sensitive(widget, paletted && !dialog.subject.indexed);
+        gtk_widget_set_sensitive(widget, paletted);
     for (GtkWidget* widget : {dialog.depth, dialog.depthLabel})
         gtk_widget_set_sensitive(widget, paletted);
     gtk_label_set_text(GTK_LABEL(dialog.note), noteFor(dialog.settings, dialog.subject));
@@ -120,8 +120,10 @@ bool runExportDialog(ExportSettings& settings, const ExportSubject& subject) {
     dialog.note = noteLabel(nullptr);
     gtk_box_pack_start(GTK_BOX(box), dialog.note, FALSE, FALSE, 0);
     if (subject.indexed) {
-        gtk_box_pack_start(GTK_BOX(box), noteLabel("The image's colour map is kept, in its order."),
-                           FALSE, FALSE, 0);
+        gtk_box_pack_start(
+            GTK_BOX(box),
+            noteLabel("Exact and automatic keep the image's colour map, in its order."), FALSE,
+            FALSE, 0);
     }
     update(dialog);
 

@@ -91,9 +91,10 @@ void registerExport() {
     };
     gimp_install_procedure(
         kSaveProcedure, "Exports RLE sprites",
-        "Exports the drawable as an RLE sprite of the given store type. An indexed image keeps its "
-        "colour map in its order; the channel \"Team colour\", when there is one, gives the "
-        "team-colour mask of store types 1 and 9.",
+        "Exports the drawable as an RLE sprite of the given store type. With the exact and "
+        "automatic palettes an indexed image keeps its colour map in its order as the palette of "
+        "store types 1 and 9; the channel \"Team colour\", when there is one, gives their "
+        "team-colour mask.",
         kAuthor, kAuthor, kDate, "RLE sprite", "RGB*, INDEXED*", GIMP_PLUGIN,
         G_N_ELEMENTS(arguments), 0, arguments, nullptr);
     gimp_register_file_handler_mime(kSaveProcedure, kMimeType);

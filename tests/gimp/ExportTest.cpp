@@ -66,8 +66,8 @@ protected:
         fs::create_directories(root / "tool");
         std::vector<std::string> batch;
         for (const auto& c : kCases) {
-            // The tool's PNG of the example, without its mask beside it.
-            vtest::runTool({"decode", "-q", "--no-mask", "--force",
+            // The tool's RGBA PNG of the example, without its mask beside it.
+            vtest::runTool({"decode", "-q", "--no-mask", "--rgba", "--force",
                             vtest::examplePath(c.source).string(), "-o", c.source + ".png"},
                            root);
             tools_[c.name()] = vtest::runTool(toolArguments(c), root);

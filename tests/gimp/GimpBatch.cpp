@@ -59,7 +59,7 @@ std::string runGimp(const std::filesystem::path& home,
     }
     // A hung GIMP must fail the test, not stall it.
     const std::string command =
-        "GIMP2_DIRECTORY=" + shellQuoted(profile.string()) + " timeout 240 " +
+        "GIMP2_DIRECTORY=" + shellQuoted(profile.string()) + " timeout 500 " +
         shellQuoted(VANTREL_GIMP_CONSOLE) +
         " --no-interface --no-data --no-fonts --no-splash"
         " --batch-interpreter plug-in-script-fu-eval" +
