@@ -41,6 +41,15 @@ async function nativeDecode(name) {
   return nativeDecodes.get(name);
 }
 
+// The tool's RGBA and mask planes of RLE bytes.
+async function toolDecode(bytes, name) {
+  const file = path.join(nativeDir, `${name}.rle`);
+  await writeFile(file, bytes);
+  tool('decode', '--force', '--rgba', '--mask', 'always', file, '-o', path.join(nativeDir, `${name}.png`));
+  return { rgba: (await pngPixels(path.join(nativeDir, `${name}.png`))).data,
+           mask: (await pngPixels(path.join(nativeDir, `${name}.mask.png`))).data };
+}
+
 // What one card of the gallery shows.
 function readCard(page, selector) {
   return page.$eval(selector, (card) => {
@@ -309,7 +318,15 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
     const expected = await readFile(expectedFile);
     const got = await clickAndDownload(page, `${cardSelector('#converted', rleName)} button[data-action="rle"]`,
                                        downloadDir, rleName);
-    assert.deepEqual(got, expected, label);
+    // The quality quantizer's palette order may differ between the C++
+    // standard libraries of the native and the wasm build, and the page keeps
+    // a palette PNG's order where the tool may not; the image must not differ.
+    if (png === 'indexed.png' || (options.quantize && (options.quantizer ?? 'quality') === 'quality')) {
+      assert.equal(got.length, expected.length, label);
+      assert.deepEqual(await toolDecode(got, 'page'), await toolDecode(expected, 'tool'), label);
+    } else {
+      assert.deepEqual(got, expected, label);
+    }
   }
 
   // Several files at once, downloaded as one zip.
