@@ -16,7 +16,8 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+// Streams are read in pieces of this size, and the end of a file checked.
+constexpr std::size_t tailStep = std::size_t{64} << 10;
 
 // PNG: signature, then IHDR's length and type, width and height (the rest
 // of IHDR and its checksum follow, so that the decoder can read the header
@@ -54,20 +55,22 @@ std::runtime_error cannotRead(const std::string& name, int error) {
     return std::runtime_error(name + ": cannot read (" + std::strerror(error) + ")");
 }
 
-// Appends up to `wanted` more bytes, fewer at the end of the input.
-void readMore(int fd, Bytes& bytes, std::uint64_t wanted, const std::string& name) {
+// Appends up to `wanted` more bytes, fewer at the end of the input. A
+// regular file of `expected` bytes is read in one piece and its end checked
+// with a small one; streams come in modest pieces. So no read zero-fills
+// much more than it receives.
+void readMore(int fd, Bytes& bytes, std::uint64_t wanted, std::uint64_t expected,
+              const std::string& name) {
     while (wanted > 0) {
-        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(
-            wanted, std::max(chunkBytes, bytes.capacity() - bytes.size())));
+        const std::uint64_t step =
+            expected > bytes.size() ? expected - bytes.size() : std::uint64_t{tailStep};
+        const auto size = static_cast<std::size_t>(std::min(wanted, step));
         const std::size_t at = bytes.size();
-        bytes.resize(at + step);
-        const ssize_t got = ::read(fd, bytes.data() + at, step);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(at);
-            continue;
-        }
+        bytes.resize(at + size);
+        const ssize_t got = ::read(fd, bytes.data() + at, size);
+        bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw cannotRead(name, errno);
-        bytes.resize(at + static_cast<std::size_t>(got));
         if (got == 0) return;
         wanted -= static_cast<std::uint64_t>(got);
     }
@@ -88,20 +91,20 @@ Bytes readInput(const std::string& path, const ReadBound& limit) {
     struct stat st {};
     const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 
+    const std::uint64_t expected = sized ? static_cast<std::uint64_t>(st.st_size) : 0;
     Bytes bytes;
-    readMore(fd.get(), bytes, limit.headBytes, name);
+    readMore(fd.get(), bytes, limit.headBytes, 0, name);
     const std::uint64_t bound = limit.bound ? limit.bound(bytes) : 0;
     const std::uint64_t rest = bound == 0 ? UINT64_MAX : bound - std::min<std::uint64_t>(bound, bytes.size());
     const auto tooLong = [&] {
         return std::runtime_error(name + ": longer than any file of the picture its header announces (" +
                                   std::to_string(bound) + " bytes at most); not read further");
     };
-    if (sized && bound > bytes.size() && static_cast<std::uint64_t>(st.st_size) > bound) throw tooLong();
-    if (sized) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-                   static_cast<std::uint64_t>(st.st_size), bound == 0 ? UINT64_MAX : bound)));
     if (rest == 0) return bytes;
+    if (bound > bytes.size() && expected > bound) throw tooLong();
+    if (sized) bytes.reserve(static_cast<std::size_t>(expected) + tailStep);
     // One byte beyond the bound tells a file that goes on from one that ends there.
-    readMore(fd.get(), bytes, rest == UINT64_MAX ? rest : rest + 1, name);
+    readMore(fd.get(), bytes, rest == UINT64_MAX ? rest : rest + 1, expected, name);
     if (bound != 0 && bytes.size() > bound) throw tooLong();
     return bytes;
 }

@@ -1,98 +1,100 @@
-// The encoding side of the C interface: a view of caller memory to RLE bytes
-// in memory or in a file.
+// The encoding side of the C interface: a view of caller memory, encoded
+// without a copy into RLE bytes in memory or in a file.
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "capi/Failure.h"
-#include "capi/PixelLayout.h"
-#include "image/Bitmap.h"
-#include "rle/Format.h"
+#include "image/ImageView.h"
 #include "rle/Writer.h"
 
 namespace {
 
 using CApi::argumentError;
 
-// The writer's settings from the caller's options.
-struct Settings {
-    int storeType;
-    int paletteDepth;
-    bool quantize;
-    bool dither;
+// What the writer reads: the caller's memory, with the palette converted to
+// the codec's colour order.
+struct Source {
+    RLE::ImageView view;
+    std::array<RLE::Color, 256> palette{};
 };
 
-bool paletted(std::uint32_t storeType) {
-    const RLE::Format::StoreType* type = RLE::Format::findStoreType(storeType);
-    return type && type->paletted;
+std::ptrdiff_t strideOf(std::size_t stride) {
+    if (stride > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+        throw argumentError("Stride too large.");
+    return static_cast<std::ptrdiff_t>(stride);
 }
 
-Settings settle(const vantrel_encode_options* options) {
-    if (!options) throw argumentError("No encoding options.");
-    Settings settings{static_cast<int>(options->store_type),
-                      options->palette_depth == 0 ? 32 : static_cast<int>(options->palette_depth), false,
-                      options->dither != 0};
+RLE::ViewFormat formatOf(vantrel_layout layout) {
+    switch (layout) {
+    case VANTREL_BGRA8: return RLE::ViewFormat::Bgra8;
+    case VANTREL_RGBA8: return RLE::ViewFormat::Rgba8;
+    case VANTREL_INDEXED_ALPHA8: return RLE::ViewFormat::IndexedAlpha8;
+    case VANTREL_INDEXED8: return RLE::ViewFormat::Indexed8;
+    default: break;
+    }
+    throw argumentError("Unknown pixel layout.");
+}
+
+void sourceOf(const vantrel_view* view, Source& source) {
+    if (!view) throw argumentError("No view.");
+    RLE::ImageView& v = source.view;
+    v.width = view->width;
+    v.height = view->height;
+    v.format = formatOf(view->layout);
+    v.pixels = view->pixels;
+    v.stride = strideOf(view->stride);
+    v.mask = view->mask;
+    v.maskStride = view->mask ? strideOf(view->mask_stride) : 0;
+    if (!v.indexed()) return;
+    if (!view->palette || view->palette_size == 0 || view->palette_size > 256)
+        throw argumentError("An indexed view needs a palette of 1 to 256 entries.");
+    for (std::uint32_t i = 0; i < view->palette_size; ++i) {
+        const std::uint8_t* entry = view->palette + 4 * i;
+        source.palette[i] = RLE::Color(entry[3], entry[0], entry[1], entry[2]);
+    }
+    v.palette = source.palette.data();
+    v.paletteSize = view->palette_size;
+}
+
+RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::ImageView& view,
+                            RLE::PaletteMode automatic) {
+    RLE::WriteOptions settings;
+    settings.type = static_cast<int>(options->store_type);
+    settings.dither = options->dither != 0;
+    settings.paletteDepth = options->palette_depth == 0 ? 32 : static_cast<int>(options->palette_depth);
     switch (options->palette_mode) {
-    case VANTREL_PALETTE_EXACT: break;
-    case VANTREL_PALETTE_OCTREE: settings.quantize = true; break;
-    case VANTREL_PALETTE_QUANTIZE:
-    case VANTREL_PALETTE_AUTO:
-        if (paletted(options->store_type))
-            throw RLE::Error(RLE::ErrorKind::Unsupported, "Palette mode not available yet.");
-        break;
+    case VANTREL_PALETTE_EXACT: settings.palette = RLE::PaletteMode::Exact; break;
+    case VANTREL_PALETTE_OCTREE: settings.palette = RLE::PaletteMode::Octree; break;
+    case VANTREL_PALETTE_QUANTIZE: settings.palette = RLE::PaletteMode::Quantize; break;
+    case VANTREL_PALETTE_AUTO: settings.palette = automatic; break;
     default: throw argumentError("Unknown palette mode.");
     }
+    // An indexed view keeps its palette and its indices unless a quantizer is
+    // asked for.
+    if (view.indexed() && settings.palette == RLE::PaletteMode::Exact) settings.palette = RLE::PaletteMode::Kept;
     return settings;
 }
 
-RLE::auto_array<RLE::Color> paletteOf(const vantrel_view& view) {
-    if (!view.palette || view.palette_size == 0 || view.palette_size > 256)
-        throw argumentError("An indexed view needs a palette of 1 to 256 entries.");
-    RLE::auto_array<RLE::Color> palette(new RLE::Color[256]);
-    for (std::uint32_t i = 0; i < view.palette_size; ++i) {
-        const std::uint8_t* entry = view.palette + 4 * i;
-        palette[i] = RLE::Color(entry[3], entry[0], entry[1], entry[2]);
+// Runs encode(view, settings). The automatic palette is exact when the image
+// fits into one, and quantized otherwise; the exact attempt is refused before
+// anything is written.
+template <typename Encode>
+void encodeView(const vantrel_view* view, const vantrel_encode_options* options, Encode&& encode) {
+    if (!options) throw argumentError("No encoding options.");
+    Source source;
+    sourceOf(view, source);
+    try {
+        encode(source.view, optionsOf(options, source.view, RLE::PaletteMode::Exact));
+    } catch (const RLE::Error& failure) {
+        if (failure.kind() != RLE::ErrorKind::TooLarge || options->palette_mode != VANTREL_PALETTE_AUTO) throw;
+        encode(source.view, optionsOf(options, source.view, RLE::PaletteMode::Quantize));
     }
-    return palette;
-}
-
-// One plane of the view copied into rows of exactly the pixels.
-RLE::auto_array<unsigned char> copyPlane(const vantrel_view& view, const std::uint8_t* plane,
-                                         std::size_t stride, std::size_t pixelBytes, bool convert) {
-    const std::size_t planeSize = CApi::planeBytes(view.width, view.height, pixelBytes, stride);
-    if (!plane && planeSize != 0) throw argumentError("No pixels.");
-    const std::size_t row = view.width * pixelBytes;
-    RLE::auto_array<unsigned char> copy(new unsigned char[CApi::planeBytes(view.width, view.height, pixelBytes, row)]);
-    for (std::uint32_t y = 0; y < view.height; ++y) {
-        if (convert)
-            CApi::convertRow(plane + y * stride, copy.get() + y * row, view.width, view.layout);
-        else
-            std::memcpy(copy.get() + y * row, plane + y * stride, row);
-    }
-    return copy;
-}
-
-std::unique_ptr<RLE::Bitmap> recordOf(const vantrel_view* view) {
-    if (!view) throw argumentError("No view.");
-    const std::size_t pixelBytes = CApi::bytesPerPixel(view->layout);
-    if (view->layout == VANTREL_INDEXED_ALPHA8)
-        throw RLE::Error(RLE::ErrorKind::Unsupported, "Indexed encoding with opacity is not available yet.");
-    // The record's strides are signed 32-bit numbers.
-    if (view->width > RLE::Format::maxWidth) throw RLE::Error(RLE::ErrorKind::TooLarge, "Image too large.");
-    const bool indexed = view->layout == VANTREL_INDEXED8;
-    RLE::auto_array<RLE::Color> palette = indexed ? paletteOf(*view) : RLE::auto_array<RLE::Color>();
-    RLE::auto_array<unsigned char> pixels = copyPlane(*view, view->pixels, view->stride, pixelBytes, !indexed);
-    RLE::auto_array<unsigned char> mask =
-        view->mask ? copyPlane(*view, view->mask, view->mask_stride, 1, false) : RLE::auto_array<unsigned char>();
-    const auto width = static_cast<std::int32_t>(view->width);
-    return std::make_unique<RLE::Bitmap>(
-        view->width, view->height, indexed ? RLE::PixelFormat::Indexed8Bpp : RLE::PixelFormat::Argb32Bpp,
-        std::move(pixels), width * static_cast<std::int32_t>(pixelBytes), std::move(palette),
-        static_cast<std::uint16_t>(indexed ? view->palette_size : 0), std::move(mask), view->mask ? width : 0,
-        std::string());
 }
 
 }  // namespace
@@ -105,28 +107,25 @@ vantrel_kind vantrel_encode(const vantrel_view* view, const vantrel_encode_optio
     if (out_size) *out_size = 0;
     return CApi::guarded(error, "", VANTREL_INVALID_ARGUMENT, [&] {
         if (!out || !out_size) throw argumentError("No output pointer.");
-        const Settings settings = settle(options);
-        const std::unique_ptr<RLE::Bitmap> record = recordOf(view);
-        const std::vector<std::uint8_t> bytes =
-            RLE::Writer(*record, "", settings.storeType, settings.dither, settings.quantize, settings.paletteDepth)
-                .writeToMemory();
-        auto* buffer = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
-        if (!buffer) throw std::bad_alloc();
-        std::memcpy(buffer, bytes.data(), bytes.size());
-        *out = buffer;
-        *out_size = bytes.size();
+        encodeView(view, options, [&](const RLE::ImageView& source, RLE::WriteOptions settings) {
+            const std::vector<std::uint8_t> bytes = RLE::Writer(source, "", std::move(settings)).writeToMemory();
+            auto* buffer = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+            if (!buffer) throw std::bad_alloc();
+            std::memcpy(buffer, bytes.data(), bytes.size());
+            *out = buffer;
+            *out_size = bytes.size();
+        });
     });
 }
 
 vantrel_kind vantrel_write_file(const char* path, const vantrel_view* view, const vantrel_encode_options* options,
                                 vantrel_error** error) {
     const std::string fileName = path ? path : "";
-    return CApi::guarded(error, fileName, VANTREL_INVALID_ARGUMENT, [&] {
+    return CApi::guarded(error, fileName, VANTREL_IO, [&] {
         if (!path) throw argumentError("No path.");
-        const Settings settings = settle(options);
-        const std::unique_ptr<RLE::Bitmap> record = recordOf(view);
-        RLE::Writer(*record, fileName, settings.storeType, settings.dither, settings.quantize, settings.paletteDepth)
-            .write();
+        encodeView(view, options, [&](const RLE::ImageView& source, RLE::WriteOptions settings) {
+            RLE::Writer(source, fileName, std::move(settings)).write();
+        });
     });
 }
 

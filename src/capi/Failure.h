@@ -46,8 +46,8 @@ vantrel_kind guarded(vantrel_error** error, const std::string& name, vantrel_kin
     } catch (const RLE::Error& failure) {
         return report(error, kindOf(failure.kind()),
                       failure.name().empty() ? name : failure.name(), failure.message());
-    } catch (const std::bad_alloc&) {
-        return report(error, VANTREL_OUT_OF_MEMORY, name, "Out of memory.");
+    } catch (const std::bad_alloc& failure) {
+        return report(error, VANTREL_OUT_OF_MEMORY, name, failure.what());
     } catch (const std::exception& failure) {
         return reportForeign(error, foreign, name, failure);
     } catch (...) {

@@ -157,7 +157,9 @@ typedef struct vantrel_encode_options {
 } vantrel_encode_options;
 
 /* Encodes view into a new buffer (*out, *out_size), freed with vantrel_free.
- * An indexed view keeps its palette order. */
+ * With VANTREL_PALETTE_EXACT or _AUTO an indexed view keeps its palette order
+ * and its indices (an entry's team colour is the mask value most of its
+ * visible pixels carry); the quantizing modes build a palette of its colours. */
 VANTREL_API vantrel_kind vantrel_encode(const vantrel_view* view,
                                         const vantrel_encode_options* options, uint8_t** out,
                                         size_t* out_size, vantrel_error** error);

@@ -40,6 +40,8 @@ public:
     explicit Octree(bool hasMask);
 
     void addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) override;
+    // count samples of one colour at once, as count calls of addColor.
+    void addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t count);
     void buildPalette() override;
     std::uint32_t getMaxColors() const override { return maxColors; }
     const Color* getPalette() const override { return palette.get(); }
@@ -156,12 +158,17 @@ inline std::uint32_t& Octree::samplesOf(Color c) {
 }
 
 inline void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    addColor(a, r, g, b, 1);
+}
+
+inline void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                             std::uint32_t count) {
     const Color c = sample(a, r, g, b);
-    std::uint32_t& count = samplesOf(c);
-    if (count == 0) [[unlikely]]
+    std::uint32_t& samples = samplesOf(c);
+    if (samples == 0) [[unlikely]]
         createPath(c);
-    ++count;
-    ++unassignedPixels;
+    samples += count;
+    unassignedPixels += count;
 }
 
 // Runs once per pixel written: most lookups end at a remembered answer.

@@ -67,10 +67,8 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a symbolic link leads to, or the path itself.
-std::string resolved(const std::string& path) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+// The file a symbolic link leads to.
+std::string linkTarget(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) return path;
     std::string result(real);
@@ -81,27 +79,30 @@ std::string resolved(const std::string& path) {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) {
-    struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            openInPlace(path);
-            return;
-        }
-        mode = existing.st_mode & 07777;
-        keepOwner = true;
-        owner = existing.st_uid;
-        group = existing.st_gid;
-        openTemporary(resolved(path));
-    } else {
-        struct stat link;
+    struct stat entry;
+    const bool found = ::lstat(path.c_str(), &entry) == 0;
+    std::string replaced = path;
+    if (found && S_ISLNK(entry.st_mode)) {
         // A link to nothing yet: creating through it is what it is there for.
-        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (::stat(path.c_str(), &entry) != 0) {
             openInPlace(path);
             return;
         }
-        mode = 0666 & ~currentUmask();
-        openTemporary(path);
+        replaced = linkTarget(path);
     }
+    if (found && !S_ISREG(entry.st_mode)) {
+        openInPlace(path);
+        return;
+    }
+    if (found) {
+        mode = entry.st_mode & 07777;
+        keepOwner = true;
+        owner = entry.st_uid;
+        group = entry.st_gid;
+    } else {
+        mode = 0666 & ~currentUmask();
+    }
+    openTemporary(replaced);
     pending.reserve(pieceSize);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "quantize/ColorPicker.h"
 #include "quantize/Octree.h"
@@ -75,17 +76,56 @@ void sampleFourBytePixels(const ImageView& view, Add add) {
 
 }  // namespace
 
+// Consecutive samples of one colour (runs are common in sprites), handed on
+// at once where the target takes a count. The exact picker needs only the
+// first of them; any other quantizer is given each, in order.
+template <class Sampled>
+class SampleRuns {
+public:
+    explicit SampleRuns(Sampled& target) : target(target) {}
+    void add(std::uint32_t mask, Color c) {
+        const std::uint32_t sample = mask << 24 | (c.argb() & 0xFFFFFF);
+        if (count > 0 && sample == key) {
+            ++count;
+            return;
+        }
+        flush();
+        key = sample;
+        count = 1;
+    }
+    void flush() {
+        if (count == 0) return;
+        const std::uint32_t a = key >> 24, r = key >> 16 & 0xFF, g = key >> 8 & 0xFF, b = key & 0xFF;
+        if constexpr (std::is_same_v<Sampled, Octree>)
+            target.addColor(a, r, g, b, count);
+        else if constexpr (std::is_same_v<Sampled, ColorPicker>)
+            target.addColor(a, r, g, b);
+        else
+            for (std::uint32_t i = 0; i < count; ++i) target.addColor(a, r, g, b);
+        count = 0;
+    }
+
+private:
+    Sampled& target;
+    std::uint32_t key = 0;
+    std::uint32_t count = 0;
+};
+
 // A sample is (mask value, red, green, blue) of a visible pixel; opacity only
 // decides whether a pixel contributes, judged on the image's own values. The
 // sample order fixes the exact picker's indices and the octree's counts.
 template <class Sampled>
 void Writer::addSamples(Sampled& target) const {
     auto add = [&target](std::uint32_t mask, Color c) { target.addColor(mask, c.red, c.green, c.blue); };
-    switch (view.format) {
-    case ViewFormat::Bgra8: return sampleFourBytePixels<ViewFormat::Bgra8>(view, add);
-    case ViewFormat::Rgba8: return sampleFourBytePixels<ViewFormat::Rgba8>(view, add);
-    case ViewFormat::Indexed8:
-    case ViewFormat::IndexedAlpha8: break;
+    if (view.format == ViewFormat::Bgra8 || view.format == ViewFormat::Rgba8) {
+        SampleRuns<Sampled> runs(target);
+        const auto addRun = [&runs](std::uint32_t mask, Color c) { runs.add(mask, c); };
+        if (view.format == ViewFormat::Bgra8)
+            sampleFourBytePixels<ViewFormat::Bgra8>(view, addRun);
+        else
+            sampleFourBytePixels<ViewFormat::Rgba8>(view, addRun);
+        runs.flush();
+        return;
     }
     if (view.format == ViewFormat::Indexed8 && !view.mask && !view.opacity) {
         // Every visible palette entry counts once, used by a pixel or not.

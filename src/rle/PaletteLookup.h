@@ -42,7 +42,7 @@ public:
     }
     const PaletteEntries& entries() const { return palette; }
     void startRow(const ImageView&, std::uint32_t) {}
-    std::uint8_t indexOf(Color c, std::uint32_t) {
+    [[gnu::always_inline]] std::uint8_t indexOf(Color c, std::uint32_t) {
         return static_cast<std::uint8_t>(quantizer->getPaletteIndex(c.alpha, c.red, c.green, c.blue));
     }
     Color shown(std::uint8_t index, Color) const { return palette.colors[index]; }

@@ -145,9 +145,13 @@ HeaderInfo Reader::headerInfo(std::uint32_t storeType, std::uint32_t paletteType
     return info;
 }
 
-std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits) {
-    checkInputSize(bytes.size(), limits);
-    ByteCursor in(bytes);
+struct Reader::Plan {
+    Frame frame;
+    std::vector<std::uint32_t> rowStarts;
+};
+
+Reader::Plan Reader::plan(ByteCursor& in, const Limits& limits) {
+    checkInputSize(in.size(), limits);
     const Frame frame = readFrame(in, limits);
 
     const std::size_t tableStart = in.position();
@@ -159,7 +163,21 @@ std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, 
     const std::uint64_t leastRowBytes = (std::uint64_t{width} + 254) / 255;
     if (leastRowBytes * height > in.remaining())
         throw Error(ErrorKind::Truncated, "Unexpected end of file.");
-    return decodePixels(in, frame.storeType, rowStarts);
+    return {frame, std::move(rowStarts)};
+}
+
+HeaderInfo Reader::check(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    return naming(path, [&] {
+        ByteCursor in(bytes);
+        const Frame frame = plan(in, limits).frame;
+        return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
+    });
+}
+
+std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    ByteCursor in(bytes);
+    const Plan planned = plan(in, limits);
+    return decodePixels(in, planned.frame.storeType, planned.rowStarts);
 }
 
 HeaderInfo Reader::decodeInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,

@@ -43,6 +43,11 @@ public:
     HeaderInfo readInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
                         const Limits& limits = {});
 
+    // Everything read(bytes, limits) refuses before it allocates pixels (the
+    // limits, the header, palette block and row table, rows that the bytes
+    // cannot hold), so that a caller may allocate for the image it returns.
+    HeaderInfo check(std::span<const std::uint8_t> bytes, const Limits& limits = {});
+
     // The header and palette block alone: probe() reads no more of the file
     // than they take, probe(bytes) needs no more than probeBytes of them.
     HeaderInfo probe();
@@ -51,6 +56,8 @@ public:
 private:
     struct Frame;
     Frame readFrame(ByteCursor& in, const Limits& limits);
+    struct Plan;
+    Plan plan(ByteCursor& in, const Limits& limits);
     std::unique_ptr<Bitmap> decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits);
     HeaderInfo decodeInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
                           const Limits& limits);

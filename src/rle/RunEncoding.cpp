@@ -140,7 +140,7 @@ PixelError paletteError(Color c, Color entry, int opacityError) {
 
 // Writes the palette index of pixel x and returns what the file shows for it.
 template <class Palette>
-Color putIndex(EncodeState<Palette>& s, Color c, std::uint32_t x) {
+[[gnu::always_inline]] inline Color putIndex(EncodeState<Palette>& s, Color c, std::uint32_t x) {
     const std::uint8_t index = s.palette->indexOf(c, x);
     *s.out++ = index;
     return s.palette->shown(index, c);

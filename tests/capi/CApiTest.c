@@ -1,4 +1,8 @@
 /* The C interface as a C program sees it. Run one test: capi_tests NAME. */
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define _XOPEN_SOURCE 600 /* setrlimit */
+#include <sys/resource.h>
+#endif
 #include <stdlib.h>
 #include <string.h>
 
@@ -10,18 +14,28 @@ static const uint32_t store_types[] = {1, 3, 6, 7, 8, 9};
 
 static int paletted(uint32_t store_type) { return store_type == 1 || store_type == 9; }
 
-/* The pixels of image row by row in layout against the sample. */
-static int same_pixels(const sample* s, vantrel_layout layout, const uint8_t* pixels, size_t stride) {
+/* The decoded pixels in layout against the sample; indexed pixels through
+ * the file's palette (red, green, blue, team entries). */
+static int same_pixels(const sample* s, vantrel_layout layout, const uint8_t* pixels, size_t stride,
+                       const uint8_t* palette) {
     uint32_t x, y;
     for (y = 0; y < s->height; ++y) {
         for (x = 0; x < s->width; ++x) {
             const uint8_t* want = s->rgba + ((size_t)y * s->width + x) * 4;
-            const uint8_t* got = pixels + y * stride + 4 * x;
-            const int same = layout == VANTREL_RGBA8
-                                 ? memcmp(want, got, 4) == 0
-                                 : want[0] == got[2] && want[1] == got[1] && want[2] == got[0] && want[3] == got[3];
-            if (!same) {
-                fprintf(stderr, "pixel %u,%u differs\n", x, y);
+            const uint8_t* row = pixels + y * stride;
+            uint8_t got[4];
+            switch (layout) {
+            case VANTREL_RGBA8: memcpy(got, row + 4 * x, 4); break;
+            case VANTREL_BGRA8: got[0] = row[4 * x + 2], got[1] = row[4 * x + 1], got[2] = row[4 * x], got[3] = row[4 * x + 3]; break;
+            default: /* transparent pixels are all zero bytes, index 0 included */
+                if (row[2 * x + 1] == 0) memset(got, 0, 4);
+                else memcpy(got, palette + 4 * row[2 * x], 3), got[3] = row[2 * x + 1];
+                if (row[2 * x + 1] == 0 && row[2 * x] != 0) got[0] = 1; /* a stray index */
+                break;
+            }
+            if (memcmp(want, got, 4) != 0) {
+                fprintf(stderr, "pixel %u,%u: %u %u %u %u, expected %u %u %u %u\n", x, y, got[0], got[1], got[2],
+                        got[3], want[0], want[1], want[2], want[3]);
                 return 0;
             }
         }
@@ -36,6 +50,103 @@ static int same_mask(const sample* s, const uint8_t* mask, size_t mask_stride) {
     return 1;
 }
 
+static size_t pixel_size(vantrel_layout layout) {
+    return layout == VANTREL_INDEXED8 ? 1 : layout == VANTREL_INDEXED_ALPHA8 ? 2 : 4;
+}
+
+/* The sample as a view in layout, with padded rows, mask and palette. */
+static vantrel_view view_of(const sample* s, vantrel_layout layout, uint8_t* palette) {
+    vantrel_view view;
+    memset(&view, 0, sizeof view);
+    view.width = s->width;
+    view.height = s->height;
+    view.layout = layout;
+    view.stride = s->width * pixel_size(layout) + 3;
+    view.pixels = sample_pixels(s, layout, view.stride, palette, &view.palette_size);
+    view.mask_stride = s->width + 5;
+    view.mask = sample_mask(s, view.mask_stride);
+    view.palette = palette;
+    return view;
+}
+
+static void free_view(vantrel_view* view) {
+    free((void*)view->pixels);
+    free((void*)view->mask);
+}
+
+/* A kept palette: the view's entries in the file in their order, and every
+ * visible pixel its index. */
+static int palette_kept(const vantrel_view* view, const vantrel_image* image) {
+    uint32_t i, x, y;
+    for (i = 0; i < view->palette_size; ++i)
+        if (memcmp(view->palette + 4 * i, image->info.palette + 4 * i, 3) != 0) return 0;
+    for (y = 0; y < view->height; ++y)
+        for (x = 0; x < view->width; ++x) {
+            const uint8_t* got = image->pixels + y * image->stride + 2 * x;
+            const uint8_t* want = view->pixels + y * view->stride + pixel_size(view->layout) * x;
+            if (got[1] != 0 && got[0] != want[0]) return 0;
+        }
+    return 1;
+}
+
+/* Every store type (and palette depth) written from one layout and read back
+ * in every layout it can give: the same pixels and team colours, and for an
+ * indexed view the same palette order. */
+static void round_trip(vantrel_layout from) {
+    size_t t;
+    uint32_t depth;
+    for (t = 0; t < sizeof store_types / sizeof *store_types; ++t) {
+        const uint32_t type = store_types[t];
+        if (from == VANTREL_INDEXED_ALPHA8 && !paletted(type)) continue;
+        for (depth = 16; depth <= 32; depth += 16) {
+            sample s = sample_make(13, 6, type, depth);
+            uint8_t palette[256 * 4];
+            vantrel_view view = view_of(&s, from, palette);
+            vantrel_encode_options options;
+            vantrel_image* image = NULL;
+            vantrel_error* error = NULL;
+            uint8_t* file = NULL;
+            size_t size = 0;
+            int layout;
+            memset(&options, 0, sizeof options);
+            options.store_type = type;
+            options.palette_depth = depth;
+            if (vantrel_encode(&view, &options, &file, &size, &error) != VANTREL_OK) {
+                fprintf(stderr, "type %u depth %u: %s\n", type, depth, vantrel_error_text(error));
+                vantrel_error_free(error);
+                CHECK(0);
+            }
+            for (layout = VANTREL_BGRA8; file && layout <= VANTREL_INDEXED_ALPHA8; ++layout) {
+                if (layout == VANTREL_INDEXED_ALPHA8 && !paletted(type)) break;
+                CHECK(vantrel_decode(file, size, "round trip", (vantrel_layout)layout, NULL, &image, &error) ==
+                      VANTREL_OK);
+                if (!image) continue;
+                CHECK(image->info.store_type == type);
+                CHECK(image->layout == (vantrel_layout)layout);
+                if (!same_pixels(&s, (vantrel_layout)layout, image->pixels, image->stride, image->info.palette)) {
+                    fprintf(stderr, "type %u depth %u, decoded as layout %d\n", type, depth, layout);
+                    CHECK(0);
+                }
+                CHECK((image->mask != NULL) == paletted(type));
+                if (image->mask) CHECK(same_mask(&s, image->mask, image->mask_stride));
+                if (layout == VANTREL_INDEXED_ALPHA8 && (from == VANTREL_INDEXED8 || from == VANTREL_INDEXED_ALPHA8) &&
+                    depth == 32)
+                    CHECK(palette_kept(&view, image));
+                vantrel_image_free(image);
+            }
+            vantrel_free(file);
+            free_view(&view);
+            sample_free(&s);
+            if (!paletted(type)) break; /* the depth counts only with a palette */
+        }
+    }
+}
+
+static void test_round_trip_from_bgra(void) { round_trip(VANTREL_BGRA8); }
+static void test_round_trip_from_rgba(void) { round_trip(VANTREL_RGBA8); }
+static void test_round_trip_from_indexed(void) { round_trip(VANTREL_INDEXED8); }
+static void test_round_trip_from_indexed_alpha(void) { round_trip(VANTREL_INDEXED_ALPHA8); }
+
 /* Bytes from..to of every row (the padding after the pixels) are still 0xEE. */
 static int padding_kept(const uint8_t* plane, uint32_t height, size_t stride, size_t row) {
     uint32_t y;
@@ -48,100 +159,6 @@ static int padding_kept(const uint8_t* plane, uint32_t height, size_t stride, si
 
 static void test_version(void) {
     CHECK(strcmp(vantrel_version(), VANTREL_TEST_VERSION) == 0);
-}
-
-/* Every store type (and palette depth) written from one layout and read back
- * into every 4-byte layout gives the same pixels and team colours. */
-static void round_trip(vantrel_layout from) {
-    size_t t;
-    uint32_t depth;
-    for (t = 0; t < sizeof store_types / sizeof *store_types; ++t) {
-        for (depth = 16; depth <= 32; depth += 16) {
-            const uint32_t type = store_types[t];
-            sample s = sample_make(13, 6, type, depth);
-            const size_t stride = s.width * (from == VANTREL_INDEXED8 ? 1 : from == VANTREL_INDEXED_ALPHA8 ? 2 : 4) + 3;
-            uint8_t palette[256 * 4];
-            vantrel_view view;
-            vantrel_encode_options options;
-            vantrel_image* image = NULL;
-            vantrel_error* error = NULL;
-            uint8_t* file = NULL;
-            size_t size = 0;
-            int layout;
-            memset(&view, 0, sizeof view);
-            memset(&options, 0, sizeof options);
-            view.width = s.width;
-            view.height = s.height;
-            view.layout = from;
-            view.pixels = sample_pixels(&s, from, stride, palette, &view.palette_size);
-            view.stride = stride;
-            view.mask = sample_mask(&s, s.width + 5);
-            view.mask_stride = s.width + 5;
-            view.palette = palette;
-            options.store_type = type;
-            options.palette_depth = depth;
-            if (vantrel_encode(&view, &options, &file, &size, &error) != VANTREL_OK) {
-                fprintf(stderr, "type %u depth %u: %s\n", type, depth, vantrel_error_text(error));
-                CHECK(0);
-            }
-            for (layout = VANTREL_BGRA8; file && layout <= VANTREL_RGBA8; ++layout) {
-                CHECK(vantrel_decode(file, size, "round trip", (vantrel_layout)layout, NULL, &image, &error) ==
-                      VANTREL_OK);
-                if (!image) continue;
-                CHECK(image->info.store_type == type);
-                CHECK(image->layout == (vantrel_layout)layout);
-                CHECK(same_pixels(&s, (vantrel_layout)layout, image->pixels, image->stride));
-                CHECK((image->mask != NULL) == paletted(type));
-                if (image->mask) CHECK(same_mask(&s, image->mask, image->mask_stride));
-                vantrel_image_free(image);
-            }
-            vantrel_free(file);
-            free((void*)view.pixels);
-            free((void*)view.mask);
-            sample_free(&s);
-            if (!paletted(type)) break; /* the depth counts only with a palette */
-        }
-    }
-}
-
-static void test_round_trip_from_bgra(void) { round_trip(VANTREL_BGRA8); }
-static void test_round_trip_from_rgba(void) { round_trip(VANTREL_RGBA8); }
-
-/* An indexed view of few colours: every paletted store type keeps them. */
-static void test_round_trip_from_indexed(void) {
-    uint32_t depth;
-    for (depth = 16; depth <= 32; depth += 16) {
-        sample s = sample_make(13, 6, 9, depth);
-        uint8_t palette[256 * 4];
-        vantrel_view view;
-        vantrel_encode_options options;
-        vantrel_image* image = NULL;
-        uint8_t* file = NULL;
-        size_t size = 0;
-        memset(&view, 0, sizeof view);
-        memset(&options, 0, sizeof options);
-        view.width = s.width;
-        view.height = s.height;
-        view.layout = VANTREL_INDEXED8;
-        view.stride = s.width + 3;
-        view.pixels = sample_pixels(&s, VANTREL_INDEXED8, view.stride, palette, &view.palette_size);
-        view.mask = sample_mask(&s, s.width);
-        view.mask_stride = s.width;
-        view.palette = palette;
-        options.store_type = 9;
-        options.palette_depth = depth;
-        CHECK(vantrel_encode(&view, &options, &file, &size, NULL) == VANTREL_OK);
-        CHECK(vantrel_decode(file, size, NULL, VANTREL_RGBA8, NULL, &image, NULL) == VANTREL_OK);
-        if (image) {
-            CHECK(same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride));
-            CHECK(same_mask(&s, image->mask, image->mask_stride));
-        }
-        vantrel_image_free(image);
-        vantrel_free(file);
-        free((void*)view.pixels);
-        free((void*)view.mask);
-        sample_free(&s);
-    }
 }
 
 /* Decoding into caller memory with padded rows fills the pixels and leaves
@@ -165,7 +182,7 @@ static void test_decode_into_padded_strides(void) {
             CHECK(vantrel_decode_into(file, size, "into", (vantrel_layout)layout, NULL, pixels, stride, mask,
                                       mask_stride, &error) == VANTREL_OK);
             CHECK(error == NULL);
-            CHECK(same_pixels(&s, (vantrel_layout)layout, pixels, stride));
+            CHECK(same_pixels(&s, (vantrel_layout)layout, pixels, stride, NULL));
             CHECK(padding_kept(pixels, s.height, stride, s.width * 4));
             if (paletted(type)) {
                 CHECK(same_mask(&s, mask, mask_stride));
@@ -283,9 +300,9 @@ static void test_arguments_are_checked(void) {
     uint8_t* out = NULL;
     REQUIRE(file);
     expect_failure(vantrel_decode_into(file, size, NULL, VANTREL_BGRA8, NULL, pixels, 19, NULL, 0, &error), &error,
-                   VANTREL_INVALID_ARGUMENT, "Stride shorter than a row.");
+                   VANTREL_INVALID_ARGUMENT, "Stride is too short for a row.");
     expect_failure(vantrel_decode_into(file, size, NULL, VANTREL_BGRA8, NULL, NULL, 20, NULL, 0, &error), &error,
-                   VANTREL_INVALID_ARGUMENT, "No pixel buffer.");
+                   VANTREL_INVALID_ARGUMENT, "No pixel memory given.");
     expect_failure(vantrel_decode(file, size, NULL, VANTREL_INDEXED8, NULL, &image, &error), &error,
                    VANTREL_INVALID_ARGUMENT, "VANTREL_INDEXED8 is a layout for encoding only.");
     expect_failure(vantrel_decode(file, size, NULL, (vantrel_layout)42, NULL, &image, &error), &error,
@@ -304,7 +321,7 @@ static void test_arguments_are_checked(void) {
     view.stride = 19;
     options.store_type = 3;
     expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
-                   "Stride shorter than a row.");
+                   "Row stride shorter than a row.");
     view.stride = 20;
     view.layout = VANTREL_INDEXED8;
     options.store_type = 9;
@@ -317,7 +334,8 @@ static void test_arguments_are_checked(void) {
     sample_free(&s);
 }
 
-/* A view wider than any file can be is refused, not copied. */
+/* A view taller than a row table can index is refused before any pixel is
+ * read. */
 static void test_encode_too_large(void) {
     static const uint8_t pixel[4] = {1, 2, 3, 255};
     vantrel_view view;
@@ -327,11 +345,11 @@ static void test_encode_too_large(void) {
     size_t size = 0;
     memset(&view, 0, sizeof view);
     memset(&options, 0, sizeof options);
-    view.width = 0x40000000u;
-    view.height = 1;
+    view.width = 1;
+    view.height = 0x40000000u;
     view.layout = VANTREL_RGBA8;
     view.pixels = pixel;
-    view.stride = (size_t)view.width * 4;
+    view.stride = 4;
     options.store_type = 3;
     expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
                    "Image too large.");
@@ -349,14 +367,15 @@ static void test_limits_refuse(void) {
     limits.max_pixels = 300 * 200 - 1;
     limits.max_input_bytes = 0;
     expect_failure(vantrel_decode(file, size, "big.rle", VANTREL_BGRA8, &limits, &image, &error), &error,
-                   VANTREL_LIMIT_EXCEEDED, "big.rle: Image exceeds the limits.");
+                   VANTREL_LIMIT_EXCEEDED, "big.rle: Image of 300x200 pixels exceeds the limit of 59999 pixels.");
     expect_failure(vantrel_decode_into(file, size, "big.rle", VANTREL_BGRA8, &limits, pixels, 1200, NULL, 0, &error),
-                   &error, VANTREL_LIMIT_EXCEEDED, "big.rle: Image exceeds the limits.");
+                   &error, VANTREL_LIMIT_EXCEEDED, "big.rle: Image of 300x200 pixels exceeds the limit of 59999 pixels.");
     CHECK(pixels[0] == 0xEE); /* nothing written */
     limits.max_pixels = 300 * 200;
     limits.max_input_bytes = size - 1;
     expect_failure(vantrel_decode(file, size, "big.rle", VANTREL_BGRA8, &limits, &image, &error), &error,
-                   VANTREL_LIMIT_EXCEEDED, "big.rle: Image exceeds the limits.");
+                   VANTREL_LIMIT_EXCEEDED, "big.rle: Input exceeds the limit of 1419 bytes.");
+    CHECK(size == 1420);
     limits.max_input_bytes = size;
     CHECK(vantrel_decode(file, size, "big.rle", VANTREL_BGRA8, &limits, &image, NULL) == VANTREL_OK);
     vantrel_image_free(image);
@@ -392,7 +411,7 @@ static void test_write_and_read_file(void) {
     CHECK(vantrel_write_file(path, &view, &options, &error) == VANTREL_OK);
     CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, &error) == VANTREL_OK);
     if (image) {
-        CHECK(same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride));
+        CHECK(same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
         CHECK(same_mask(&s, image->mask, image->mask_stride));
     }
     vantrel_image_free(image);
@@ -400,11 +419,178 @@ static void test_write_and_read_file(void) {
     sample_free(&s);
 }
 
+/* Encodes an opaque RGBA picture of width x height with the given number of
+ * distinct colours (at most 1024) into store type 9. */
+static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t colours, vantrel_palette_mode mode,
+                                   int dither, uint8_t** file, size_t* size, vantrel_error** error) {
+    uint8_t* pixels = malloc((size_t)width * height * 4);
+    vantrel_view view;
+    vantrel_encode_options options;
+    vantrel_kind kind;
+    uint32_t i;
+    for (i = 0; i < width * height; ++i) {
+        const uint32_t c = i % colours;
+        pixels[4 * i] = (uint8_t)c, pixels[4 * i + 1] = (uint8_t)(c / 256 * 60), pixels[4 * i + 2] = (uint8_t)(c * 7);
+        pixels[4 * i + 3] = 255;
+    }
+    memset(&view, 0, sizeof view);
+    memset(&options, 0, sizeof options);
+    view.width = width;
+    view.height = height;
+    view.layout = VANTREL_RGBA8;
+    view.pixels = pixels;
+    view.stride = (size_t)width * 4;
+    options.store_type = 9;
+    options.palette_mode = mode;
+    options.dither = dither;
+    kind = vantrel_encode(&view, &options, file, size, error);
+    free(pixels);
+    return kind;
+}
+
+static int same_bytes(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
+    return a && b && a_size == b_size && memcmp(a, b, a_size) == 0;
+}
+
+/* More than 256 colours: the exact palette refuses them, the others reduce
+ * them; the automatic palette is the exact one when the colours fit and the
+ * quantizer's when they do not. */
+static void test_palette_modes(void) {
+    uint8_t *exact = NULL, *automatic = NULL, *quantized = NULL, *octree = NULL, *dithered = NULL;
+    size_t exact_size = 0, automatic_size = 0, quantized_size = 0, octree_size = 0, dithered_size = 0;
+    vantrel_error* error = NULL;
+    expect_failure(encode_colours(40, 20, 800, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, &error), &error,
+                   VANTREL_TOO_LARGE, "Too many colors in image: full color quantization is needed.");
+    CHECK(exact == NULL);
+    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 0, &quantized, &quantized_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_OCTREE, 0, &octree, &octree_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
+    CHECK(same_bytes(automatic, automatic_size, quantized, quantized_size));
+    CHECK(!same_bytes(quantized, quantized_size, octree, octree_size));
+    CHECK(!same_bytes(quantized, quantized_size, dithered, dithered_size));
+    vantrel_free(automatic), vantrel_free(quantized), vantrel_free(octree), vantrel_free(dithered);
+
+    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
+    vantrel_free(exact), vantrel_free(automatic);
+    expect_failure(encode_colours(4, 4, 16, (vantrel_palette_mode)9, 0, &exact, &exact_size, &error), &error,
+                   VANTREL_INVALID_ARGUMENT, "Unknown palette mode.");
+}
+
+/* A write that is refused leaves the file that was there as it was. */
+static void test_refused_write_keeps_the_file(void) {
+    sample s = sample_make(9, 4, 3, 32);
+    const char* path = "capi-kept.rle";
+    uint8_t palette[4] = {0, 0, 0, 0};
+    vantrel_view view;
+    vantrel_encode_options options;
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    memset(&view, 0, sizeof view);
+    memset(&options, 0, sizeof options);
+    view.width = s.width;
+    view.height = s.height;
+    view.layout = VANTREL_RGBA8;
+    view.pixels = s.rgba;
+    view.stride = s.width * 4;
+    options.store_type = 3;
+    CHECK(vantrel_write_file(path, &view, &options, NULL) == VANTREL_OK);
+    options.store_type = 5;
+    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_UNSUPPORTED,
+                   "capi-kept.rle: Unsupported RLE type.");
+    options.store_type = 9;
+    options.palette_depth = 24;
+    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_UNSUPPORTED,
+                   "capi-kept.rle: Unsupported RLE palette depth.");
+    view.layout = VANTREL_INDEXED8;
+    view.palette = palette;
+    view.palette_size = 300;
+    options.palette_depth = 32;
+    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "capi-kept.rle: An indexed view needs a palette of 1 to 256 entries.");
+    CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, NULL) == VANTREL_OK);
+    if (image) CHECK(image->info.store_type == 3 && same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
+    vantrel_image_free(image);
+    remove(path);
+    sample_free(&s);
+}
+
+/* Indexed pixels exist only for the paletted store types. */
+static void test_indexed_decoding_needs_a_palette(void) {
+    sample s = sample_make(5, 3, 8, 32);
+    size_t size = 0;
+    uint8_t* file = sample_encode(&s, 8, 32, &size);
+    uint8_t pixels[5 * 3 * 2];
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    REQUIRE(file);
+    expect_failure(vantrel_decode(file, size, "t8.rle", VANTREL_INDEXED_ALPHA8, NULL, &image, &error), &error,
+                   VANTREL_UNSUPPORTED, "t8.rle: Indexed pixels need a paletted store type.");
+    CHECK(image == NULL);
+    expect_failure(vantrel_decode_into(file, size, "t8.rle", VANTREL_INDEXED_ALPHA8, NULL, pixels, 10, NULL, 0, &error),
+                   &error, VANTREL_UNSUPPORTED, "t8.rle: Indexed pixels need a paletted store type.");
+    vantrel_free(file);
+    sample_free(&s);
+}
+
+/* A file that claims more rows than its bytes can hold is refused before the
+ * pixels it claims are allocated, and so is a file beyond the input limit. */
+static void test_read_file_refuses_before_allocating(void) {
+    size_t size = 0;
+    uint8_t* file = blank_file(200, 100, &size);
+    FILE* out = fopen("capi-claims.rle", "wb");
+    vantrel_limits limits = {0, 100};
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    REQUIRE(out);
+    file[10] = 0, file[11] = 0, file[12] = 0, file[13] = 0x40; /* height 2^30: 2^30 table entries */
+    fwrite(file, 1, size, out);
+    fclose(out);
+    expect_failure(vantrel_read_file("capi-claims.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+                   VANTREL_TRUNCATED, "capi-claims.rle: Unexpected end of file.");
+    expect_failure(vantrel_read_file("capi-claims.rle", VANTREL_BGRA8, &limits, &image, &error), &error,
+                   VANTREL_LIMIT_EXCEEDED, "capi-claims.rle: Input exceeds the limit of 100 bytes.");
+    CHECK(image == NULL);
+    remove("capi-claims.rle");
+    free(file);
+}
+
+/* A machine without the memory a valid file needs: the decoder's allocation
+ * fails as VANTREL_OUT_OF_MEMORY and the process goes on; with limits the
+ * same file is refused before anything is allocated. */
+static void test_out_of_memory(void) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(VANTREL_TEST_SANITIZED)
+    size_t size = 0, small_size = 0;
+    uint8_t* file = blank_file(8192, 8192, &size); /* 256 MiB of pixels once decoded */
+    uint8_t* small = blank_file(64, 64, &small_size);
+    struct rlimit address_space;
+    vantrel_limits limits = {1u << 20, 0};
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    address_space.rlim_cur = address_space.rlim_max = (rlim_t)192 << 20;
+    REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
+    expect_failure(vantrel_decode(file, size, "huge.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+                   VANTREL_OUT_OF_MEMORY, "huge.rle: std::bad_alloc");
+    CHECK(image == NULL);
+    expect_failure(vantrel_decode(file, size, "huge.rle", VANTREL_BGRA8, &limits, &image, &error), &error,
+                   VANTREL_LIMIT_EXCEEDED, "huge.rle: Image of 8192x8192 pixels exceeds the limit of 1048576 pixels.");
+    CHECK(vantrel_decode(small, small_size, "small.rle", VANTREL_BGRA8, NULL, &image, NULL) == VANTREL_OK);
+    vantrel_image_free(image);
+    free(small);
+    free(file);
+#else
+    SKIP("the address space limit needs Linux without sanitizers");
+#endif
+}
+
 static const harness_test tests[] = {
     {"version", test_version},
     {"round_trip_from_bgra", test_round_trip_from_bgra},
     {"round_trip_from_rgba", test_round_trip_from_rgba},
     {"round_trip_from_indexed", test_round_trip_from_indexed},
+    {"round_trip_from_indexed_alpha", test_round_trip_from_indexed_alpha},
     {"decode_into_padded_strides", test_decode_into_padded_strides},
     {"probe_reads_header_and_palette_only", test_probe_reads_header_and_palette_only},
     {"probe_without_palette", test_probe_without_palette},
@@ -415,6 +601,11 @@ static const harness_test tests[] = {
     {"limits_refuse", test_limits_refuse},
     {"read_file_missing", test_read_file_missing},
     {"write_and_read_file", test_write_and_read_file},
+    {"palette_modes", test_palette_modes},
+    {"refused_write_keeps_the_file", test_refused_write_keeps_the_file},
+    {"indexed_decoding_needs_a_palette", test_indexed_decoding_needs_a_palette},
+    {"read_file_refuses_before_allocating", test_read_file_refuses_before_allocating},
+    {"out_of_memory", test_out_of_memory},
     {NULL, NULL},
 };
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 int harness_failures = 0;
+int harness_skipped = 0;
 
 int harness_main(const harness_test* tests, int argc, char** argv) {
     const harness_test* test;
@@ -17,6 +18,7 @@ int harness_main(const harness_test* tests, int argc, char** argv) {
     for (test = tests; test->name; ++test) {
         if (strcmp(test->name, argv[1]) == 0) {
             test->run();
+            if (harness_skipped && !harness_failures) return 77;
             if (harness_failures) fprintf(stderr, "%s: %d failures\n", test->name, harness_failures);
             return harness_failures ? 1 : 0;
         }

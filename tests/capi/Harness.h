@@ -25,12 +25,24 @@ extern int harness_failures;
         }                                                                          \
     } while (0)
 
+/* Ends the running test as skipped (exit status 77, which CTest reports as
+ * skipped), with the reason on stderr. */
+#define SKIP(reason)                                                               \
+    do {                                                                           \
+        fprintf(stderr, "skipped: %s\n", reason);                                  \
+        harness_skipped = 1;                                                       \
+        return;                                                                    \
+    } while (0)
+
+extern int harness_skipped;
+
 typedef struct harness_test {
     const char* name;
     void (*run)(void);
 } harness_test;
 
-/* Runs the test called name from tests (ended by a null name); 0 when it passed. */
+/* Runs the test called name from tests (ended by a null name); 0 when it
+ * passed, 77 when it was skipped. */
 int harness_main(const harness_test* tests, int argc, char** argv);
 
 #endif

@@ -56,12 +56,14 @@ void sample_free(sample* s) {
     free(s->mask);
 }
 
-/* The palette index of a colour, adding it when new. */
-static uint8_t index_of(const uint8_t* rgba, uint8_t* palette, uint32_t* size) {
+/* The palette index of a colour with a team value, adding it when new: a
+ * kept palette gives an entry one team value, so entries differ by it too. */
+static uint8_t index_of(const uint8_t* rgba, uint8_t team, uint8_t* palette, uint8_t* teams, uint32_t* size) {
     uint32_t i;
     for (i = 0; i < *size; ++i)
-        if (memcmp(palette + 4 * i, rgba, 4) == 0) return (uint8_t)i;
+        if (memcmp(palette + 4 * i, rgba, 4) == 0 && teams[i] == team) return (uint8_t)i;
     memcpy(palette + 4 * i, rgba, 4);
+    teams[i] = team;
     ++*size;
     return (uint8_t)i;
 }
@@ -69,24 +71,26 @@ static uint8_t index_of(const uint8_t* rgba, uint8_t* palette, uint32_t* size) {
 uint8_t* sample_pixels(const sample* s, vantrel_layout layout, size_t stride, uint8_t* palette,
                        uint32_t* palette_size) {
     uint32_t x, y;
+    uint8_t teams[256];
     uint8_t* pixels = malloc(stride * s->height + 1);
     memset(pixels, 0xEE, stride * s->height + 1);
     if (palette_size) *palette_size = 0;
     for (y = 0; y < s->height; ++y) {
         for (x = 0; x < s->width; ++x) {
             const uint8_t* from = s->rgba + ((size_t)y * s->width + x) * 4;
+            const uint8_t team = s->mask[(size_t)y * s->width + x];
             uint8_t* to = pixels + y * stride;
             switch (layout) {
             case VANTREL_BGRA8:
                 to[4 * x] = from[2], to[4 * x + 1] = from[1], to[4 * x + 2] = from[0], to[4 * x + 3] = from[3];
                 break;
             case VANTREL_RGBA8: memcpy(to + 4 * x, from, 4); break;
-            case VANTREL_INDEXED8: to[x] = index_of(from, palette, palette_size); break;
+            case VANTREL_INDEXED8: to[x] = index_of(from, team, palette, teams, palette_size); break;
             case VANTREL_INDEXED_ALPHA8: {
                 uint8_t colour[4];
                 memcpy(colour, from, 3);
                 colour[3] = 255;
-                to[2 * x] = index_of(colour, palette, palette_size);
+                to[2 * x] = index_of(colour, team, palette, teams, palette_size);
                 to[2 * x + 1] = from[3];
                 break;
             }

@@ -22,8 +22,9 @@ sample sample_make(uint32_t width, uint32_t height, uint32_t store_type, uint32_
 void sample_free(sample* s);
 
 /* The sample in layout with stride bytes a row (padding filled with 0xEE);
- * for the indexed layouts palette receives the distinct colours (at most 256
- * entries of red, green, blue, opacity) and *palette_size their count. */
+ * for the indexed layouts palette receives an entry (red, green, blue,
+ * opacity) for every distinct colour and team value, in order of first
+ * appearance, and *palette_size their count. */
 uint8_t* sample_pixels(const sample* s, vantrel_layout layout, size_t stride, uint8_t* palette,
                        uint32_t* palette_size);
 /* The mask plane with mask_stride bytes a row, padding filled with 0xEE. */

@@ -20,12 +20,16 @@
     (for-each (lambda (item) (display item port) (display " " port)) items)
     (get-output-string port)))
 
+; Facts are pairs of a key and a value, a list value as its items, each
+; followed by a space.
 (define (vt-facts path facts)
   (let ((port (open-output-file path)))
     (for-each (lambda (fact)
                 (display (car fact) port)
                 (display " " port)
-                (display (cdr fact) port)
+                (if (list? (cdr fact))
+                    (for-each (lambda (item) (display item port) (display " " port)) (cdr fact))
+                    (display (cdr fact) port))
                 (newline port))
               facts)
     (close-output-port port)))
@@ -53,15 +57,14 @@
     (vt-save-png copy (vt-first-layer copy) path)
     (gimp-image-delete copy)))
 
-; The colour map as decimal numbers, each followed by a space.
+; The colour map as a list of numbers. (Long texts are written straight to
+; the file: Script-Fu's string ports lose characters as they grow.)
 (define (vt-colormap image)
   (let* ((colormap (gimp-image-get-colormap image))
-         (bytes (cadr colormap))
-         (port (open-output-string)))
-    (do ((i 0 (+ i 1))) ((= i (car colormap)))
-      (display (vector-ref bytes i) port)
-      (display " " port))
-    (get-output-string port)))
+         (bytes (cadr colormap)))
+    (do ((i (- (car colormap) 1) (- i 1))
+         (numbers '() (cons (vector-ref bytes i) numbers)))
+        ((< i 0) numbers))))
 
 (define (vt-describe image png mask)
   (let ((layer (vt-first-layer image))

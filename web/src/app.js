@@ -167,7 +167,8 @@ const convertProgress = progressBar('#convert-progress');
 function convertOptions() {
   return {
     storeType: Number($('#store-type').value),
-    quantize: { exact: false, octree: true, auto: 'auto' }[$('#quantize').value],
+    quantize: { exact: false, always: true, auto: 'auto' }[$('#quantize').value],
+    quantizer: $('#quantizer').value,
     dither: $('#dither').checked,
     paletteDepth: Number($('#palette-depth').value),
     useMasks: $('#use-masks').checked,
@@ -175,7 +176,8 @@ function convertOptions() {
 }
 
 function describeOptions(options) {
-  const flags = [options.quantize === true && 'quantized', options.quantize === 'auto' && 'quantized where needed',
+  const flags = [options.quantize === true && `quantized (${options.quantizer})`,
+                 options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
                  options.dither && 'dithered',
                  options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
   return flags.length ? ` (${flags.join(', ')})` : '';

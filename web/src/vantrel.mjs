@@ -204,13 +204,18 @@ function readImage(ptr) {
   };
 }
 
+const quantizers = { quality: 'quantize', octree: 'octree' };
+
 function paletteModeOf(options) {
+  let mode = 'exact';
   if (options.paletteMode !== undefined) {
-    const mode = paletteModes[options.paletteMode];
-    if (mode === undefined) throw new TypeError(`unknown paletteMode ${options.paletteMode}`);
-    return mode;
+    mode = options.paletteMode;
+  } else if (options.quantize) {
+    mode = quantizers[options.quantizer ?? 'quality'];
+    if (mode === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
   }
-  return options.quantize ? paletteModes.octree : paletteModes.exact;
+  if (paletteModes[mode] === undefined) throw new TypeError(`unknown paletteMode ${mode}`);
+  return paletteModes[mode];
 }
 
 function checkPlane(plane, size, what) {
@@ -271,15 +276,17 @@ function encodeOnce(pixels, width, height, options) {
 // options.palette, one palette index a pixel.
 // options, as the tool's encode command has them:
 //   storeType     1, 3, 6, 7, 8 or 9 (required)
-//   quantize      true: reduce the colours with the octree instead of failing
-//                 beyond 256 (paletted store types); 'auto': keep an exact
-//                 palette where the colours fit, the octree where they do not
+//   quantize      true: reduce the colours with the quantizer instead of
+//                 failing beyond 256 (paletted store types); 'auto': keep an
+//                 exact palette where the colours fit, quantize where they do not
+//   quantizer     'quality' (default: the palette builder) or 'octree'
 //   dither        spread the rounding error to the neighbours
 //   paletteDepth  16 or 32 (default 32, which keeps the team colour)
 //   mask          one team-colour byte a pixel (paletted store types)
 //   palette       up to 256 entries of red, green, blue, opacity: pixels are
 //                 indices, and the palette order is kept
-//   paletteMode   'exact', 'octree', 'quantize' or 'auto' instead of quantize
+//   paletteMode   'exact', 'quantize', 'octree' or 'auto' of the C interface,
+//                 instead of quantize and quantizer
 export function encode(pixels, width, height, options = {}) {
   if (options.quantize !== 'auto' || options.paletteMode !== undefined) {
     return encodeOnce(pixels, width, height, options);

@@ -136,7 +136,7 @@ async function convertOne({ file, path, mask }, options) {
   const image = readPngImage(new Uint8Array(await file.arrayBuffer()));
   const maskPlane = mask && options.useMasks ? await readMaskFor(image, mask) : undefined;
   const bytes = encode(image.pixels, image.width, image.height, {
-    storeType: options.storeType, quantize: options.quantize, dither: options.dither,
+    storeType: options.storeType, quantize: options.quantize, quantizer: options.quantizer, dither: options.dither,
     paletteDepth: options.paletteDepth, palette: image.palette ?? undefined, mask: maskPlane,
   });
   return { bytes, maskPath: maskPlane ? mask.path : '' };

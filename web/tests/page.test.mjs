@@ -41,6 +41,15 @@ async function nativeDecode(name) {
   return nativeDecodes.get(name);
 }
 
+// The tool's RGBA and mask planes of RLE bytes.
+async function toolDecode(bytes, name) {
+  const file = path.join(nativeDir, `${name}.rle`);
+  await writeFile(file, bytes);
+  tool('decode', '--force', '--rgba', '--mask', 'always', file, '-o', path.join(nativeDir, `${name}.png`));
+  return { rgba: (await pngPixels(path.join(nativeDir, `${name}.png`))).data,
+           mask: (await pngPixels(path.join(nativeDir, `${name}.mask.png`))).data };
+}
+
 // What one card of the gallery shows.
 function readCard(page, selector) {
   return page.$eval(selector, (card) => {
@@ -215,7 +224,8 @@ async function writeFixtures() {
   for (const [name, bytes] of Object.entries(fixtures)) await writeFile(path.join(fixtureDir, name), bytes);
 }
 
-async function setConvertOptions(page, { type, quantize = false, dither = false, depth = 32, masks = true }) {
+async function setConvertOptions(page, { type, quantize = false, quantizer = 'quality', dither = false, depth = 32,
+                                         masks = true }) {
   await page.evaluate((o) => {
     const set = (selector, property, value) => {
       const control = document.querySelector(selector);
@@ -223,17 +233,38 @@ async function setConvertOptions(page, { type, quantize = false, dither = false,
       control.dispatchEvent(new Event('change'));
     };
     set('#store-type', 'value', String(o.type));
-    set('#quantize', 'value', o.quantize === 'auto' ? 'auto' : o.quantize ? 'octree' : 'exact');
+    set('#quantize', 'value', o.quantize === 'auto' ? 'auto' : o.quantize ? 'always' : 'exact');
+    set('#quantizer', 'value', o.quantizer);
     set('#dither', 'checked', o.dither);
     set('#palette-depth', 'value', String(o.depth));
     set('#use-masks', 'checked', o.masks);
-  }, { type, quantize, dither, depth, masks });
+  }, { type, quantize, quantizer, dither, depth, masks });
 }
 
-function toolFlags({ type, quantize = false, dither = false, depth = 32, masks = true }) {
-  const quantizing = quantize === 'auto' ? ['--quantize', 'auto'] : quantize ? ['--quantize'] : [];
+// The tool's --quantize took the octree before --quantizer came; the tests
+// speak to the tool in the words it knows.
+const toolHasQuantizer = tool('encode', '--help').includes('--quantizer');
+
+function toolFlags({ type, quantize = false, quantizer = 'quality', dither = false, depth = 32, masks = true }) {
+  const quantizing = [...(quantize === 'auto' ? ['--quantize', 'auto'] : quantize ? ['--quantize'] : []),
+                      ...(quantize && toolHasQuantizer ? ['--quantizer', quantizer] : [])];
   return ['--type', String(type), ...quantizing, ...(dither ? ['--dither'] : []),
           '--palette-depth', String(depth), ...(masks ? [] : ['--no-mask'])];
+}
+
+// Whether the tool and the page both have the quality quantizer.
+async function qualityQuantizer(page) {
+  if (!toolHasQuantizer) return false;
+  return page.evaluate(async () => {
+    const vantrel = await import('./vantrel.mjs');
+    try {
+      vantrel.encode(new Uint8Array(4), 1, 1, { storeType: 9, quantize: true, quantizer: 'quality' });
+      return true;
+    } catch (error) {
+      if (error.kind === 'unsupported') return false;
+      throw error;
+    }
+  });
 }
 
 // [the PNG (and its mask beside it), the options]
@@ -245,9 +276,13 @@ const conversions = [
   ['few.png', { type: 6 }],
   ['few.png', { type: 7 }],
   ['few.png', { type: 8, dither: true }],
+  ['many.png', { type: 9, quantize: true }],
   ['many.png', { type: 9, quantize: true, dither: true }],
-  ['many.png', { type: 1, quantize: true }],
+  ['many.png', { type: 9, quantize: true, quantizer: 'octree', dither: true }],
+  ['many.png', { type: 1, quantize: true, quantizer: 'octree' }],
+  ['many.png', { type: 1, quantize: true, dither: true }],
   ['many.png', { type: 9, quantize: 'auto' }],
+  ['many.png', { type: 9, quantize: 'auto', quantizer: 'octree' }],
   ['few.png', { type: 9, quantize: 'auto', dither: true }],
   ['indexed.png', { type: 9 }],
   ['indexed.png', { type: 8 }],
@@ -255,14 +290,18 @@ const conversions = [
   ['grey4.png', { type: 3 }],
 ];
 
-test('converting PNGs in the page gives the bytes of vantrel encode, singly and in one zip', async () => {
+test('converting PNGs in the page gives the bytes of vantrel encode, singly and in one zip', async (t) => {
   await writeFixtures();
   const { page, errors, downloadDir } = await openApp(session, 'convert');
   await page.click('#tab-convert');
   const input = await page.$('#convert-files');
-  const all = new Map();
+  const quality = await qualityQuantizer(page);
   for (const [png, options] of conversions) {
     const label = `${png} ${toolFlags(options).join(' ')}`;
+    if (options.quantize && (options.quantizer ?? 'quality') === 'quality' && !quality) {
+      t.diagnostic(`skipped, no quality quantizer in the tool or the page yet: ${label}`);
+      continue;
+    }
     await page.click('#clear-convert');
     await setConvertOptions(page, options);
     const files = [path.join(fixtureDir, png)];
@@ -279,20 +318,28 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
     const expected = await readFile(expectedFile);
     const got = await clickAndDownload(page, `${cardSelector('#converted', rleName)} button[data-action="rle"]`,
                                        downloadDir, rleName);
-    assert.deepEqual(got, expected, label);
-    all.set(label, expected);
+    // The quality quantizer's palette order may differ between the C++
+    // standard libraries of the native and the wasm build, and the page keeps
+    // a palette PNG's order where the tool may not; the image must not differ.
+    if (png === 'indexed.png' || (options.quantize && (options.quantizer ?? 'quality') === 'quality')) {
+      assert.equal(got.length, expected.length, label);
+      assert.deepEqual(await toolDecode(got, 'page'), await toolDecode(expected, 'tool'), label);
+    } else {
+      assert.deepEqual(got, expected, label);
+    }
   }
 
   // Several files at once, downloaded as one zip.
   await page.click('#clear-convert');
-  await setConvertOptions(page, { type: 9, quantize: true });
+  const zipOptions = { type: 9, quantize: true, quantizer: 'octree' };
+  await setConvertOptions(page, zipOptions);
   await input.uploadFile(...['few.png', 'few.mask.png', 'many.png', 'indexed.png'].map((f) => path.join(fixtureDir, f)));
   await waitForCards(page, '#converted', 3);
   const zip = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
   assert.deepEqual(Object.keys(zip).sort(), ['few.rle', 'indexed.rle', 'many.rle']);
   for (const name of Object.keys(zip)) {
     const expectedFile = path.join(nativeDir, name);
-    tool('encode', '--force', path.join(fixtureDir, name.replace(/\.rle$/, '.png')), '--type', '9', '--quantize',
+    tool('encode', '--force', path.join(fixtureDir, name.replace(/\.rle$/, '.png')), ...toolFlags(zipOptions),
          '-o', expectedFile);
     assert.deepEqual(Buffer.from(zip[name]), await readFile(expectedFile), `zip entry ${name}`);
   }
