@@ -132,18 +132,21 @@ py::object paletteOf(const vantrel_info& info) {
 }
 
 // The header fields, as vantrel.probe gives them and every decoded image carries.
+// The fields live in the decoded image they came with (or, for a probe, on
+// their own), so handing an Info to Python copies no header.
 struct Info {
-    vantrel_info raw{};
+    std::shared_ptr<const vantrel_info> held;
+    const vantrel_info& raw() const { return *held; }
 
-    std::uint32_t width() const { return raw.width; }
-    std::uint32_t height() const { return raw.height; }
-    std::uint32_t storeType() const { return raw.store_type; }
-    std::string description() const { return raw.description; }
+    std::uint32_t width() const { return raw().width; }
+    std::uint32_t height() const { return raw().height; }
+    std::uint32_t storeType() const { return raw().store_type; }
+    std::string description() const { return raw().description; }
     py::object paletteDepth() const {
-        return raw.palette_depth ? py::object(py::int_(raw.palette_depth)) : py::object(py::none());
+        return raw().palette_depth ? py::object(py::int_(raw().palette_depth)) : py::object(py::none());
     }
-    std::uint32_t colorCount() const { return raw.color_count; }
-    bool hasMask() const { return raw.has_mask != 0; }
+    std::uint32_t colorCount() const { return raw().color_count; }
+    bool hasMask() const { return raw().has_mask != 0; }
 };
 
 struct ImageFree {
@@ -173,18 +176,18 @@ struct Decoded : Info {
     std::string mode;
 
     Plane pixels() const {
-        return {image, image->pixels, raw.height, raw.width,
+        return {image, image->pixels, raw().height, raw().width,
                 static_cast<std::size_t>(bytesPerPixel(image->layout)), image->stride};
     }
     py::object mask() const {
         if (!image->mask) return py::none();
-        return py::cast(Plane{image, image->mask, raw.height, raw.width, 1, image->mask_stride});
+        return py::cast(Plane{image, image->mask, raw().height, raw().width, 1, image->mask_stride});
     }
     // The pixels as packed rows, for callers that want plain bytes.
     py::bytes tobytes() const {
-        const std::size_t row = std::size_t{raw.width} * bytesPerPixel(image->layout);
-        std::string out(row * raw.height, '\0');
-        for (std::size_t y = 0; y < raw.height; ++y)
+        const std::size_t row = std::size_t{raw().width} * bytesPerPixel(image->layout);
+        std::string out(row * raw().height, '\0');
+        for (std::size_t y = 0; y < raw().height; ++y)
             std::memcpy(out.data() + y * row, image->pixels + y * image->stride, row);
         return py::bytes(out);
     }
@@ -205,7 +208,7 @@ Decoded readImage(const py::object& source, const py::object& maxPixels, const s
         });
     Decoded d;
     d.image.reset(raw, ImageFree{});
-    d.raw = raw->info;
+    d.held = std::shared_ptr<const vantrel_info>(d.image, &d.image->info);
     d.mode = mode;
     return d;
 }
@@ -231,9 +234,11 @@ Info probeHeader(const py::object& source) {
         data = s.bytes->data();
         size = s.bytes->size();
     }
-    Info info;
+    auto fields = std::make_shared<vantrel_info>();
     const char* name = s.path ? s.path->c_str() : nullptr;
-    run([&](vantrel_error** e) { return vantrel_probe(data, size, name, &info.raw, e); });
+    run([&](vantrel_error** e) { return vantrel_probe(data, size, name, fields.get(), e); });
+    Info info;
+    info.held = std::move(fields);
     return info;
 }
 
@@ -338,7 +343,7 @@ void writeImage(const py::object& path, const EncodeArgs& a) {
 // that cannot be done without loss: partial opacity, or every index in use.
 py::object toIndexed(const Decoded& d) {
     if (d.image->layout != VANTREL_INDEXED_ALPHA8) throw py::value_error("image was not decoded with mode 'PA'");
-    const std::size_t w = d.raw.width, h = d.raw.height;
+    const std::size_t w = d.raw().width, h = d.raw().height;
     std::string indices(w * h, '\0');
     bool used[256] = {};
     bool anyTransparent = false, partial = false;
@@ -405,7 +410,7 @@ PYBIND11_MODULE(_vantrel, m) {
         .def_property_readonly("palette_depth", &Info::paletteDepth)
         .def_property_readonly("color_count", &Info::colorCount)
         .def_property_readonly("has_mask", &Info::hasMask)
-        .def_property_readonly("palette", [](const Info& i) { return paletteOf(i.raw); })
+        .def_property_readonly("palette", [](const Info& i) { return paletteOf(i.raw()); })
         .def("__repr__", [](const Info& i) {
             return "<vantrel.Info " + std::to_string(i.width()) + "x" + std::to_string(i.height()) + " " +
                    i.description() + ">";

@@ -30,6 +30,9 @@ OPTIONS = [
     (9, {"palette_depth": 16}),
     (9, {"dither": True}),
     (9, {"quantize": True, "quantizer": "octree"}),
+    (9, {"quantize": True}),
+    (9, {"quantize": True, "dither": True}),
+    (1, {"quantize": "auto"}),
 ]
 
 
@@ -39,14 +42,16 @@ def tool_arguments(store_type, options):
         args += ["--palette-depth", options["palette_depth"]]
     if options.get("dither"):
         args.append("--dither")
-    if options.get("quantize"):
+    if options.get("quantize") == "auto":
+        args += ["--quantize", "auto"]
+    elif options.get("quantize"):
         args += ["--quantize"]
         if options.get("quantizer") == "octree":
             args += ["--quantizer", "octree"]
     return args
 
 
-@pytest.mark.parametrize("store_type, options", OPTIONS, ids=[f"type{t}-{'-'.join(o) or 'plain'}" for t, o in OPTIONS])
+@pytest.mark.parametrize("store_type, options", OPTIONS, ids=[f"type{t}-" + ("-".join(f"{k}={v}" for k, v in o.items()) or "plain") for t, o in OPTIONS])
 def test_encode_matches_the_tool(store_type, options, tool, tmp_path):
     rgba = sprite()
     if store_type == 1:

@@ -36,10 +36,15 @@ struct Cut {
     std::uint8_t at = 0;  // colours with channel value <= at go first
 };
 
+// Ordered by gain, then by place, so that boxes of equal gain are split in
+// the same order whatever the standard library's heap does with ties.
 struct Candidate {
     ColorBox box;
     Cut cut;
-    bool operator<(const Candidate& other) const { return cut.gain < other.cut.gain; }
+    bool operator<(const Candidate& other) const {
+        if (cut.gain != other.cut.gain) return cut.gain < other.cut.gain;
+        return box.begin > other.box.begin;
+    }
 };
 
 Cut bestCut(const std::vector<WeightedColor>& colors, ColorBox box) {
@@ -92,7 +97,9 @@ std::vector<ColorBox> splitBoxes(std::vector<WeightedColor>& colors, std::vector
         const Candidate c = open.top();
         open.pop();
         const auto first = colors.begin() + c.box.begin;
-        const auto middle = std::partition(first, colors.begin() + c.box.end, [&](const WeightedColor& w) {
+        // Stable, so the colours (and the order their sums are taken in) are the
+        // same with every standard library.
+        const auto middle = std::stable_partition(first, colors.begin() + c.box.end, [&](const WeightedColor& w) {
             return w.channel[c.cut.channel] <= c.cut.at;
         });
         const auto split = static_cast<std::uint32_t>(middle - colors.begin());

@@ -32,15 +32,6 @@ vantrel_info probeFile(const std::filesystem::path& path) {
     return info;
 }
 
-bool handlesIndexedOpacity() {
-    const Bytes bytes = readFile(examplePath("banner"));
-    vantrel_image* image = nullptr;
-    const vantrel_kind kind = vantrel_decode(bytes.data(), bytes.size(), nullptr,
-                                             VANTREL_INDEXED_ALPHA8, nullptr, &image, nullptr);
-    vantrel_image_free(image);
-    return kind != VANTREL_UNSUPPORTED;
-}
-
 std::string testName(const std::string& text) {
     std::string name;
     for (char c : text)

@@ -15,10 +15,6 @@ std::filesystem::path examplePath(const std::string& name);
 // What the header and palette of an RLE file say.
 vantrel_info probeFile(const std::filesystem::path& path);
 
-// Whether the library decodes and encodes palette indices with opacity
-// (VANTREL_INDEXED_ALPHA8) yet; until then the indexed cases are skipped.
-bool handlesIndexedOpacity();
-
 // For parameterised test names: letters and digits only.
 std::string testName(const std::string& text);
 

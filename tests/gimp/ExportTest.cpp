@@ -45,16 +45,26 @@ std::vector<std::string> toolArguments(const ExportCase& c) {
                                        "tool/" + c.name() + ".rle"};
     if (c.paletteMode == VANTREL_PALETTE_OCTREE)
         arguments.insert(arguments.end(), {"--quantize", "--quantizer", "octree"});
+    if (c.paletteMode == VANTREL_PALETTE_QUANTIZE)
+        arguments.insert(arguments.end(), {"--quantize", "--quantizer", "quality"});
+    if (c.paletteMode == VANTREL_PALETTE_AUTO) arguments.push_back("--quantize");
     if (c.dither) arguments.push_back("--dither");
     return arguments;
 }
 
 const ExportCase kCases[] = {
-    {"gem", 9, 32, VANTREL_PALETTE_EXACT, false},  {"gem", 1, 32, VANTREL_PALETTE_EXACT, false},
-    {"sky", 9, 16, VANTREL_PALETTE_OCTREE, true},  {"sky", 1, 32, VANTREL_PALETTE_OCTREE, false},
-    {"orb", 8, 32, VANTREL_PALETTE_EXACT, true},   {"orb", 3, 32, VANTREL_PALETTE_EXACT, false},
-    {"haze", 7, 32, VANTREL_PALETTE_EXACT, false}, {"shadow", 6, 32, VANTREL_PALETTE_EXACT, false},
+    {"gem", 9, 32, VANTREL_PALETTE_EXACT, false},
+    {"gem", 1, 32, VANTREL_PALETTE_EXACT, false},
+    {"sky", 9, 16, VANTREL_PALETTE_OCTREE, true},
+    {"sky", 1, 32, VANTREL_PALETTE_OCTREE, false},
+    {"orb", 8, 32, VANTREL_PALETTE_EXACT, true},
+    {"orb", 3, 32, VANTREL_PALETTE_EXACT, false},
+    {"haze", 7, 32, VANTREL_PALETTE_EXACT, false},
+    {"shadow", 6, 32, VANTREL_PALETTE_EXACT, false},
     {"coin", 7, 32, VANTREL_PALETTE_EXACT, true},
+    {"sky", 9, 32, VANTREL_PALETTE_QUANTIZE, true},
+    {"gem", 1, 16, VANTREL_PALETTE_QUANTIZE, false},
+    {"sky", 1, 32, VANTREL_PALETTE_AUTO, true},
 };
 
 class GimpExport : public ::testing::TestWithParam<ExportCase> {

@@ -90,7 +90,6 @@ TEST_F(GimpTeamColour, PaintedInTheChannelIsWhatTheToolWritesFromThatMask) {
 }
 
 TEST_F(GimpTeamColour, UnmodifiedIndexedSpriteExportsToTheBytesItCameFrom) {
-    if (!vtest::handlesIndexedOpacity()) GTEST_SKIP() << "the library has no indexed opacity yet";
     expectExported("banner");
     EXPECT_TRUE(vtest::readFile(dir_->path() / "banner.rle") ==
                 vtest::readFile(vtest::examplePath("banner")));

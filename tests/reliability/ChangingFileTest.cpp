@@ -67,23 +67,29 @@ TEST(ChangingFile, FileThatGrowsAfterOpeningIsReadToItsEnd) {
     EXPECT_EQ(pixelsOf(*fromPipe), pixelsOf(*RLE::Reader(regular).read()));
 }
 
-// One thread cuts the file short and writes it again, over and over, while
-// another reads it. Every read either sees the whole file and decodes it as
-// usual, or sees a prefix and fails as a truncated file does.
+// One thread puts a complete copy of the file in place and then cuts it
+// short, over and over, while another reads it. Every read either sees the
+// whole file and decodes it as usual, or sees a prefix and fails as a
+// truncated file does. The copy is written beside the file and renamed over
+// it, because a read racing a write that extends a file may see pages the
+// writer has not filled yet; no reader can tell those from pixels.
 TEST(ChangingFile, FileThatShrinksWhileBeingReadFailsCleanlyOrReadsWhole) {
     vtest::TempDir dir;
     const Bytes file = largeFile();
     const std::string path = dir.file("changing.rle");
+    const std::string staged = dir.file("staged.rle");
     vtest::writeFile(path, file);
     const Bytes expected = pixelsOf(*RLE::Reader(path).read());
 
     constexpr int rounds = 200;
     std::thread changer([&] {
         for (int i = 0; i < rounds; ++i) {
+            vtest::writeFile(staged, file);
+            std::filesystem::rename(staged, path);
             std::filesystem::resize_file(path, file.size() * static_cast<std::size_t>(i % 10) / 10);
-            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         }
+        vtest::writeFile(staged, file);
+        std::filesystem::rename(staged, path);
     });
     int whole = 0, cut = 0;
     for (int i = 0; i < rounds; ++i) {
