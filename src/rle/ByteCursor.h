@@ -20,7 +20,9 @@ public:
     std::size_t remaining() const { return bytes_.size() - pos_; }
     const std::uint8_t* current() const { return bytes_.data() + pos_; }
 
-    void need(std::size_t count) const {
+    // 64-bit, so that a count computed from header fields cannot wrap on a
+    // 32-bit target and pass.
+    void need(std::uint64_t count) const {
         if (count > remaining()) throw Error(ErrorKind::Truncated, "Unexpected end of file.");
     }
     void skip(std::size_t count) {

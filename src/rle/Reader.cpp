@@ -240,7 +240,7 @@ std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
 std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t tableStart) {
     // A table that does not fit the file is refused before any entry is read
     // or room for billions of rows is reserved.
-    const std::size_t bytes = std::size_t{4} * height;
+    const std::uint64_t bytes = std::uint64_t{4} * height;
     in.need(bytes);
     std::vector<std::uint32_t> rowStarts(height);
     const std::uint8_t* p = in.current();
@@ -248,7 +248,7 @@ std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t 
         start = tableStart + (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24);
         p += 4;
     }
-    in.skip(bytes);
+    in.skip(static_cast<std::size_t>(bytes));
     return rowStarts;
 }
 
