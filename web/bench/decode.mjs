@@ -25,7 +25,7 @@ import { fileURLToPath } from 'node:url';
 import { readPngImage } from '../src/PngInput.js';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = process.env.VANTREL_WEB_SITE ?? path.join(repoDir, 'build-wasm/web-dist');
+const siteDir = path.resolve(process.env.VANTREL_WEB_SITE ?? path.join(repoDir, 'build-wasm/web-dist'));
 const { decode, decodeInPlace, encode } = await import(path.join(siteDir, 'vantrel.mjs'));
 const core = await (await import(path.join(siteDir, 'vantrel-core.mjs'))).default();
 
