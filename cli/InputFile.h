@@ -23,9 +23,11 @@ struct ReadBound {
     std::function<std::uint64_t(std::span<const std::uint8_t> head)> bound;
 };
 
-// The content of a file, or of standard input for "-". Throws
-// std::runtime_error "NAME: cannot read (reason)", or "NAME: longer than ..."
-// when the input goes on beyond its bound.
+// The content of a file, or of standard input for "-". A regular file is
+// read by the library (Corvisk::Vantrel::ReadFileContent) with the bound its
+// head gives; standard input and other streams, which can be read only once,
+// are read here. Throws std::runtime_error "NAME: cannot read (reason)", or
+// "NAME: longer than ..." when the input goes on beyond its bound.
 Bytes readInput(const std::string& path, const ReadBound& limit = {});
 
 // The bound of a PNG file: what its IHDR allows, or none when maxPixels is 0.
