@@ -172,6 +172,11 @@ ReadBound rleBound(std::uint64_t maxPixels) {
             }};
 }
 
+bool isStream(const std::string& path) {
+    struct stat st {};
+    return path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+}
+
 std::string displayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 }  // namespace cli

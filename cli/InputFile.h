@@ -45,6 +45,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pngDimensions(
 // (0: no limit) is refused with checkPixels's message.
 ReadBound rleBound(std::uint64_t maxPixels);
 
+// Whether the input can be read only once: standard input, or a pipe, FIFO
+// or device named by path. Such an input must not be opened for its header
+// first and then again for its content: the second reader would wait for
+// data the first has taken.
+bool isStream(const std::string& path);
+
 // The name that stands for an input in messages: the path, or "<stdin>".
 std::string displayName(const std::string& path);
 
