@@ -179,10 +179,17 @@ HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor
     return naming(path, [&] {
         ByteCursor in(bytes);
         const Plan planned = plan(in, limits);
+        // The palette moves into the header for targetFor, back for the
+        // decoding and into the header again: a reader is used once, and a
+        // copy of it would cost small sprites more than their allocation.
+        std::vector<Color> entries = std::move(palette);
         HeaderInfo info = headerInfo(planned.frame.storeType, planned.frame.paletteType, planned.frame.colorCount);
+        info.palette = std::move(entries);
         const DecodeTarget target = targetFor(info);
         checkTarget(target, width, height, *Format::findStoreType(planned.frame.storeType));
+        palette = std::move(info.palette);
         decodeRowsInto(in, planned.frame.storeType, planned.rowStarts, target, width);
+        info.palette = std::move(palette);
         return info;
     });
 }
