@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quantize/CoarseBins.h"
 #include "quantize/PaletteSearch.h"
 #include "quantize/PixelPlanes.h"
 #include "quantize/TeamLevels.h"
@@ -94,7 +95,7 @@ Palette PaletteBuilder::build() const {
         for (const ColorHistogram::Bin& bin : bins) palette.entries.push_back(bin.color);
         return palette;
     }
-    std::vector<WeightedColor> colors = teamSortedColors(bins);
+    std::vector<WeightedColor> colors = teamSortedColors(coarseBins(bins));
     const std::vector<ColorBox> boxes = splitBoxes(colors, teamBoxes(colors), maxColors);
     std::vector<PaletteSearch::Entry> entries = boxMeans(colors, boxes);
     for (int pass = 0; pass < refinementPasses; ++pass) refine(colors, entries);
