@@ -89,7 +89,7 @@ void PaletteBuilder::add(const ImageView& image) { histogram.add(PixelPlanes(ima
 Palette PaletteBuilder::build() const {
     Palette palette;
     palette.depth = histogram.depth();
-    const std::vector<ColorHistogram::Bin>& bins = histogram.bins();
+    const std::vector<ColorHistogram::Bin> bins = histogram.bins();
     if (bins.size() <= maxColors) {
         palette.exact = true;
         for (const ColorHistogram::Bin& bin : bins) palette.entries.push_back(bin.color);
