@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "quantize/ColorHistogram.h"
+#include "quantize/Float4.h"
 
 namespace RLE {
 
@@ -29,11 +30,12 @@ std::uint8_t teamAt(const std::uint8_t* mask, std::uint32_t x, int depth) {
     return mask && depth == 32 ? mask[x] : 0;
 }
 
-// The running error of one row, three channels a pixel, with a pixel of room on
-// either side so that neighbours beyond the edges need no test.
+// The running error of one row, red, green, blue and a spare lane a pixel, with
+// a pixel of room on either side so that neighbours beyond the edges need no
+// test.
 struct ErrorRow {
-    explicit ErrorRow(std::uint32_t width) : values((width + 2) * 3, 0.0f) {}
-    float* at(std::int64_t x) { return values.data() + (x + 1) * 3; }
+    explicit ErrorRow(std::uint32_t width) : values((width + 2) * 4, 0.0f) {}
+    float* at(std::int64_t x) { return values.data() + (x + 1) * 4; }
     void clear() { std::fill(values.begin(), values.end(), 0.0f); }
     std::vector<float> values;
 };
@@ -96,6 +98,9 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
     if (image.height > 0) takersBelow.fill(image.row(0), image.maskRow(0), palette.depth);
     PaletteSearch search(entries);
     constexpr float limitSquared = errorLimit * errorLimit;
+    const Float4 zero = Float4::all(0), full = Float4::all(255);
+    std::vector<float> entryColors;  // red, green, blue, 0 of every entry
+    for (Color e : palette.entries) entryColors.insert(entryColors.end(), {float(e.red), float(e.green), float(e.blue), 0});
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
         std::swap(takers, takersBelow);
@@ -112,27 +117,25 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
             const std::uint16_t team = takers.at(x);
             if (team == TakerRow::noone) continue;
             const Color pixel = row[x];
-            const float* carried = current.at(x);
-            float target[3];
-            const std::uint8_t own[3] = {pixel.red, pixel.green, pixel.blue};
-            for (int k = 0; k < 3; ++k) target[k] = std::clamp(own[k] + carried[k], 0.0f, 255.0f);
-            const auto index = static_cast<std::uint8_t>(
-                search.nearest(static_cast<std::uint8_t>(team), target[0], target[1], target[2]));
+            const Float4 target =
+                (Float4::of(pixel.red, pixel.green, pixel.blue, 0) + Float4::load(current.at(x))).clamped(zero, full);
+            float t[4];
+            target.store(t);
+            const auto index = static_cast<std::uint8_t>(search.nearest(static_cast<std::uint8_t>(team), t[0], t[1], t[2]));
             out.indices[base + x] = index;
             out.opacity[base + x] = pixel.alpha;
 
-            const Color entry = palette.entries[index];
-            float error[3] = {target[0] - entry.red, target[1] - entry.green, target[2] - entry.blue};
-            const float squared = error[0] * error[0] + error[1] * error[1] + error[2] * error[2];
+            const Float4 error = target - Float4::load(&entryColors[std::size_t{index} * 4]);
+            float e[4];
+            error.store(e);
+            const float squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
             // Only errors longer than the limit need the square root.
             const float limited = squared > limitSquared ? errorLimit / std::sqrt(squared) : 1.0f;
-            const float scale = ditherStrength * (pixel.alpha / 255.0f) * limited;
-            for (float& e : error) e *= scale;
+            const Float4 passed = error * Float4::all(ditherStrength * (pixel.alpha / 255.0f) * limited);
 
             // A neighbour takes a share only when it is visible and has the same team value.
-            const auto give = [&](ErrorRow& target, std::int64_t nx, float weight) {
-                float* e = target.at(nx);
-                for (int k = 0; k < 3; ++k) e[k] += error[k] * weight;
+            const auto give = [&](ErrorRow& row, std::int64_t nx, float weight) {
+                (Float4::load(row.at(nx)) + passed * Float4::all(weight)).store(row.at(nx));
             };
             if (takers.at(x + step) == team) give(current, x + step, 7.0f / 16);
             if (takersBelow.at(x - step) == team) give(next, x - step, 3.0f / 16);
