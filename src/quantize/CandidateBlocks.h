@@ -30,8 +30,6 @@ struct CandidateBlock {
 // distance among count > 0 blocks, the lowest index on ties.
 inline std::uint32_t closestCandidate(const CandidateBlock* blocks, std::uint32_t count, float red, float green,
                                       float blue) {
-    float distance[CandidateBlock::lanes];
-    std::uint32_t index[CandidateBlock::lanes];
 #if defined(__SSE2__)
     const __m128 r = _mm_set1_ps(red), g = _mm_set1_ps(green), b = _mm_set1_ps(blue);
     __m128 best = _mm_set1_ps(std::numeric_limits<float>::infinity());
@@ -47,9 +45,18 @@ inline std::uint32_t closestCandidate(const CandidateBlock* blocks, std::uint32_
         bestIndex = _mm_or_si128(_mm_and_si128(ci, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block->index))),
                                  _mm_andnot_si128(ci, bestIndex));
     }
-    _mm_storeu_ps(distance, best);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(index), bestIndex);
+    // The smallest distance in every lane, then the lowest index among the
+    // lanes that hold it (indices are below 2^15, so 16-bit minima do).
+    __m128 least = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i holds = _mm_castps_si128(_mm_cmpeq_ps(best, least));
+    __m128i lowest = _mm_or_si128(_mm_and_si128(holds, bestIndex), _mm_andnot_si128(holds, _mm_set1_epi32(0x7FFF)));
+    lowest = _mm_min_epi16(lowest, _mm_shuffle_epi32(lowest, _MM_SHUFFLE(1, 0, 3, 2)));
+    lowest = _mm_min_epi16(lowest, _mm_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(lowest)) & 0xFFFF;
 #else
+    float distance[CandidateBlock::lanes];
+    std::uint32_t index[CandidateBlock::lanes];
     for (int lane = 0; lane < CandidateBlock::lanes; ++lane) {
         distance[lane] = std::numeric_limits<float>::infinity();
         index[lane] = 0;
@@ -63,7 +70,6 @@ inline std::uint32_t closestCandidate(const CandidateBlock* blocks, std::uint32_
                 index[lane] = block->index[lane];
             }
         }
-#endif
     std::uint32_t chosen = index[0];
     float chosenDistance = distance[0];
     for (int lane = 1; lane < CandidateBlock::lanes; ++lane)
@@ -72,6 +78,7 @@ inline std::uint32_t closestCandidate(const CandidateBlock* blocks, std::uint32_
             chosenDistance = distance[lane];
         }
     return chosen;
+#endif
 }
 
 // For each candidate of the blocks, the squared distance from the axis-aligned
