@@ -1,6 +1,7 @@
 // The decoding side of the C interface: probe, decode into library or caller
 // memory, read a file.
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -44,21 +45,23 @@ RLE::PixelLayout decodeLayout(vantrel_layout layout) {
     throw argumentError("Unknown pixel layout.");
 }
 
-vantrel_info infoOf(const RLE::HeaderInfo& header) {
-    vantrel_info info{};
+// Fills info, whose bytes are all zero, with what the header says.
+void fillInfo(vantrel_info& info, const RLE::HeaderInfo& header) {
     info.width = header.width;
     info.height = header.height;
     info.store_type = header.storeType;
     info.palette_depth = static_cast<std::uint32_t>(header.paletteDepth);
     info.color_count = header.colorCount;
     info.has_mask = header.hasMask ? 1 : 0;
-    std::snprintf(info.description, sizeof info.description, "%s", header.description.c_str());
-    for (std::size_t i = 0; i < header.palette.size() && i < 256; ++i) {
-        const RLE::Color entry = header.palette[i];
-        std::uint8_t* to = info.palette + 4 * i;
-        to[0] = entry.red, to[1] = entry.green, to[2] = entry.blue, to[3] = entry.alpha;
-    }
-    return info;
+    const std::size_t length = std::min(header.description.size(), sizeof info.description - 1);
+    std::memcpy(info.description, header.description.data(), length);
+    // Blue, green, red, team colour in; red, green, blue, team colour out:
+    // one copy, then blue and red trade places (a palette block always has
+    // 256 entries, so the loop's count is fixed and it unrolls).
+    static_assert(sizeof(RLE::Color) == 4 && sizeof info.palette == 4 * 256);
+    if (header.palette.size() != 256) return;
+    std::memcpy(info.palette, header.palette.data(), sizeof info.palette);
+    for (std::size_t i = 0; i < sizeof info.palette; i += 4) std::swap(info.palette[i], info.palette[i + 2]);
 }
 
 // A pixel or mask buffer of size bytes, which on a 32-bit machine may be
@@ -69,27 +72,36 @@ std::unique_ptr<std::uint8_t[]> allocate(std::uint64_t size) {
     return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(size)]);
 }
 
-// Everything that can refuse the file is settled before the pixel buffers
-// are allocated for what its header says.
+// Planes of a new image for what the header says: layout-sized pixels and,
+// for a file with a mask plane, one byte a pixel.
+RLE::DecodeTarget allocateFor(ImageHolder& image, const RLE::HeaderInfo& header, RLE::PixelLayout layout) {
+    const std::uint64_t row = std::uint64_t{header.width} * RLE::bytesPerPixel(layout);
+    image.pixelBuffer = allocate(row * header.height);
+    image.pixels = image.pixelBuffer.get();
+    image.stride = static_cast<std::size_t>(row);  // fits: the buffer's size does
+    if (header.hasMask) {
+        image.maskBuffer = allocate(std::uint64_t{header.width} * header.height);
+        image.mask = image.maskBuffer.get();
+        image.mask_stride = header.width;
+    }
+    return {layout, image.pixels, image.stride, image.mask, image.mask_stride};
+}
+
+// One pass over the file: the reader settles everything that can refuse it
+// before the image and its buffers are allocated for what its header says.
 std::unique_ptr<ImageHolder> decodeImage(Bytes bytes, const std::string& name, vantrel_layout layout,
                                          const vantrel_limits* limits) {
     const RLE::PixelLayout pixelLayout = decodeLayout(layout);
-    const RLE::HeaderInfo header = RLE::Reader(name).check(bytes, limitsOf(limits));
-    auto image = std::make_unique<ImageHolder>();
-    image->info = infoOf(header);
-    image->layout = layout;
-    const std::uint64_t row = std::uint64_t{header.width} * RLE::bytesPerPixel(pixelLayout);
-    image->pixelBuffer = allocate(row * header.height);
-    image->pixels = image->pixelBuffer.get();
-    image->stride = static_cast<std::size_t>(row);  // fits: the buffer's size does
-    if (header.hasMask) {
-        image->maskBuffer = allocate(std::uint64_t{header.width} * header.height);
-        image->mask = image->maskBuffer.get();
-        image->mask_stride = header.width;
-    }
-    RLE::Reader(name).readInto(
-        bytes, RLE::DecodeTarget{pixelLayout, image->pixels, image->stride, image->mask, image->mask_stride},
+    std::unique_ptr<ImageHolder> image;
+    const RLE::HeaderInfo header = RLE::Reader(name).readInto(
+        bytes,
+        [&image, pixelLayout](const RLE::HeaderInfo& checked) {
+            image = std::make_unique<ImageHolder>();
+            return allocateFor(*image, checked, pixelLayout);
+        },
         limitsOf(limits));
+    fillInfo(image->info, header);
+    image->layout = layout;
     return image;
 }
 
@@ -108,7 +120,9 @@ vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name, v
     const std::string fileName = nameOf(name);
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
         if (!info) throw argumentError("No info pointer.");
-        *info = infoOf(RLE::Reader(fileName).probe(bytesOf(data, size)));
+        const RLE::HeaderInfo header = RLE::Reader(fileName).probe(bytesOf(data, size));
+        *info = vantrel_info{};
+        fillInfo(*info, header);
     });
 }
 

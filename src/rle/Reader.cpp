@@ -174,6 +174,19 @@ HeaderInfo Reader::check(std::span<const std::uint8_t> bytes, const Limits& limi
     });
 }
 
+HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor& targetFor,
+                            const Limits& limits) {
+    return naming(path, [&] {
+        ByteCursor in(bytes);
+        const Plan planned = plan(in, limits);
+        HeaderInfo info = headerInfo(planned.frame.storeType, planned.frame.paletteType, planned.frame.colorCount);
+        const DecodeTarget target = targetFor(info);
+        checkTarget(target, width, height, *Format::findStoreType(planned.frame.storeType));
+        decodeRowsInto(in, planned.frame.storeType, planned.rowStarts, target, width);
+        return info;
+    });
+}
+
 std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits) {
     ByteCursor in(bytes);
     const Plan planned = plan(in, limits);
