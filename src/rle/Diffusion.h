@@ -62,45 +62,20 @@ enum class DiffusedChannels { none, rgb, rgbAndMask };
 // e * w / 16 rounded half away from zero; each share comes from the full error.
 constexpr int shareOf(int error, int weight) { return (error * weight + (error > 0 ? 8 : -8)) / 16; }
 
-namespace Diffusion {
-
-// The row loop adds up to twenty shares per pixel, so shares and the clamping
-// of their sums are looked up rather than computed.
-inline constexpr int maxError = 255;
-inline constexpr int maxShare = shareOf(maxError, 7);
-
-struct Tables {
-    // share[w][e + maxError] = shareOf(e, w)
-    std::array<std::array<std::int8_t, 2 * maxError + 1>, 8> share{};
-    // clamped[v + maxShare] = v clamped to 0..255
-    std::array<std::uint8_t, 256 + 2 * maxShare> clamped{};
-};
-
-inline constexpr Tables tables = [] {
-    Tables t;
-    for (int w = 0; w < 8; ++w)
-        for (int e = -maxError; e <= maxError; ++e)
-            t.share[w][e + maxError] = static_cast<std::int8_t>(shareOf(e, w));
-    for (int v = -maxShare; v < 256 + maxShare; ++v)
-        t.clamped[v + maxShare] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-    return t;
-}();
-
-}  // namespace Diffusion
-
-// target + shareOf(error, weight), clamped to 0..255; error in -255..255.
-constexpr std::uint8_t addShare(std::uint8_t target, int error, int weight) {
-    using namespace Diffusion;
-    return tables.clamped[target + tables.share[weight][error + maxError] + maxShare];
+// target + shareOf(error, weight), clamped to 0..255. Computed rather than
+// looked up: the right-hand share lies on the path from one pixel's colour to
+// the next pixel's, where two dependent table reads cost more.
+[[gnu::always_inline]] constexpr std::uint8_t addShare(std::uint8_t target, int error, int weight) {
+    return static_cast<std::uint8_t>(std::clamp(target + shareOf(error, weight), 0, 255));
 }
 
-inline void diffuseRgbError(const PixelError& e, Color& entry, int weight) {
+[[gnu::always_inline]] inline void diffuseRgbError(const PixelError& e, Color& entry, int weight) {
     entry.blue = addShare(entry.blue, e.blue, weight);
     entry.green = addShare(entry.green, e.green, weight);
     entry.red = addShare(entry.red, e.red, weight);
 }
 
-inline void diffuseColorError(const PixelError& e, Color& entry, int weight) {
+[[gnu::always_inline]] inline void diffuseColorError(const PixelError& e, Color& entry, int weight) {
     diffuseRgbError(e, entry, weight);
     entry.alpha = addShare(entry.alpha, e.mask, weight);
 }
