@@ -8,7 +8,9 @@ interface (vantrel_decode, a C program's way), the C++ reader
 
 Needs Debian's wesnoth-1.16-data. Prints the times and the ratios of Python to
 the C interface and to the C++ reader (target: at most 1.2) for store types 1,
-3 and 9. Python and the timer take turns, the best pass of each counts.
+3 and 9; vantrel.read gives RGBA by default, the reader's record is BGRA, so
+mode="BGRA" is timed too. Python and the timer take turns, the best pass of
+each counts.
 """
 
 import pathlib
@@ -22,7 +24,7 @@ from PIL import Image
 import vantrel
 
 UNITS = pathlib.Path("/usr/share/games/wesnoth/1.16/data/core/images/units")
-ROUNDS = 4
+ROUNDS = 10
 REPEATS = 5
 
 
@@ -33,12 +35,17 @@ def corpus():
             yield im.convert("RGBA")
 
 
-def python_time(blobs):
+def python_time(blobs, mode):
+    read = vantrel.read
     best = float("inf")
     for _ in range(REPEATS):
         start = time.perf_counter()
-        for blob in blobs:
-            vantrel.read(blob)
+        if mode == "RGBA":
+            for blob in blobs:
+                read(blob)
+        else:
+            for blob in blobs:
+                read(blob, mode=mode)
         best = min(best, time.perf_counter() - start)
     return best
 
@@ -56,10 +63,10 @@ def measure(timer, blobs):
             path.write_bytes(blob)
             paths.append(str(path))
         native = [float("inf")] * 3
-        binding = float("inf")
+        binding = [float("inf")] * 2
         for _ in range(ROUNDS):
             native = [min(a, b) for a, b in zip(native, native_times(timer, paths))]
-            binding = min(binding, python_time(blobs))
+            binding = [min(a, python_time(blobs, mode)) for a, mode in zip(binding, ("RGBA", "BGRA"))]
     return native, binding
 
 
@@ -75,11 +82,12 @@ def main(timer):
             vantrel.encode(im.tobytes(), im.width, im.height, store_type=store_type, quantize=quantize, quantizer="octree")
             for im in images
         ]
-        (c_api, reader, interface), binding = measure(timer, blobs)
+        (c_api, reader, interface), (binding, bgra) = measure(timer, blobs)
         print(
             f"type {store_type}: C API {c_api * 1e3:.2f} ms, C++ reader {reader * 1e3:.2f} ms "
-            f"(Corvisk {interface * 1e3:.2f} ms), Python {binding * 1e3:.2f} ms; "
-            f"Python / C API {binding / c_api:.2f}, Python / C++ reader {binding / reader:.2f}"
+            f"(Corvisk {interface * 1e3:.2f} ms), vantrel.read {binding * 1e3:.2f} ms "
+            f"(mode BGRA {bgra * 1e3:.2f} ms); Python / C API {binding / c_api:.2f}, "
+            f"Python / C++ reader {binding / reader:.2f} (BGRA {bgra / reader:.2f})"
         )
 
 

@@ -1,6 +1,7 @@
 // The decoding side of the C interface: probe, decode into library or caller
 // memory, read a file.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -56,12 +57,21 @@ void fillInfo(vantrel_info& info, const RLE::HeaderInfo& header) {
     const std::size_t length = std::min(header.description.size(), sizeof info.description - 1);
     std::memcpy(info.description, header.description.data(), length);
     // Blue, green, red, team colour in; red, green, blue, team colour out:
-    // one copy, then blue and red trade places (a palette block always has
-    // 256 entries, so the loop's count is fixed and it unrolls).
+    // one copy, then blue and red trade places, a word at a time (a palette
+    // block always has 256 entries, so the loop's count is fixed and it
+    // vectorises). In a word read from memory the entry's first byte sits
+    // `low` bits up and its third 16 bits above that.
     static_assert(sizeof(RLE::Color) == 4 && sizeof info.palette == 4 * 256);
     if (header.palette.size() != 256) return;
     std::memcpy(info.palette, header.palette.data(), sizeof info.palette);
-    for (std::size_t i = 0; i < sizeof info.palette; i += 4) std::swap(info.palette[i], info.palette[i + 2]);
+    constexpr int low = std::endian::native == std::endian::little ? 0 : 8;
+    constexpr std::uint32_t byte = 0xFFu << low, kept = ~(byte | byte << 16);
+    for (std::size_t i = 0; i < sizeof info.palette; i += 4) {
+        std::uint32_t entry;
+        std::memcpy(&entry, info.palette + i, 4);
+        entry = (entry & kept) | (entry >> 16 & byte) | (entry & byte) << 16;
+        std::memcpy(info.palette + i, &entry, 4);
+    }
 }
 
 // A pixel or mask buffer of size bytes, which on a 32-bit machine may be
