@@ -32,14 +32,19 @@ mode_t readUmask() {
 
 TemporaryFiles::TemporaryFiles() : newFileMode_(0666 & ~readUmask()) {}
 
+// The set's node is made and freed outside the lock, which then only covers
+// linking it in or out.
 void TemporaryFiles::enter(const std::string& path) {
+    std::set<std::string> one{path};
+    auto node = one.extract(one.begin());
     std::lock_guard lock(registry_);
-    paths_.insert(path);
+    paths_.insert(std::move(node));
 }
 
 void TemporaryFiles::leave(const std::string& path) {
+    std::set<std::string>::node_type node;
     std::lock_guard lock(registry_);
-    paths_.erase(path);
+    node = paths_.extract(path);
 }
 
 int TemporaryFiles::create(const std::filesystem::path& folder, const std::string& name,

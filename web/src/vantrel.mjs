@@ -2,8 +2,9 @@
 // library's C interface compiled to WebAssembly. Works in a page, a Worker and
 // Node.js; every call runs synchronously on the caller's thread.
 //
-//   import { probe, decode, encode } from './vantrel.mjs';
+//   import { probe, decode, decodeInPlace, encode } from './vantrel.mjs';
 //   const sprite = decode(bytes);   // {width, height, storeType, description, rgba, mask}
+//   const frame = decodeInPlace(bytes);  // the same, rgba and mask views of the module's memory
 //   const file = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9 });
 //
 // Failures throw a VantrelError with the library's message and its kind.
