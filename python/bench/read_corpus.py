@@ -24,7 +24,7 @@ from PIL import Image
 import vantrel
 
 UNITS = pathlib.Path("/usr/share/games/wesnoth/1.16/data/core/images/units")
-ROUNDS = 10
+ROUNDS = 20
 REPEATS = 5
 
 

@@ -179,10 +179,20 @@ HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor
     return naming(path, [&] {
         ByteCursor in(bytes);
         const Plan planned = plan(in, limits);
+        // The description and the palette move into the header rather than
+        // being copied (a reader is used once; for small sprites the copies
+        // cost about as much as allocating the image). The palette comes back
+        // for the decoding and then goes into the header again.
+        std::string text = std::move(description);
+        std::vector<Color> entries = std::move(palette);
         HeaderInfo info = headerInfo(planned.frame.storeType, planned.frame.paletteType, planned.frame.colorCount);
+        info.description = std::move(text);
+        info.palette = std::move(entries);
         const DecodeTarget target = targetFor(info);
         checkTarget(target, width, height, *Format::findStoreType(planned.frame.storeType));
+        palette = std::move(info.palette);
         decodeRowsInto(in, planned.frame.storeType, planned.rowStarts, target, width);
+        info.palette = std::move(palette);
         return info;
     });
 }
