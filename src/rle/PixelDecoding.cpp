@@ -52,23 +52,19 @@ constexpr std::uint32_t shadowOpacityOf(std::uint32_t s) {
 constexpr auto opacityTable = tableOf<256, opacityOf>();
 constexpr auto shadowTable = tableOf<256, shadowOpacityOf>();
 
-// RGB565 values with their blue, green and red expanded to 8 bits, in place
-// within a pixel, from two tables small enough to stay in the first-level
-// cache beside the rows: one for the low 11 bits (blue and green), one for
-// the top 5 (red).
-struct Rgb565Tables {
-    std::array<std::uint32_t, 2048> blueGreen;
-    std::array<std::uint32_t, 32> red;
-
-    std::uint32_t bgr(std::uint32_t v) const { return blueGreen[v & 2047] | red[v >> 11]; }
+// Every RGB565 value with its blue, green and red expanded to 8 bits, in place
+// within a pixel: one lookup per pixel instead of three (256 KiB). A plain
+// array keeps its compile-time construction within every compiler's limits.
+struct Rgb565Table {
+    std::uint32_t bgr[65536];
 };
 
-constexpr Rgb565Tables rgb565Tables = [] {
-    Rgb565Tables t{};
-    for (std::uint32_t v = 0; v < 2048; ++v)
-        t.blueGreen[v] = Format::blue565(static_cast<std::uint16_t>(v)) |
-                         Format::green565(static_cast<std::uint16_t>(v)) << 8;
-    for (std::uint32_t r = 0; r < 32; ++r) t.red[r] = Format::red565(static_cast<std::uint16_t>(r << 11)) << 16;
+constexpr Rgb565Table rgb565Table = [] {
+    Rgb565Table t{};
+    for (std::uint32_t v = 0; v < 65536; ++v)
+        t.bgr[v] = Format::blue565(static_cast<std::uint16_t>(v)) |
+                   Format::green565(static_cast<std::uint16_t>(v)) << 8 |
+                   Format::red565(static_cast<std::uint16_t>(v)) << 16;
     return t;
 }();
 
@@ -218,7 +214,7 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
         else
             store<Layout>(pixel, entry | 0xFF000000u);
     } else if constexpr (Pixel::sample == Sample::Rgb565) {
-        store<Layout>(pixel, Layout::color(rgb565Tables.bgr(s[0] | std::uint32_t{s[1]} << 8)) | alpha << 24);
+        store<Layout>(pixel, Layout::color(rgb565Table.bgr[s[0] | std::uint32_t{s[1]} << 8]) | alpha << 24);
     } else {
         store<Layout>(pixel, alpha << 24);
     }
