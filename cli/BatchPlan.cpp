@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "CommandLine.h"
 
@@ -54,7 +55,20 @@ bool staysInside(const fs::path& relative) {
 struct Found {
     fs::path input;
     fs::path relative;
+    bool scanned = false;  // found in a folder's listing, not named by the user
 };
+
+// The order of paths, component by component, on the names as strings: a
+// separator sorts before every other character, as the end of a component
+// does. The same order as comparing the paths, without splitting them.
+bool pathBefore(const Found& a, const Found& b) {
+    const std::string &x = a.input.native(), &y = b.input.native();
+    const auto [i, j] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+    if (j == y.end()) return false;
+    if (i == x.end()) return true;
+    const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
+    return rank(*i) < rank(*j);
+}
 
 class Planner {
 public:
@@ -111,8 +125,7 @@ private:
                                       (s_.recursive ? "" : " (-r descends into sub-folders)"));
             return;
         }
-        std::sort(found.begin(), found.end(),
-                  [](const Found& a, const Found& b) { return a.input < b.input; });
+        std::sort(found.begin(), found.end(), pathBefore);
         for (const auto& f : found) addFile(f);
     }
 
@@ -136,27 +149,31 @@ private:
     }
 
     void take(const fs::directory_entry& e, const fs::path& below, std::vector<Found>& found,
-              std::vector<Found>& pending) const {
+              std::vector<Found>& pending) {
         std::error_code ignored;
         const auto& p = e.path();
         const fs::path relative = below / p.filename();
         // Linked folders are not entered: they may lead anywhere, even in circles.
-        if (e.symlink_status(ignored).type() == fs::file_type::directory) {
+        // The entry's type comes with the listing, so asking costs no call.
+        if (!e.is_symlink(ignored) && e.is_directory(ignored)) {
             if (s_.recursive) pending.push_back({p, relative});
             return;
         }
         if (!e.is_regular_file(ignored) ||
             !endsWithNoCase(p.filename().string(), inputExtension()))
             return;
-        if (encoding() && isMaskName(p)) return;
-        found.push_back({p, relative});
+        if (encoding() && isMaskName(p)) {
+            scannedMasks_.insert(p.native());
+            return;
+        }
+        found.push_back({p, relative, true});
     }
 
     void addFile(const Found& f) {
         Job job;
         job.input = f.input.string();
         if (s_.command != Command::Info) nameOutputs(job, f);
-        if (encoding()) findMask(job);
+        if (encoding()) findMask(job, f.scanned);
         if (!job.output.empty() && job.output != "-") claim(job, job.output);
         if (!job.maskOutput.empty()) claim(job, job.maskOutput);
         jobs_.push_back(std::move(job));
@@ -180,12 +197,14 @@ private:
             job.maskOutput = maskNameFor(out);
     }
 
-    void findMask(Job& job) const {
+    // A scanned image's sibling is in the listing the scan has just read, so
+    // the file system is asked only about images the user named.
+    void findMask(Job& job, bool scanned) const {
         if (s_.mask) {
             job.maskInput = *s_.mask;
         } else if (!s_.noMask && job.input != "-") {
             const std::string sibling = maskNameFor(job.input);
-            if (isFile(sibling)) {
+            if (scanned ? scannedMasks_.count(sibling) != 0 : isFile(sibling)) {
                 job.maskInput = sibling;
                 job.siblingMask = true;
             }
@@ -198,8 +217,8 @@ private:
     // the file system: two names for one file through a link are caught by
     // the rename, which never replaces an output without --force.
     void claim(Job& job, const std::string& output) {
-        const fs::path key = (workingFolder_ / output).lexically_normal();
-        const auto [it, fresh] = outputs_.emplace(key, job.input);
+        std::string key = (workingFolder_ / output).lexically_normal().native();
+        const auto [it, fresh] = outputs_.emplace(std::move(key), job.input);
         if (!fresh && job.error.empty())
             job.error = job.input + ": " + output + " is also the output of " + it->second;
     }
@@ -215,7 +234,8 @@ private:
     const fs::path workingFolder_ = fs::current_path();
     bool outputIsFolder_ = false;
     std::vector<Job> jobs_;
-    std::map<fs::path, std::string> outputs_;
+    std::unordered_map<std::string, std::string> outputs_;  // normal absolute name -> input
+    std::unordered_set<std::string> scannedMasks_;         // *.mask.png files the scan saw
 };
 
 }  // namespace

@@ -32,9 +32,24 @@ mode_t readUmask() {
 
 TemporaryFiles::TemporaryFiles() : newFileMode_(0666 & ~readUmask()) {}
 
+// The set's node is made and freed outside the lock, which then only covers
+// linking it in or out.
+void TemporaryFiles::enter(const std::string& path) {
+    std::set<std::string> one{path};
+    auto node = one.extract(one.begin());
+    std::lock_guard lock(registry_);
+    paths_.insert(std::move(node));
+}
+
+void TemporaryFiles::leave(const std::string& path) {
+    std::set<std::string>::node_type node;
+    std::lock_guard lock(registry_);
+    node = paths_.extract(path);
+}
+
 int TemporaryFiles::create(const std::filesystem::path& folder, const std::string& name,
                            const std::string& display, std::string& path) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock gate(gate_);
     for (;;) {
         const std::string candidate = (folder / ("." + name + "." + randomTag() + ".tmp")).string();
         // O_NOFOLLOW with O_EXCL: a name that someone made into a link in the
@@ -42,7 +57,7 @@ int TemporaryFiles::create(const std::filesystem::path& folder, const std::strin
         const int fd = ::open(candidate.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            paths_.insert(candidate);
+            enter(candidate);
             path = candidate;
             return fd;
         }
@@ -52,21 +67,22 @@ int TemporaryFiles::create(const std::filesystem::path& folder, const std::strin
 }
 
 int TemporaryFiles::rename(const std::string& path, const std::string& target, bool replace) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock gate(gate_);
     const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), flags) != 0) return errno;
-    paths_.erase(path);
+    leave(path);
     return 0;
 }
 
 void TemporaryFiles::remove(const std::string& path) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock gate(gate_);
     ::unlink(path.c_str());
-    paths_.erase(path);
+    leave(path);
 }
 
 void TemporaryFiles::removeAllAndHold() {
-    mutex_.lock();
+    gate_.lock();
+    std::lock_guard lock(registry_);
     for (const auto& path : paths_) ::unlink(path.c_str());
     paths_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 
@@ -11,8 +12,11 @@ namespace cli {
 
 // The temporary outputs that exist at this moment, so that an interrupted
 // run can remove every one of them. Creating, renaming into place and
-// removing all hold one lock, so removeAll() never misses a file that is
-// being created nor removes one that has just become a real output.
+// removing run side by side on many threads: each holds the gate shared
+// across its system call and the registry's lock only to update the set.
+// removeAllAndHold() takes the gate exclusively, so it waits for the calls
+// under way: it never misses a file that is being created nor removes one
+// that has just become a real output.
 class TemporaryFiles {
 public:
     // The umask is read here, once, before any thread runs: reading it means
@@ -30,15 +34,19 @@ public:
     // returning 0 or the errno of the failure.
     int rename(const std::string& path, const std::string& target, bool replace);
     void remove(const std::string& path);
-    // Removes every temporary file and keeps the lock, so no new one appears
-    // before the process ends.
+    // Removes every temporary file and keeps the gate closed, so no new one
+    // appears before the process ends.
     void removeAllAndHold();
 
     // The mode a new file gets: 0666 less the umask.
     mode_t newFileMode() const { return newFileMode_; }
 
 private:
-    std::mutex mutex_;
+    void enter(const std::string& path);
+    void leave(const std::string& path);
+
+    std::shared_mutex gate_;
+    std::mutex registry_;
     std::set<std::string> paths_;
     mode_t newFileMode_;
 };

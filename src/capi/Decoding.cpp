@@ -1,8 +1,11 @@
 // The decoding side of the C interface: probe, decode into library or caller
 // memory, read a file.
-#include <cstdio>
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,11 +19,17 @@ namespace {
 using CApi::argumentError;
 using Bytes = std::span<const std::uint8_t>;
 
-// A decoded image and the buffers it points into, freed together.
-struct ImageHolder : vantrel_image {
-    std::unique_ptr<std::uint8_t[]> pixelBuffer;
-    std::unique_ptr<std::uint8_t[]> maskBuffer;
+// A decoded image lives in one allocation: the record, then the pixels, then
+// the mask. For small sprites separate blocks cost about as much as the
+// decoding, and the record alone is beyond the allocator's fastest sizes.
+// The record's size is rounded up so that the planes keep the allocation's
+// alignment.
+constexpr std::size_t recordBytes = (sizeof(vantrel_image) + 15) / 16 * 16;
+
+struct ImageFree {
+    void operator()(vantrel_image* image) const { ::operator delete(image); }
 };
+using ImagePtr = std::unique_ptr<vantrel_image, ImageFree>;
 
 std::string nameOf(const char* name) { return name ? name : ""; }
 
@@ -44,52 +53,73 @@ RLE::PixelLayout decodeLayout(vantrel_layout layout) {
     throw argumentError("Unknown pixel layout.");
 }
 
-vantrel_info infoOf(const RLE::HeaderInfo& header) {
-    vantrel_info info{};
+// Sets every field of info to what the header says.
+void fillInfo(vantrel_info& info, const RLE::HeaderInfo& header) {
     info.width = header.width;
     info.height = header.height;
     info.store_type = header.storeType;
     info.palette_depth = static_cast<std::uint32_t>(header.paletteDepth);
     info.color_count = header.colorCount;
     info.has_mask = header.hasMask ? 1 : 0;
-    std::snprintf(info.description, sizeof info.description, "%s", header.description.c_str());
-    for (std::size_t i = 0; i < header.palette.size() && i < 256; ++i) {
-        const RLE::Color entry = header.palette[i];
-        std::uint8_t* to = info.palette + 4 * i;
-        to[0] = entry.red, to[1] = entry.green, to[2] = entry.blue, to[3] = entry.alpha;
+    const std::size_t length = std::min(header.description.size(), sizeof info.description - 1);
+    std::memcpy(info.description, header.description.data(), length);
+    std::memset(info.description + length, 0, sizeof info.description - length);
+    // Blue, green, red, team colour in; red, green, blue, team colour out:
+    // one copy, then blue and red trade places, a word at a time (a palette
+    // block always has 256 entries, so the loop's count is fixed and it
+    // vectorises). In a word read from memory the entry's first byte sits
+    // `low` bits up and its third 16 bits above that.
+    static_assert(sizeof(RLE::Color) == 4 && sizeof info.palette == 4 * 256);
+    if (header.palette.size() != 256) {
+        std::memset(info.palette, 0, sizeof info.palette);
+        return;
     }
-    return info;
+    std::memcpy(info.palette, header.palette.data(), sizeof info.palette);
+    constexpr int low = std::endian::native == std::endian::little ? 0 : 8;
+    constexpr std::uint32_t byte = 0xFFu << low, kept = ~(byte | byte << 16);
+    for (std::size_t i = 0; i < sizeof info.palette; i += 4) {
+        std::uint32_t entry;
+        std::memcpy(&entry, info.palette + i, 4);
+        entry = (entry & kept) | (entry >> 16 & byte) | (entry & byte) << 16;
+        std::memcpy(info.palette + i, &entry, 4);
+    }
 }
 
-// A pixel or mask buffer of size bytes, which on a 32-bit machine may be
-// beyond what it can address.
-std::unique_ptr<std::uint8_t[]> allocate(std::uint64_t size) {
-    if (size > std::numeric_limits<std::size_t>::max())
+// A new image, its planes sized for what the header says: layout-sized
+// pixels and, for a file with a mask plane, one byte a pixel. Its info and
+// layout are left for the caller to fill.
+ImagePtr allocateFor(const RLE::HeaderInfo& header, RLE::PixelLayout layout) {
+    const std::uint64_t row = std::uint64_t{header.width} * RLE::bytesPerPixel(layout);
+    const std::uint64_t pixelBytes = row * header.height;
+    const std::uint64_t maskBytes = header.hasMask ? std::uint64_t{header.width} * header.height : 0;
+    // Far below 2^64 (a row is at most Format::maxWidth pixels), but on a
+    // 32-bit machine possibly beyond what it can address.
+    const std::uint64_t total = recordBytes + pixelBytes + maskBytes;
+    if (total > std::numeric_limits<std::size_t>::max())
         throw RLE::Error(RLE::ErrorKind::TooLarge, "Image too large.");
-    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(size)]);
+    auto* block = static_cast<std::uint8_t*>(::operator new(static_cast<std::size_t>(total)));
+    ImagePtr image(new (block) vantrel_image);
+    image->pixels = block + recordBytes;
+    image->stride = static_cast<std::size_t>(row);  // fits: the block's size does
+    image->mask = header.hasMask ? image->pixels + pixelBytes : nullptr;
+    image->mask_stride = header.hasMask ? header.width : 0;
+    return image;
 }
 
-// Everything that can refuse the file is settled before the pixel buffers
-// are allocated for what its header says.
-std::unique_ptr<ImageHolder> decodeImage(Bytes bytes, const std::string& name, vantrel_layout layout,
-                                         const vantrel_limits* limits) {
+// One pass over the file: the reader settles everything that can refuse it
+// before the image and its buffers are allocated for what its header says.
+ImagePtr decodeImage(Bytes bytes, const std::string& name, vantrel_layout layout, const vantrel_limits* limits) {
     const RLE::PixelLayout pixelLayout = decodeLayout(layout);
-    const RLE::HeaderInfo header = RLE::Reader(name).check(bytes, limitsOf(limits));
-    auto image = std::make_unique<ImageHolder>();
-    image->info = infoOf(header);
-    image->layout = layout;
-    const std::uint64_t row = std::uint64_t{header.width} * RLE::bytesPerPixel(pixelLayout);
-    image->pixelBuffer = allocate(row * header.height);
-    image->pixels = image->pixelBuffer.get();
-    image->stride = static_cast<std::size_t>(row);  // fits: the buffer's size does
-    if (header.hasMask) {
-        image->maskBuffer = allocate(std::uint64_t{header.width} * header.height);
-        image->mask = image->maskBuffer.get();
-        image->mask_stride = header.width;
-    }
-    RLE::Reader(name).readInto(
-        bytes, RLE::DecodeTarget{pixelLayout, image->pixels, image->stride, image->mask, image->mask_stride},
+    ImagePtr image;
+    const RLE::HeaderInfo header = RLE::Reader(name).readInto(
+        bytes,
+        [&image, pixelLayout](const RLE::HeaderInfo& checked) {
+            image = allocateFor(checked, pixelLayout);
+            return RLE::DecodeTarget{pixelLayout, image->pixels, image->stride, image->mask, image->mask_stride};
+        },
         limitsOf(limits));
+    fillInfo(image->info, header);
+    image->layout = layout;
     return image;
 }
 
@@ -108,7 +138,8 @@ vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name, v
     const std::string fileName = nameOf(name);
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
         if (!info) throw argumentError("No info pointer.");
-        *info = infoOf(RLE::Reader(fileName).probe(bytesOf(data, size)));
+        const RLE::HeaderInfo header = RLE::Reader(fileName).probe(bytesOf(data, size));
+        fillInfo(*info, header);
     });
 }
 
@@ -133,7 +164,7 @@ vantrel_kind vantrel_read_file(const char* path, vantrel_layout layout, const va
     });
 }
 
-void vantrel_image_free(vantrel_image* image) { delete static_cast<ImageHolder*>(image); }
+void vantrel_image_free(vantrel_image* image) { ImageFree{}(image); }
 
 vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, const char* name, vantrel_layout layout,
                                  const vantrel_limits* limits, uint8_t* pixels, size_t stride, uint8_t* mask,

@@ -1,5 +1,7 @@
 #include "quantize/Octree.h"
 
+#include <new>
+
 #include "quantize/NearestEntry.h"
 
 namespace RLE {
@@ -215,8 +217,14 @@ void Octree::assignPaletteEntries(std::uint32_t node, std::uint32_t& counter) {
 
 std::uint32_t Octree::resolveIndex(Color c) const {
     const std::uint32_t b = blockOf(c);
-    const std::unique_ptr<std::uint16_t[]>& block = knownIndices[b];
-    if (!block) return findIndex(c);
+    std::unique_ptr<std::uint16_t[]>& block = knownIndices[b];
+    if (!block) {
+        // Dithering takes colours into blocks that had no samples: their
+        // answers are remembered as well once the first lookup lands there.
+        if (blockNodes[b] == 0) return findIndex(c);
+        block.reset(new (std::nothrow) std::uint16_t[cellsPerBlock()]());
+        if (!block) return findIndex(c);
+    }
     const std::uint32_t index = walk(c, blockNodes[b]);
     if (index == stranded) return nearestEntry(palette.get(), paletteSize, c);
     block[cellInBlock(c)] = static_cast<std::uint16_t>(index + 1);
@@ -268,22 +276,23 @@ void Octree::compactTree() {
 }
 
 void Octree::prepareLookups() {
-    for (std::uint32_t block = 0; block < cellSamples.size(); ++block)
-        if (cellSamples[block]) {
-            knownIndices[block] = std::make_unique<std::uint16_t[]>(cellsPerBlock());
-            blockNodes[block] = levelTwoNode(block);
-        }
+    for (std::uint32_t block = 0; block < cellSamples.size(); ++block) {
+        blockNodes[block] = levelTwoNode(block);
+        if (cellSamples[block]) knownIndices[block] = std::make_unique<std::uint16_t[]>(cellsPerBlock());
+    }
     cellSamples = {};
 }
 
-// The level-2 node of a block that had samples. Samples made the nodes on
-// its path, and neither reduction nor pruning removes nodes above level 3.
+// The level-2 node of a block, 0 where there is none: samples or seeding
+// made the nodes on its path, and neither reduction nor pruning removes nodes
+// above level 3.
 std::uint32_t Octree::levelTwoNode(std::uint32_t block) const {
     const auto component = [block](std::uint32_t shift) {
         return static_cast<std::uint8_t>((block >> shift & 3) << 6);
     };
     const Color c(component(6), component(4), component(2), component(0));
-    return slot(slot(root, childSlot(c, 0)), childSlot(c, 1));
+    const std::uint32_t levelOne = slot(root, childSlot(c, 0));
+    return levelOne == 0 ? 0 : slot(levelOne, childSlot(c, 1));
 }
 
 std::uint32_t Octree::copySubtree(std::uint32_t node, std::vector<Node>& toNodes,

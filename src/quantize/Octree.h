@@ -121,10 +121,11 @@ private:
     // Palette index + 1 of every level-5 cell that a lookup resolved, 0 while
     // unknown: a lookup's walk depends on nothing but the cell, unless it is
     // stranded. Blocks exist for the level-2 cells that had samples, where
-    // nearly all lookups land; lookups elsewhere walk every time.
+    // nearly all lookups land, and are made for the other level-2 nodes at
+    // their first lookup; lookups elsewhere walk every time.
     mutable std::array<std::unique_ptr<std::uint16_t[]>, 256> knownIndices;
-    // For those blocks, their level-2 node, where the walks of their cells
-    // may start: every such walk passes it without a turn.
+    // Every block's level-2 node (0: none), where the walks of its cells may
+    // start: every such walk passes it without a turn.
     std::array<std::uint32_t, 256> blockNodes{};
     std::unique_ptr<Color[]> palette;
 };

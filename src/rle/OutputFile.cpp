@@ -23,6 +23,8 @@ namespace {
 // Large enough for nearly every sprite file, small enough not to matter
 // beside the image being written.
 constexpr std::size_t pieceSize = std::size_t{1} << 20;
+// The first room a buffer gets: most sprite files fit into it.
+constexpr std::size_t minimumRoom = std::size_t{8} << 10;
 
 [[noreturn]] void failCreate() { throw Error(ErrorKind::Io, "Unable to create file."); }
 [[noreturn]] void failWrite() { throw Error(ErrorKind::Io, "Unable to write file."); }
@@ -136,9 +138,11 @@ void OutputFile::openTemporary(const std::string& path) {
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
-    if (fd >= 0 && pending.size() + bytes.size() > pieceSize) flush();
+    if (fd >= 0 && used + bytes.size() > pieceSize) flush();
     if (fd < 0 || bytes.size() < pieceSize) {
-        pending.insert(pending.end(), bytes.begin(), bytes.end());
+        makeRoom(bytes.size());
+        if (!bytes.empty()) std::memcpy(pending.data() + used, bytes.data(), bytes.size());
+        used += bytes.size();
         return;
     }
     put(fd, bytes);
@@ -146,10 +150,18 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t* OutputFile::spare(std::size_t size) {
-    if (fd >= 0 && pending.size() + size > pieceSize) flush();
-    spared = size;
-    pending.resize(pending.size() + size);
-    return pending.data() + (pending.size() - size);
+    if (fd >= 0 && used + size > pieceSize) flush();
+    makeRoom(size);
+    return pending.data() + used;
+}
+
+// The buffer grows at least twofold, so each of its bytes is cleared once
+// however many rows are encoded into it.
+void OutputFile::makeRoom(std::size_t size) {
+    if (pending.size() - used >= size) return;
+    std::size_t grown = std::max(pending.size() * 2, minimumRoom);
+    if (fd >= 0) grown = std::min(grown, pieceSize);  // a file's buffer stays one piece
+    pending.resize(std::max(used + size, grown));
 }
 
 void OutputFile::writeZeros(std::uint64_t count) {
@@ -162,7 +174,7 @@ void OutputFile::writeZeros(std::uint64_t count) {
 }
 
 void OutputFile::writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
-    if (position + bytes.size() > flushed + pending.size()) failWrite();
+    if (position + bytes.size() > flushed + used) failWrite();
     // The part still in memory is patched there, the rest in the file.
     const std::uint64_t inFile = position < flushed ? std::min<std::uint64_t>(flushed - position, bytes.size()) : 0;
     if (inFile > 0) {
@@ -175,9 +187,9 @@ void OutputFile::writeAt(std::uint64_t position, std::span<const std::uint8_t> b
 }
 
 void OutputFile::flush() {
-    put(fd, pending);
-    flushed += pending.size();
-    pending.clear();
+    put(fd, std::span(pending.data(), used));
+    flushed += used;
+    used = 0;
 }
 
 void OutputFile::close() {

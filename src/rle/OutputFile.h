@@ -42,7 +42,7 @@ public:
     // Room for at most size bytes, written in place; commit(count) then keeps
     // the first count of them. Nothing else may be written in between.
     std::uint8_t* spare(std::size_t size);
-    void commit(std::size_t count) { pending.resize(pending.size() - spared + count); }
+    void commit(std::size_t count) { used += count; }
     // Writes count zero bytes.
     void writeZeros(std::uint64_t count);
     // Replaces bytes written before, from position on.
@@ -51,10 +51,15 @@ public:
     // written in place, renames it over the target.
     void close();
     // The bytes of an output kept in memory.
-    std::vector<std::uint8_t> bytes() && { return std::move(pending); }
+    std::vector<std::uint8_t> bytes() && {
+        pending.resize(used);
+        return std::move(pending);
+    }
 
 private:
     void flush();
+    // Makes pending hold at least size bytes beyond the used ones.
+    void makeRoom(std::size_t size);
     void openInPlace(const std::string& path);
     void openTemporary(const std::string& target);
 
@@ -65,9 +70,11 @@ private:
     bool keepOwner = false;             // the replaced file's owner and group
     uid_t owner = 0;
     gid_t group = 0;
-    std::vector<std::uint8_t> pending;  // bytes not yet handed to the file
+    // Bytes not yet handed to the file: the first `used` of `pending`; the
+    // rest is room for what follows.
+    std::vector<std::uint8_t> pending;
+    std::size_t used = 0;
     std::uint64_t flushed = 0;          // bytes handed to the file so far
-    std::size_t spared = 0;             // the room last handed out
 };
 
 }  // namespace RLE

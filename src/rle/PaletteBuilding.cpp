@@ -11,6 +11,7 @@
 #include "rle/Format.h"
 #include "rle/IndexedRow.h"
 #include "rle/LittleEndian.h"
+#include "rle/OpacityScan.h"
 #include "rle/OutputFile.h"
 #include "rle/PaletteDepth.h"
 #include "rle/Writer.h"
@@ -51,26 +52,22 @@ Color colorAt(const std::uint8_t* pixels, std::uint32_t x) {
     return c;
 }
 
-// Rows of 4-byte pixels; sprites are mostly transparent, so four pixels that
-// are all invisible are passed over at once.
+// Rows of 4-byte pixels; sprites are mostly transparent, so the opacities
+// are scanned sixteen at a time for where the visible pixels start and end.
 template <ViewFormat format, class Add>
 void sampleFourBytePixels(const ImageView& view, Add add) {
+    using namespace OpacityScan;
     const std::uint32_t width = view.width;
     for (std::uint32_t y = 0; width > 0 && y < view.height; ++y) {
         const std::uint8_t* pixels = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
         const std::uint8_t* mask =
             view.mask ? view.mask + static_cast<std::ptrdiff_t>(y) * view.maskStride : nullptr;
-        const auto sampleAt = [&](std::uint32_t x) {
-            const Color c = colorAt<format>(pixels, x);
-            if (c.alpha != 0) add(mask ? mask[x] : 0, c);
-        };
-        std::uint32_t x = 0;
-        for (; x + 4 <= width; x += 4) {
-            const std::uint8_t* p = pixels + std::size_t{x} * 4;
-            if ((p[3] | p[7] | p[11] | p[15]) == 0) continue;
-            for (std::uint32_t i = x; i < x + 4; ++i) sampleAt(i);
+        std::uint32_t x = runLength<Transparent>(pixels, 0, width);
+        while (x < width) {
+            const std::uint32_t end = x + runLength<Visible>(pixels, x, width);
+            for (; x < end; ++x) add(mask ? mask[x] : 0, colorAt<format>(pixels, x));
+            x += runLength<Transparent>(pixels, x, width);
         }
-        for (; x < width; ++x) sampleAt(x);
     }
 }
 

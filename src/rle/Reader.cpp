@@ -175,6 +175,25 @@ HeaderInfo Reader::check(std::span<const std::uint8_t> bytes, const Limits& limi
     });
 }
 
+HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor& targetFor,
+                            const Limits& limits) {
+    return naming(path, [&] {
+        ByteCursor in(bytes);
+        const Plan planned = plan(in, limits);
+        // The description moves into the header rather than being copied (a
+        // reader is used once; for small sprites the copies cost about as
+        // much as allocating the image). The decoding reads the palette
+        // where it lies, not from the header's copy.
+        std::string text = std::move(description);
+        HeaderInfo info = headerInfo(planned.frame.storeType, planned.frame.paletteType, planned.frame.colorCount);
+        info.description = std::move(text);
+        const DecodeTarget target = targetFor(info);
+        checkTarget(target, width, height, *Format::findStoreType(planned.frame.storeType));
+        decodeRowsInto(in, planned.frame.storeType, planned.rows, target, width);
+        return info;
+    });
+}
+
 std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits) {
     ByteCursor in(bytes);
     const Plan planned = plan(in, limits);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,6 +43,13 @@ public:
     // small for a row, and ErrorKind::Unsupported for the indexed layout of
     // a store type without a palette.
     HeaderInfo readInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
+                        const Limits& limits = {});
+
+    // The same in one pass into memory the caller allocates for the image:
+    // targetFor is called once with the header, after everything check()
+    // refuses has been refused, and gives the memory to decode into.
+    using TargetFor = std::function<DecodeTarget(const HeaderInfo&)>;
+    HeaderInfo readInto(std::span<const std::uint8_t> bytes, const TargetFor& targetFor,
                         const Limits& limits = {});
 
     // Everything read(bytes, limits) refuses before it allocates pixels (the

@@ -156,22 +156,25 @@ int putOpacity(State& s, std::uint8_t opacity, bool flagged) {
 }
 
 // The per-pixel writers write the bytes of pixel x of the row being encoded
-// and, with dithering, spread the difference to what the file reproduces.
+// and, with dithering, spread the difference to what the file reproduces in
+// the channels `diffused` names.
 // Each is held to its row of the store type table by its id.
 struct Type1Pixel {
     static constexpr std::uint32_t id = 1;
+    static constexpr DiffusedChannels diffused = DiffusedChannels::rgbAndMask;
     template <bool dither, class State>
     static void write(State& s, std::uint32_t x, bool) {
         const Color c = s.rows.colors[x];
         const Color shown = putIndex(s, c, x);
         if constexpr (dither)
-            diffuseError<DiffusedChannels::rgbAndMask>(s.rows, x,
+            diffuseError<diffused>(s.rows, x,
                                                        paletteError(c, shown, s.rows.alpha[x] - opaque));
     }
 };
 
 struct Type3Pixel {
     static constexpr std::uint32_t id = 3;
+    static constexpr DiffusedChannels diffused = DiffusedChannels::rgb;
     // Without dithering: n pixels straight from the image's 4-byte pixels.
     template <bool rgba>
     static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool) {
@@ -182,12 +185,13 @@ struct Type3Pixel {
         const Color c = s.rows.colors[x];
         put565(s.out, c);
         if constexpr (dither)
-            diffuseError<DiffusedChannels::rgb>(s.rows, x, rgb565Error(c, s.rows.alpha[x] - opaque));
+            diffuseError<diffused>(s.rows, x, rgb565Error(c, s.rows.alpha[x] - opaque));
     }
 };
 
 struct Type6Pixel {
     static constexpr std::uint32_t id = 6;
+    static constexpr DiffusedChannels diffused = DiffusedChannels::none;
     template <bool rgba>
     static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t*, std::uint32_t, bool) {
         return out;
@@ -197,13 +201,14 @@ struct Type6Pixel {
         if constexpr (dither) {
             PixelError e;
             e.opacity = s.rows.alpha[x] - Format::shadowOpacity;
-            diffuseError<DiffusedChannels::none>(s.rows, x, e);
+            diffuseError<diffused>(s.rows, x, e);
         }
     }
 };
 
 struct Type7Pixel {
     static constexpr std::uint32_t id = 7;
+    static constexpr DiffusedChannels diffused = DiffusedChannels::none;
     template <bool rgba>
     static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool flagged) {
         if (flagged)
@@ -222,13 +227,14 @@ struct Type7Pixel {
         if constexpr (dither) {
             PixelError e;
             e.opacity = opacity - shown;
-            diffuseError<DiffusedChannels::none>(s.rows, x, e);
+            diffuseError<diffused>(s.rows, x, e);
         }
     }
 };
 
 struct Type8Pixel {
     static constexpr std::uint32_t id = 8;
+    static constexpr DiffusedChannels diffused = DiffusedChannels::rgb;
     template <bool rgba>
     static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool flagged) {
         if (!flagged) return put565Run<rgba>(out, p, n);
@@ -244,12 +250,13 @@ struct Type8Pixel {
         const std::uint8_t opacity = s.rows.alpha[x];
         const int shown = putOpacity(s, opacity, flagged);
         put565(s.out, c);
-        if constexpr (dither) diffuseError<DiffusedChannels::rgb>(s.rows, x, rgb565Error(c, opacity - shown));
+        if constexpr (dither) diffuseError<diffused>(s.rows, x, rgb565Error(c, opacity - shown));
     }
 };
 
 struct Type9Pixel {
     static constexpr std::uint32_t id = 9;
+    static constexpr DiffusedChannels diffused = DiffusedChannels::rgbAndMask;
     template <bool dither, class State>
     static void write(State& s, std::uint32_t x, bool flagged) {
         const Color c = s.rows.colors[x];
@@ -257,7 +264,7 @@ struct Type9Pixel {
         const int shownOpacity = putOpacity(s, opacity, flagged);
         const Color shown = putIndex(s, c, x);
         if constexpr (dither)
-            diffuseError<DiffusedChannels::rgbAndMask>(s.rows, x,
+            diffuseError<diffused>(s.rows, x,
                                                        paletteError(c, shown, opacity - shownOpacity));
     }
 };
@@ -293,6 +300,38 @@ std::uint32_t transparentRun(const std::uint8_t* alpha, std::uint32_t x, std::ui
     return i - x;
 }
 
+// The stretch of the row below that awaits the shares of the pixels written
+// above it (see applyBelow). Runs close together share one stretch; one far
+// from the last closes it first, so the transparent gaps of a sheet are
+// passed over.
+template <DiffusedChannels channels>
+class PendingShares {
+public:
+    explicit PendingShares(const RowBuffers& rows) : rows(rows) {}
+    // Before the pixels of a run from x on are written.
+    void startRun(std::uint32_t x) {
+        const std::uint32_t below = x > 0 ? x - 1 : 0;
+        if (first == last) {
+            first = below;
+        } else if (below > last + joinedGap) {
+            applyBelow<channels>(rows, first, last);
+            first = below;
+        }
+    }
+    // After the run's pixels up to end (exclusive) were written.
+    void endRun(std::uint32_t end) { last = end + 1; }
+    void finishRow() {
+        if (first != last) applyBelow<channels>(rows, first, last);
+    }
+
+private:
+    // Applying shares to a few entries between two runs costs less than a
+    // second pass.
+    static constexpr std::uint32_t joinedGap = 16;
+    const RowBuffers& rows;
+    std::uint32_t first = 0, last = 0;  // entries first..last (exclusive), empty when equal
+};
+
 // Encodes the row in s.rows into s.out. Each test of a pixel's opacity reads
 // it after the previous pixel's writer ran, so with dithering the runs follow
 // the opacities as changed by the diffused error.
@@ -305,6 +344,7 @@ void encodeRow(State& s, std::uint32_t width) {
         return false;
     };
     const std::uint8_t* alpha = s.rows.alpha;
+    PendingShares<Pixel::diffused> below(s.rows);
     std::uint32_t x = 0;
     while (x < width) {
         const std::uint32_t transparent = transparentRun(alpha, x, width);
@@ -316,16 +356,19 @@ void encodeRow(State& s, std::uint32_t width) {
         std::uint8_t* count = s.out++;
         std::uint32_t n = 0;
         if (alpha[x] != 0) {
+            if constexpr (dither) below.startRun(x);
             const bool flagged = flagFor(alpha[x]);
             do {
                 Pixel::template write<dither>(s, x, flagged);
                 ++x;
                 ++n;
             } while (x < width && n < largestRun && alpha[x] != 0 && flagFor(alpha[x]) == flagged);
+            if constexpr (dither) below.endRun(x);
             if (flagged) n |= Format::alphaFlag;
         }
         *count = static_cast<std::uint8_t>(n);
     }
+    if constexpr (dither) below.finishRow();
 }
 
 // Encodes a row of 4-byte pixels without dithering, where nothing changes
@@ -423,11 +466,16 @@ Writer::RowTable Writer::encodeDirect(OutputFile& out) {
 
 template <class Pixel, class Palette>
 Writer::RowTable Writer::encodeBuffered(OutputFile& out, Palette& source) {
-    const std::size_t entries = std::size_t{view.width} + 1;
+    const std::size_t entries = std::size_t{view.width} + 1 + rowPadding;
     rowColors.assign(entries, Color());
     nextRowColors.assign(entries, Color());
     rowAlpha.assign(entries, 0);
     nextRowAlpha.assign(entries, 0);
+    if (options.dither) {
+        const std::size_t errorPixels = std::size_t{view.width} + 2 + 2 * rowPadding;
+        colorErrors.assign(errorPixels * 4, 0);
+        opacityErrors.assign(errorPixels, 0);
+    }
     if (view.height > 0) loadRow(0);
     const auto encodeRows = [&]<bool dither>() {
         return writeRows(out, [&](std::uint32_t y, std::uint8_t* encoded) {
@@ -437,8 +485,10 @@ Writer::RowTable Writer::encodeBuffered(OutputFile& out, Palette& source) {
             std::swap(rowAlpha, nextRowAlpha);
             if (y + 1 < view.height) loadRow(y + 1);
             if constexpr (!std::is_same_v<Palette, NoPalette>) source.startRow(view, y);
-            EncodeState<Palette> state{
-                {rowColors.data(), rowAlpha.data(), nextRowColors.data(), nextRowAlpha.data()}, encoded, &source};
+            EncodeState<Palette> state{{rowColors.data(), rowAlpha.data(), nextRowColors.data(), nextRowAlpha.data(),
+                                        colorErrors.data(), opacityErrors.data()},
+                                       encoded,
+                                       &source};
             encodeRow<Pixel, dither>(state, view.width);
             return state.out;
         });

@@ -91,12 +91,15 @@ private:
     const Format::StoreType* storeType = nullptr;
     const PaletteDepth* depth = nullptr;  // paletted store types only
     std::optional<PaletteSource> palette;
-    // The row being encoded and the row below, width + 1 entries each (see
-    // RowBuffers in rle/Diffusion.h).
+    // The row being encoded and the row below, width + 1 + rowPadding
+    // entries each (see RowBuffers in rle/Diffusion.h).
     std::vector<Color> rowColors;
     std::vector<Color> nextRowColors;
     std::vector<std::uint8_t> rowAlpha;
     std::vector<std::uint8_t> nextRowAlpha;
+    // With dithering, the errors kept for the row below (RowBuffers).
+    std::vector<std::int16_t> colorErrors;
+    std::vector<std::int16_t> opacityErrors;
 };
 
 }  // namespace RLE

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "rle/Error.h"
 #include "rle/Reader.h"
 #include "support/RleFileBuilder.h"
 #include "support/TempDir.h"
@@ -38,8 +39,12 @@ Bytes pixelsOf(const RLE::Bitmap& image) {
     return Bytes(image.data.get(), image.data.get() + std::size_t{image.height} * image.width * 4);
 }
 
-bool isTruncationMessage(const std::string& message, const std::string& path) {
-    return message == path + ": Invalid RLE file." || message == path + ": Unexpected end of file.";
+// A read that raced a change fails as a damaged file does: with the reader's
+// own text, naming the file.
+void expectDamagedFileFailure(const RLE::Error& e, const std::string& path) {
+    EXPECT_TRUE(e.kind() == RLE::ErrorKind::Truncated || e.kind() == RLE::ErrorKind::InvalidFile)
+        << e.what();
+    EXPECT_EQ(e.name(), path);
 }
 
 // A pipe has no size when the reader opens it; its bytes arrive afterwards,
@@ -69,10 +74,12 @@ TEST(ChangingFile, FileThatGrowsAfterOpeningIsReadToItsEnd) {
 
 // One thread puts a complete copy of the file in place and then cuts it
 // short, over and over, while another reads it. Every read either sees the
-// whole file and decodes it as usual, or sees a prefix and fails as a
-// truncated file does. The copy is written beside the file and renamed over
-// it, because a read racing a write that extends a file may see pages the
-// writer has not filled yet; no reader can tell those from pixels.
+// whole file and decodes it as usual, or fails as a damaged file does. Most
+// failed reads see a prefix, but not all: a read racing a cut can get zeros
+// where the cut pages were (seen on ext4, also with cuts on page
+// boundaries), which no reader can tell from pixel data, so the decode fails
+// wherever the zeros lead it. The copy is written beside the file and
+// renamed over it, so that no read races the write itself.
 TEST(ChangingFile, FileThatShrinksWhileBeingReadFailsCleanlyOrReadsWhole) {
     vtest::TempDir dir;
     const Bytes file = largeFile();
@@ -96,8 +103,8 @@ TEST(ChangingFile, FileThatShrinksWhileBeingReadFailsCleanlyOrReadsWhole) {
         try {
             EXPECT_EQ(pixelsOf(*RLE::Reader(path).read()), expected);
             ++whole;
-        } catch (const std::exception& e) {
-            EXPECT_TRUE(isTruncationMessage(e.what(), path)) << e.what();
+        } catch (const RLE::Error& e) {
+            expectDamagedFileFailure(e, path);
             ++cut;
         }
     }

@@ -1,16 +1,23 @@
 // WebAssembly decoding speed: the benchmark corpus (every n-th unit sprite of
 // Debian's wesnoth-1.16-data, 500 in all, chosen as bench/Corpus.cpp chooses
-// them) written as RLE files of each store type, decoded with vantrel.mjs's
-// decode() (bytes in, RGBA and mask out as JavaScript arrays) on one thread.
+// them) and the 2048x2048 sheet tiled from it (as bench/Corpus.cpp tiles it),
+// written as RLE files of each store type, decoded on one thread:
 //
 //   node web/bench/decode.mjs [--native build-bench/bench/vantrel_bench]
 //
-// A second row measures the library alone in WebAssembly: vantrel_decode
-// from bytes already in the module's memory into an image there, freed
-// again, with nothing copied out; as the native rows measure
-// RLE::Reader::read from memory into a new image.
-// With --native it also runs the native decoding rows of the Google Benchmark
-// program on the same machine and prints the ratios.
+// Rows per store type and image set:
+//   decode()         vantrel.mjs's decode(): bytes in, RGBA and mask out in a
+//                    new JavaScript buffer per image
+//   decodeInPlace()  the same without that buffer: the planes stay in the
+//                    module's memory (views that the next call reuses)
+//   library in wasm  vantrel_decode from bytes already in the module's memory
+//                    into RGBA there, freed again: the C interface alone
+//   native           the Google Benchmark rows decode/SET/vantrel-typeN run
+//                    alongside: RLE::Reader::read from memory into a new image
+//                    (BGRA, the image record's layout, the only one it has)
+// and the ratios to native. The files are the same bytes as the native rows
+// decode: each program writes them with its own build of the library from
+// the same pixels, paletted ones with the octree.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -18,8 +25,8 @@ import { fileURLToPath } from 'node:url';
 import { readPngImage } from '../src/PngInput.js';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = process.env.VANTREL_WEB_SITE ?? path.join(repoDir, 'build-wasm/web-dist');
-const { decode, encode } = await import(path.join(siteDir, 'vantrel.mjs'));
+const siteDir = path.resolve(process.env.VANTREL_WEB_SITE ?? path.join(repoDir, 'build-wasm/web-dist'));
+const { decode, decodeInPlace, encode } = await import(path.join(siteDir, 'vantrel.mjs'));
 const core = await (await import(path.join(siteDir, 'vantrel-core.mjs'))).default();
 
 const spriteDir = process.env.VANTREL_BENCH_SPRITES ||
@@ -28,6 +35,8 @@ const sampleSize = 500;
 const storeTypes = [1, 3, 6, 7, 8, 9];
 const repetitions = 5;
 const minSeconds = 0.3;
+const sheetSize = 2048;
+const sheetGap = 4;  // transparent pixels between sprites on the sheet
 
 function pngPaths(dir) {
   return readdirSync(dir, { recursive: true })
@@ -60,9 +69,37 @@ function loadCorpus() {
   return images;
 }
 
+// Fills shelves left to right, top to bottom, with the sprites in turn (again
+// from the first when all are placed) until no further sprite fits.
+function tileSheet(sprites, size) {
+  const rgba = new Uint8Array(size * size * 4);
+  let x = 0, y = 0, shelfHeight = 0, misses = 0;
+  for (let i = 0; misses < sprites.length; ++i) {
+    const sprite = sprites[i % sprites.length];
+    if (x + sprite.width > size) {
+      x = 0;
+      y += shelfHeight + sheetGap;
+      shelfHeight = 0;
+    }
+    if (x + sprite.width > size || y + sprite.height > size) {
+      ++misses;
+      continue;
+    }
+    misses = 0;
+    for (let row = 0; row < sprite.height; ++row) {
+      rgba.set(sprite.rgba.subarray(row * sprite.width * 4, (row + 1) * sprite.width * 4),
+               ((y + row) * size + x) * 4);
+    }
+    x += sprite.width + sheetGap;
+    shelfHeight = Math.max(shelfHeight, sprite.height);
+  }
+  return { width: size, height: size, rgba };
+}
+
 // Paletted files are written with the octree, as the native benchmark does.
 function rleFiles(images, storeType) {
-  return images.map(({ rgba, width, height }) => encode(rgba, width, height, { storeType, quantize: true }));
+  return images.map(({ rgba, width, height }) =>
+    encode(rgba, width, height, { storeType, quantize: true, quantizer: 'octree' }));
 }
 
 function median(values) {
@@ -88,53 +125,68 @@ function measure(pass, megapixels) {
   return median(rates);
 }
 
-const decodePass = (files) => () => {
-  for (const file of files) decode(file);
+const decodePass = (decodeFile, files) => () => {
+  for (const file of files) decodeFile(file);
 };
 
 // The files copied into the module's memory once, decoded there.
-function libraryPass(files) {
-  const bgra8 = 0;  // the image record's own layout, as the native rows decode
+function measureLibrary(files, megapixels) {
+  const rgba8 = 1;
   const slots = core._malloc(8);
   const inputs = files.map((file) => {
     const ptr = core._malloc(file.length);
     core.HEAPU8.set(file, ptr);
     return [ptr, file.length];
   });
-  return () => {
-    for (const [ptr, size] of inputs) {
-      if (core._vantrel_decode(ptr, size, 0, bgra8, 0, slots, slots + 4) !== 0) throw new Error('decode failed');
-      core._vantrel_image_free(core.HEAPU32[slots >>> 2]);
-    }
-  };
+  try {
+    return measure(() => {
+      for (const [ptr, size] of inputs) {
+        if (core._vantrel_decode(ptr, size, 0, rgba8, 0, slots, slots + 4) !== 0) throw new Error('decode failed');
+        core._vantrel_image_free(core.HEAPU32[slots >>> 2]);
+      }
+    }, megapixels);
+  } finally {
+    for (const [ptr] of inputs) core._free(ptr);
+    core._free(slots);
+  }
 }
 
+// The native rows decode/SET/vantrel-typeN (not their -into variants).
 function nativeRates(program) {
   const out = execFileSync(program, [
-    '--benchmark_filter=^decode/corpus/vantrel-type', `--benchmark_repetitions=${repetitions}`,
-    '--benchmark_report_aggregates_only=true', '--benchmark_min_time=0.3', '--benchmark_format=json',
+    '--benchmark_filter=^decode/(corpus|sheet)/vantrel-type[0-9]$', `--benchmark_repetitions=${repetitions}`,
+    '--benchmark_report_aggregates_only=true', `--benchmark_min_time=${minSeconds}`, '--benchmark_format=json',
   ], { encoding: 'utf8', maxBuffer: 1 << 26 });
   const rates = new Map();
   for (const row of JSON.parse(out).benchmarks) {
-    const match = /^decode\/corpus\/vantrel-type(\d)/.exec(row.name);
-    if (match && row.aggregate_name === 'median') rates.set(Number(match[1]), row['MP/s']);
+    const match = /^decode\/(corpus|sheet)\/vantrel-type(\d)$/.exec(row.run_name);
+    if (match && row.aggregate_name === 'median') rates.set(`${match[1]} ${match[2]}`, row['MP/s']);
   }
   return rates;
 }
 
 const nativeAt = process.argv.indexOf('--native');
-const images = loadCorpus();
-const megapixels = images.reduce((sum, { width, height }) => sum + width * height, 0) / 1e6;
-console.log(`corpus: ${images.length} sprites, ${megapixels.toFixed(2)} megapixels; node ${process.version}`);
+const corpus = loadCorpus();
+const sets = [['corpus', corpus], ['sheet', [tileSheet(corpus, sheetSize)]]];
+const megapixelsOf = (images) => images.reduce((sum, { width, height }) => sum + width * height, 0) / 1e6;
+console.log(`corpus: ${corpus.length} sprites, ${megapixelsOf(corpus).toFixed(2)} megapixels; ` +
+            `sheet: ${sheetSize}x${sheetSize}; node ${process.version}`);
 const native = nativeAt > 0 ? nativeRates(path.resolve(process.argv[nativeAt + 1])) : new Map();
-const ratio = (a, b) => (b ? (a / b).toFixed(2) : '');
-console.log('| store type | decode() MP/s | library in wasm MP/s | native MP/s | decode() / native | library in wasm / native |');
-console.log('|---|---:|---:|---:|---:|---:|');
-for (const storeType of storeTypes) {
-  const files = rleFiles(images, storeType);
-  const api = measure(decodePass(files), megapixels);
-  const library = measure(libraryPass(files), megapixels);
-  const nativeRate = native.get(storeType);
-  console.log(`| ${storeType} | ${api.toFixed(0)} | ${library.toFixed(0)} | ${nativeRate ? nativeRate.toFixed(0) : ''} | ` +
-              `${ratio(api, nativeRate)} | ${ratio(library, nativeRate)} |`);
+const ratio = (a, b) => (b && !Number.isNaN(a) ? (a / b).toFixed(2) : '');
+console.log('| set | store type | decode() MP/s | decodeInPlace() MP/s | library in wasm MP/s | native MP/s | ' +
+            'decode() / native | decodeInPlace() / native | library in wasm / native |');
+console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|');
+for (const [set, images] of sets) {
+  const megapixels = megapixelsOf(images);
+  for (const storeType of storeTypes) {
+    const files = rleFiles(images, storeType);
+    const api = measure(decodePass(decode, files), megapixels);
+    // (absent from a vantrel.mjs older than it, which this script can measure too)
+    const inPlace = decodeInPlace ? measure(decodePass(decodeInPlace, files), megapixels) : NaN;
+    const library = measureLibrary(files, megapixels);
+    const nativeRate = native.get(`${set} ${storeType}`);
+    console.log(`| ${set} | ${storeType} | ${api.toFixed(0)} | ${Number.isNaN(inPlace) ? '' : inPlace.toFixed(0)} | ${library.toFixed(0)} | ` +
+                `${nativeRate ? nativeRate.toFixed(0) : ''} | ${ratio(api, nativeRate)} | ${ratio(inPlace, nativeRate)} | ` +
+                `${ratio(library, nativeRate)} |`);
+  }
 }

@@ -2,8 +2,9 @@
 // library's C interface compiled to WebAssembly. Works in a page, a Worker and
 // Node.js; every call runs synchronously on the caller's thread.
 //
-//   import { probe, decode, encode } from './vantrel.mjs';
+//   import { probe, decode, decodeInPlace, encode } from './vantrel.mjs';
 //   const sprite = decode(bytes);   // {width, height, storeType, description, rgba, mask}
+//   const frame = decodeInPlace(bytes);  // the same, rgba and mask views of the module's memory
 //   const file = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9 });
 //
 // Failures throw a VantrelError with the library's message and its kind.
@@ -112,14 +113,14 @@ function check(status, errorSlot, fileName) {
   throw new VantrelError(kind, message, fileName);
 }
 
-function nameArgument(copy, name) {
-  return name ? copy(textEncoder.encode(`${name}\0`)) : 0;
-}
-
 function readInfo(ptr) {
+  const { width, height, storeType, description } = readHeader(ptr);
   const paletteDepth = u32(ptr + info.paletteDepth);
   return {
-    ...readHeader(ptr),
+    width,
+    height,
+    storeType,
+    description,
     paletteDepth,
     colorCount: u32(ptr + info.colorCount),
     hasMask: u32(ptr + info.hasMask) !== 0,
@@ -137,12 +138,49 @@ function readHeader(ptr) {
   };
 }
 
-function probeIn(alloc, copy, data, name) {
-  const infoPtr = alloc(info.size);
-  const errorSlot = alloc(4);
-  check(core._vantrel_probe(copy(data), data.length, nameArgument(copy, name), infoPtr, errorSlot),
-        errorSlot, name);
-  return readInfo(infoPtr);
+// Memory that probe and decode take once and keep, instead of a malloc and
+// free of each struct and slot per call: the calls are synchronous, so one
+// runs at a time. Inputs up to keptInputBytes stay in one block that grows
+// to the largest seen; a larger one gets a block of its own for the call.
+const keptInputBytes = 1 << 20;
+const scratch = (() => {
+  const ptr = core._malloc(info.size + limits.size + 8);
+  if (!ptr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
+  return { info: ptr, limits: ptr + info.size, imageSlot: ptr + info.size + limits.size,
+           errorSlot: ptr + info.size + limits.size + 4, input: 0, inputCapacity: 0 };
+})();
+
+function takeBlock(size) {
+  const ptr = core._malloc(Math.max(size, 1));
+  if (!ptr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
+  return ptr;
+}
+
+// Runs body(inputPtr, namePtr) with the input bytes and the name (or 0) in
+// the module's memory.
+function withInput(data, name, body) {
+  const named = name ? textEncoder.encode(`${name}\0`) : null;
+  const size = data.length + (named ? named.length : 0);
+  let ptr;
+  if (size > keptInputBytes) {
+    ptr = takeBlock(size);
+  } else {
+    if (size > scratch.inputCapacity) {
+      const capacity = Math.min(keptInputBytes, Math.max(size, 2 * scratch.inputCapacity, 64 * 1024));
+      const block = takeBlock(capacity);
+      core._free(scratch.input);
+      scratch.input = block;
+      scratch.inputCapacity = capacity;
+    }
+    ptr = scratch.input;
+  }
+  try {
+    heap().set(data, ptr);
+    if (named) heap().set(named, ptr + data.length);
+    return body(ptr, named ? ptr + data.length : 0);
+  } finally {
+    if (ptr !== scratch.input) core._free(ptr);
+  }
 }
 
 // What the header and palette block say, without decoding a pixel:
@@ -151,57 +189,99 @@ function probeIn(alloc, copy, data, name) {
 // options.name names the file in the error's fileName.
 export function probe(bytes, options = {}) {
   const data = asBytes(bytes, 'bytes');
-  return withMemory((alloc, copy) => probeIn(alloc, copy, data, options.name ?? ''));
+  const name = options.name ?? '';
+  return withInput(data, name, (input, namePtr) => {
+    setU32(scratch.errorSlot, 0);
+    check(core._vantrel_probe(input, data.length, namePtr, scratch.info, scratch.errorSlot),
+          scratch.errorSlot, name);
+    return readInfo(scratch.info);
+  });
+}
+
+// The image of the last decodeInPlace(), freed by the next decode of either kind.
+let keptImage = 0;
+
+function releaseKeptImage() {
+  if (keptImage) core._vantrel_image_free(keptImage);
+  keptImage = 0;
+}
+
+// Decodes into an image in the module's memory; the caller frees it.
+function decodeImage(bytes, options) {
+  const data = asBytes(bytes, 'bytes');
+  const name = options.name ?? '';
+  releaseKeptImage();
+  return withInput(data, name, (input, namePtr) => {
+    setU64(scratch.limits + limits.maxPixels, options.maxPixels ?? 0);
+    setU64(scratch.limits + limits.maxInputBytes, options.maxInputBytes ?? 0);
+    setU32(scratch.imageSlot, 0);
+    setU32(scratch.errorSlot, 0);
+    check(core._vantrel_decode(input, data.length, namePtr, layouts.rgba8, scratch.limits, scratch.imageSlot,
+                               scratch.errorSlot), scratch.errorSlot, name);
+    return u32(scratch.imageSlot);
+  });
 }
 
 // Decodes a whole file: {width, height, storeType, description, rgba, mask}.
 // rgba holds 4 bytes a pixel (red, green, blue, opacity), rows top first, ready
 // for ImageData; mask one team-colour byte a pixel, or null when the store
-// type has none. options: name (for errors), maxPixels and maxInputBytes
-// (files beyond them fail with kind 'limit-exceeded' before any pixel memory
-// is taken; 0 or absent means no limit).
+// type has none. Both are views of one new ArrayBuffer, rgba at its start.
+// options: name (for errors), maxPixels and maxInputBytes (files beyond them
+// fail with kind 'limit-exceeded' before any pixel memory is taken; 0 or
+// absent means no limit).
 export function decode(bytes, options = {}) {
-  const data = asBytes(bytes, 'bytes');
-  const name = options.name ?? '';
-  return withMemory((alloc, copy) => {
-    const limitsPtr = alloc(limits.size);
-    setU64(limitsPtr + limits.maxPixels, options.maxPixels ?? 0);
-    setU64(limitsPtr + limits.maxInputBytes, options.maxInputBytes ?? 0);
-    const imageSlot = alloc(4);
-    const errorSlot = alloc(4);
-    check(core._vantrel_decode(copy(data), data.length, nameArgument(copy, name), layouts.rgba8,
-                               limitsPtr, imageSlot, errorSlot), errorSlot, name);
-    const imagePtr = u32(imageSlot);
-    try {
-      return readImage(imagePtr);
-    } finally {
-      core._vantrel_image_free(imagePtr);
-    }
-  });
+  const imagePtr = decodeImage(bytes, options);
+  try {
+    return copyImage(imagePtr);
+  } finally {
+    core._vantrel_image_free(imagePtr);
+  }
 }
 
-// Copies a decoded vantrel_image out of the module's memory.
-function readImage(ptr) {
+// As decode(), without copying the pixels out: rgba and mask are views of
+// the module's memory, valid until the next call of decode() or
+// decodeInPlace() (and unusable after any call that grows the memory).
+// For callers that copy what they keep anyway (putImageData, a structured
+// clone to another thread) or only look: no new memory per image.
+export function decodeInPlace(bytes, options = {}) {
+  keptImage = decodeImage(bytes, options);
+  const planes = imagePlanes(keptImage);
+  const buffer = heap().buffer;
+  return spriteOf(planes, new Uint8ClampedArray(buffer, planes.pixels, planes.rgbaSize),
+                  planes.mask ? new Uint8Array(buffer, planes.mask, planes.maskSize) : null);
+}
+
+// Where a decoded vantrel_image's planes are; the library allocates them
+// without padding (stride = row size).
+function imagePlanes(ptr) {
   const header = readHeader(ptr);
-  const { width, height } = header;
-  const rows = (start, stride, rowSize) => {
-    const bytes = heap();
-    if (stride === rowSize) return bytes.slice(start, start + rowSize * height);
-    const out = new Uint8Array(rowSize * height);
-    for (let y = 0; y < height; ++y) {
-      out.set(bytes.subarray(start + y * stride, start + y * stride + rowSize), y * rowSize);
-    }
-    return out;
-  };
-  const mask = u32(ptr + decodedImage.mask);
   return {
-    width,
-    height,
-    storeType: header.storeType,
-    description: header.description,
-    rgba: new Uint8ClampedArray(rows(u32(ptr + decodedImage.pixels), u32(ptr + decodedImage.stride), width * 4).buffer),
-    mask: mask ? rows(mask, u32(ptr + decodedImage.maskStride), width) : null,
+    header,
+    pixels: u32(ptr + decodedImage.pixels),
+    rgbaSize: header.width * header.height * 4,
+    mask: u32(ptr + decodedImage.mask),
+    maskSize: header.width * header.height,
   };
+}
+
+// The object decode() returns, its fields named one by one: an object spread
+// here costs more than copying a small sprite's pixels.
+function spriteOf({ header }, rgba, mask) {
+  return { width: header.width, height: header.height, storeType: header.storeType,
+           description: header.description, rgba, mask };
+}
+
+// Copies a decoded vantrel_image out of the module's memory into one new
+// buffer: one allocation (JavaScript zero-fills every new buffer) per image.
+function copyImage(ptr) {
+  const planes = imagePlanes(ptr);
+  const { pixels, rgbaSize, mask, maskSize } = planes;
+  const out = new Uint8ClampedArray(rgbaSize + (mask ? maskSize : 0));
+  const bytes = heap();
+  out.set(bytes.subarray(pixels, pixels + rgbaSize));
+  if (mask) out.set(bytes.subarray(mask, mask + maskSize), rgbaSize);
+  return spriteOf(planes, rgbaSize === out.length ? out : out.subarray(0, rgbaSize),
+                  mask ? new Uint8Array(out.buffer, rgbaSize, maskSize) : null);
 }
 
 const quantizers = { quality: 'quantize', octree: 'octree' };

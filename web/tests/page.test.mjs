@@ -371,7 +371,7 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   await page.close();
 });
 
-test('vantrel.mjs decodes and encodes in the page itself, as in the worker', async () => {
+test('vantrel.mjs decodes (also in place) and encodes in the page itself, as in the worker', async () => {
   const { page, errors } = await openApp(session, 'module');
   const bytes = Array.from(await readFile(path.join(examplesDir, 'sky.rle')));
   const result = await page.evaluate(async (data) => {
@@ -385,9 +385,21 @@ test('vantrel.mjs decodes and encodes in the page itself, as in the worker', asy
     } catch (error) {
       failure = { name: error.name, kind: error.kind, message: error.message, fileName: error.fileName };
     }
+    // rgba and mask share one buffer; ImageData takes the rgba view as it is.
+    const imageData = new ImageData(sprite.rgba, sprite.width, sprite.height);
+    const inPlace = vantrel.decodeInPlace(new Uint8Array(data));
+    const inPlaceCopy = { width: inPlace.width, height: inPlace.height, storeType: inPlace.storeType,
+                          description: inPlace.description, rgba: Array.from(inPlace.rgba),
+                          mask: Array.from(inPlace.mask),
+                          imageData: new ImageData(inPlace.rgba, inPlace.width, inPlace.height).data.length };
     return { ...sprite, rgba: Array.from(sprite.rgba), mask: Array.from(sprite.mask),
+             imageData: imageData.data.length, inPlace: inPlaceCopy,
              again: Array.from(vantrel.decode(again).rgba), failure, probe: vantrel.probe(new Uint8Array(data)).storeType };
   }, bytes);
+  const { width, height, storeType, description } = result;
+  assert.deepEqual(result.inPlace, { width, height, storeType, description, rgba: result.rgba, mask: result.mask,
+                                     imageData: width * height * 4 });
+  assert.equal(result.imageData, width * height * 4);
   const native = await nativeDecode('sky.rle');
   assert.deepEqual(result.rgba, Array.from(native.data));
   assert.deepEqual(result.mask, Array.from(native.mask));
