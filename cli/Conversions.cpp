@@ -266,8 +266,8 @@ Decoded decodeForPng(const std::string& name, const Bytes& bytes, const Settings
 // goes the decoding way too, which refuses it as before.
 FileInfo inspectFile(const Job& job, const Settings& s) {
     const std::string name = displayName(job.input);
-    std::optional<Bytes> input;  // standard input, read once for both steps
-    if (job.input == "-") input = readRleInput(job.input, s);
+    std::optional<Bytes> input;  // a stream, read once for both steps
+    if (isStream(job.input)) input = readRleInput(job.input, s);
     const Corvisk::RLEInfo header = naming(name, [&] {
         return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
     });

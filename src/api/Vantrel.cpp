@@ -1,6 +1,7 @@
 #include "api/Vantrel.h"
 
 #include <memory>
+#include <new>
 
 #include "api/HostView.h"
 #include "api/TranslateErrors.h"
@@ -105,6 +106,8 @@ std::vector<std::uint8_t> Vantrel::ReadFileContent(const std::filesystem::path& 
             return RLE::readWholeFile(path.string(), maxBytes);
         } catch (const RLE::Error& e) {
             throw e.named(path.string());
+        } catch (const std::bad_alloc& e) {
+            throw RLE::Error(RLE::ErrorKind::OutOfMemory, path.string(), e.what());
         }
     });
 }

@@ -55,7 +55,8 @@ public:
 
     // The whole content of a file in as few reads as its size allows (the
     // reads of ReadRLE); maxBytes (0: none) refuses a larger file unread.
-    // Fails with an RLEException of kind Io or LimitExceeded naming the path.
+    // Fails with an RLEException of kind Io, LimitExceeded or OutOfMemory
+    // naming the path.
     static std::vector<std::uint8_t> ReadFileContent(const std::filesystem::path& path,
                                                      std::uint64_t maxBytes = 0);
 

@@ -19,7 +19,7 @@ constexpr std::uint32_t hashOf(std::uint32_t key) { return (key * 0x9E3779B1u) ^
 
 }  // namespace
 
-ColorHistogram::ColorHistogram(int paletteDepth) : depth_(paletteDepth), slots_(1024, 0) {
+ColorHistogram::ColorHistogram(int paletteDepth) : depth_(paletteDepth), slots_(1024, Slot{0, 0, 0}) {
     if (paletteDepth != 16 && paletteDepth != 32) throw std::runtime_error("Unsupported RLE palette depth.");
 }
 
@@ -36,45 +36,52 @@ void ColorHistogram::add(const PixelView& image) {
         const std::uint8_t* mask = image.maskRow(y);
         for (std::uint32_t x = 0; x < image.width; ++x) {
             if (row[x].alpha == 0) continue;
-            // Runs of one colour are common: they add to the bin of the run's first pixel.
-            const Color key = keyOf(row[x], mask ? mask[x] : 0, depth_);
+            // Runs of one colour are common: they add to the slot of the run's first pixel.
+            const std::uint32_t key = keyOf(row[x], mask ? mask[x] : 0, depth_).argb();
             if (x > 0 && row[x - 1].alpha != 0 && key == lastKey_)
-                bins_[lastBin_].weight += opacityWeights[row[x].alpha];
+                slots_[lastSlot_].weight += opacityWeights[row[x].alpha];
             else
                 insert(key, opacityWeights[row[x].alpha]);
         }
     }
 }
 
-void ColorHistogram::insert(Color key, double weight) {
-    const std::uint32_t packed = key.argb();
+std::vector<ColorHistogram::Bin> ColorHistogram::bins() const {
+    std::vector<Bin> bins(count_);
+    for (const Slot& slot : slots_)
+        if (slot.order != 0) bins[slot.order - 1] = {Color(slot.key), slot.weight};
+    return bins;
+}
+
+void ColorHistogram::insert(std::uint32_t key, double weight) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashOf(packed) & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = slots_[i];
-        if (slot == 0) {
-            bins_.push_back({key, weight});
-            slots_[i] = static_cast<std::uint32_t>(bins_.size());
+    for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.order == 0) {
+            slot = {key, ++count_, weight};
             lastKey_ = key;
-            lastBin_ = bins_.size() - 1;
-            if (bins_.size() * 2 > slots_.size()) grow();
+            lastSlot_ = i;
+            if (std::size_t{count_} * 2 > slots_.size()) grow();
             return;
         }
-        if (bins_[slot - 1].color.argb() == packed) {
-            bins_[slot - 1].weight += weight;
+        if (slot.key == key) {
+            slot.weight += weight;
             lastKey_ = key;
-            lastBin_ = slot - 1;
+            lastSlot_ = i;
             return;
         }
     }
 }
 
 void ColorHistogram::grow() {
-    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    std::vector<Slot> slots(slots_.size() * 2, Slot{0, 0, 0});
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t b = 0; b < bins_.size(); ++b) {
-        std::size_t i = hashOf(bins_[b].color.argb()) & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = b + 1;
+    for (const Slot& slot : slots_) {
+        if (slot.order == 0) continue;
+        std::size_t i = hashOf(slot.key) & mask;
+        while (slots[i].order != 0) i = (i + 1) & mask;
+        slots[i] = slot;
+        if (slot.key == lastKey_) lastSlot_ = i;
     }
     slots_ = std::move(slots);
 }

@@ -25,21 +25,29 @@ public:
 
     void add(const PixelView& image);
     // In order of first appearance.
-    const std::vector<Bin>& bins() const { return bins_; }
+    std::vector<Bin> bins() const;
     int depth() const { return depth_; }
 
     // The colour a pixel counts as at this depth, with its team value in alpha.
     static Color keyOf(Color pixel, std::uint8_t team, int paletteDepth);
 
 private:
-    void insert(Color key, double weight);
+    // Open addressing; a slot holds its key and weight, so counting a pixel
+    // touches one slot.
+    struct Slot {
+        std::uint32_t key;
+        std::uint32_t order;  // 1 + the number of colours seen before this one; 0 = free
+        double weight;
+    };
+
+    void insert(std::uint32_t key, double weight);
     void grow();
 
     int depth_;
-    std::vector<Bin> bins_;
-    std::vector<std::uint32_t> slots_;  // open addressing: bin index + 1, 0 = free
-    Color lastKey_;  // the key and bin of the latest insert
-    std::size_t lastBin_ = 0;
+    std::uint32_t count_ = 0;  // colours
+    std::vector<Slot> slots_;
+    std::uint32_t lastKey_ = 0;  // the key and slot of the latest insert
+    std::size_t lastSlot_ = 0;
 };
 
 }  // namespace RLE

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quantize/CoarseBins.h"
 #include "quantize/PaletteSearch.h"
 #include "quantize/PixelPlanes.h"
 #include "quantize/TeamLevels.h"
@@ -88,13 +89,13 @@ void PaletteBuilder::add(const ImageView& image) { histogram.add(PixelPlanes(ima
 Palette PaletteBuilder::build() const {
     Palette palette;
     palette.depth = histogram.depth();
-    const std::vector<ColorHistogram::Bin>& bins = histogram.bins();
+    const std::vector<ColorHistogram::Bin> bins = histogram.bins();
     if (bins.size() <= maxColors) {
         palette.exact = true;
         for (const ColorHistogram::Bin& bin : bins) palette.entries.push_back(bin.color);
         return palette;
     }
-    std::vector<WeightedColor> colors = teamSortedColors(bins);
+    std::vector<WeightedColor> colors = teamSortedColors(coarseBins(bins));
     const std::vector<ColorBox> boxes = splitBoxes(colors, teamBoxes(colors), maxColors);
     std::vector<PaletteSearch::Entry> entries = boxMeans(colors, boxes);
     for (int pass = 0; pass < refinementPasses; ++pass) refine(colors, entries);

@@ -17,7 +17,8 @@ namespace RLE {
 //   in order of first appearance.
 // - Otherwise a greedy variance split cuts the opacity-weighted histogram into
 //   256 boxes, and a few k-means passes over the histogram move every entry
-//   to the weighted mean of the colours nearest to it.
+//   to the weighted mean of the colours nearest to it. Histograms of many
+//   colours are first gathered into cubes of 4 (see coarseBins).
 // - Team colour: entries are made per team value and never shared across
 //   values. Up to 64 distinct non-zero team values are kept exactly; beyond
 //   that neighbouring values are merged (see teamLevels).

@@ -11,19 +11,18 @@ QuantizedImage::QuantizedImage(const ImageView& image, int paletteDepth, bool di
     PaletteBuilder builder(paletteDepth);
     builder.add(planes.view());
     palette_ = builder.build();
-    remap(image, dither);
+    remap(image, planes, dither);
 }
 
 QuantizedImage::QuantizedImage(const ImageView& image, const Palette& palette, bool dither) : palette_(palette) {
-    remap(image, dither);
+    remap(image, PixelPlanes(image), dither);
 }
 
-void QuantizedImage::remap(const ImageView& image, bool dither) {
+void QuantizedImage::remap(const ImageView& image, const PixelPlanes& planes, bool dither) {
     width = image.width;
     height = image.height;
     for (Color e : palette_.entries) opaqueEntries.push_back(Color(255, e.red, e.green, e.blue));
     if (opaqueEntries.empty()) opaqueEntries.push_back(Color(255, 0, 0, 0));  // an image without visible pixels
-    const PixelPlanes planes(image);
     const std::size_t count = std::size_t{width} * height;
     pixels.assign(count * 2, 0);
     if (palette_.entries.empty()) return;

@@ -6,6 +6,7 @@
 #include "image/Color.h"
 #include "image/ImageView.h"
 #include "quantize/Palette.h"
+#include "quantize/PixelPlanes.h"
 
 namespace RLE {
 
@@ -26,7 +27,7 @@ public:
     ImageView view() const;
 
 private:
-    void remap(const ImageView& image, bool dither);
+    void remap(const ImageView& image, const PixelPlanes& planes, bool dither);
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;

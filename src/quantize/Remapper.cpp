@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "quantize/ColorHistogram.h"
+#include "quantize/Float4.h"
 
 namespace RLE {
 
@@ -29,13 +30,29 @@ std::uint8_t teamAt(const std::uint8_t* mask, std::uint32_t x, int depth) {
     return mask && depth == 32 ? mask[x] : 0;
 }
 
-// The running error of one row, three channels a pixel, with a pixel of room on
-// either side so that neighbours beyond the edges need no test.
+// The running error of one row, red, green, blue and a spare lane a pixel, with
+// a pixel of room on either side so that neighbours beyond the edges need no
+// test.
 struct ErrorRow {
-    explicit ErrorRow(std::uint32_t width) : values((width + 2) * 3, 0.0f) {}
-    float* at(std::int64_t x) { return values.data() + (x + 1) * 3; }
+    explicit ErrorRow(std::uint32_t width) : values((width + 2) * 4, 0.0f) {}
+    float* at(std::int64_t x) { return values.data() + (x + 1) * 4; }
     void clear() { std::fill(values.begin(), values.end(), 0.0f); }
     std::vector<float> values;
+};
+
+// Who may take error in one row: each pixel's team value, or noone for
+// transparent pixels, with a pixel of room on either side (noone) and an
+// all-noone row below the last.
+struct TakerRow {
+    static constexpr std::uint16_t noone = 0xFFFF;
+    explicit TakerRow(std::uint32_t width) : values(width + 2, noone) {}
+    void fill(const Color* row, const std::uint8_t* mask, int depth) {
+        for (std::size_t x = 0; x + 2 < values.size(); ++x)
+            values[x + 1] = row[x].alpha == 0 ? noone : teamAt(mask, static_cast<std::uint32_t>(x), depth);
+    }
+    void clear() { std::fill(values.begin(), values.end(), noone); }
+    std::uint16_t at(std::int64_t x) const { return values[static_cast<std::size_t>(x + 1)]; }
+    std::vector<std::uint16_t> values;
 };
 
 }  // namespace
@@ -77,48 +94,53 @@ RemappedImage Remapper::plain(const PixelView& image) const {
 RemappedImage Remapper::dithered(const PixelView& image) const {
     RemappedImage out = sized(image);
     ErrorRow current(image.width), next(image.width);
+    TakerRow takers(image.width), takersBelow(image.width);
+    if (image.height > 0) takersBelow.fill(image.row(0), image.maskRow(0), palette.depth);
     PaletteSearch search(entries);
+    constexpr float limitSquared = errorLimit * errorLimit;
+    const Float4 zero = Float4::all(0), full = Float4::all(255);
+    std::vector<float> entryColors;  // red, green, blue, 0 of every entry
+    for (Color e : palette.entries) entryColors.insert(entryColors.end(), {float(e.red), float(e.green), float(e.blue), 0});
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
-        const std::uint8_t* mask = image.maskRow(y);
-        const Color* below = y + 1 < image.height ? image.row(y + 1) : nullptr;
-        const std::uint8_t* maskBelow = y + 1 < image.height ? image.maskRow(y + 1) : nullptr;
+        std::swap(takers, takersBelow);
+        if (y + 1 < image.height)
+            takersBelow.fill(image.row(y + 1), image.maskRow(y + 1), palette.depth);
+        else
+            takersBelow.clear();
         const std::size_t base = std::size_t{y} * image.width;
         const bool forward = y % 2 == 0;
         const std::int64_t step = forward ? 1 : -1;
         next.clear();
         for (std::uint32_t i = 0; i < image.width; ++i) {
             const std::int64_t x = forward ? i : image.width - 1 - i;
+            const std::uint16_t team = takers.at(x);
+            if (team == TakerRow::noone) continue;
             const Color pixel = row[x];
-            if (pixel.alpha == 0) continue;
-            const std::uint8_t team = teamAt(mask, static_cast<std::uint32_t>(x), palette.depth);
-            const float* carried = current.at(x);
-            float target[3];
-            const std::uint8_t own[3] = {pixel.red, pixel.green, pixel.blue};
-            for (int k = 0; k < 3; ++k) target[k] = std::clamp(own[k] + carried[k], 0.0f, 255.0f);
-            const auto index = static_cast<std::uint8_t>(search.nearest(team, target[0], target[1], target[2]));
+            const Float4 target =
+                (Float4::of(pixel.red, pixel.green, pixel.blue, 0) + Float4::load(current.at(x))).clamped(zero, full);
+            float t[4];
+            target.store(t);
+            const auto index = static_cast<std::uint8_t>(search.nearest(static_cast<std::uint8_t>(team), t[0], t[1], t[2]));
             out.indices[base + x] = index;
             out.opacity[base + x] = pixel.alpha;
 
-            const Color entry = palette.entries[index];
-            float error[3] = {target[0] - entry.red, target[1] - entry.green, target[2] - entry.blue};
-            const float length = std::sqrt(error[0] * error[0] + error[1] * error[1] + error[2] * error[2]);
-            const float scale = ditherStrength * (pixel.alpha / 255.0f) * (length > errorLimit ? errorLimit / length : 1.0f);
-            for (float& e : error) e *= scale;
+            const Float4 error = target - Float4::load(&entryColors[std::size_t{index} * 4]);
+            float e[4];
+            error.store(e);
+            const float squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+            // Only errors longer than the limit need the square root.
+            const float limited = squared > limitSquared ? errorLimit / std::sqrt(squared) : 1.0f;
+            const Float4 passed = error * Float4::all(ditherStrength * (pixel.alpha / 255.0f) * limited);
 
             // A neighbour takes a share only when it is visible and has the same team value.
-            const auto takes = [&](const Color* r, const std::uint8_t* m, std::int64_t nx) {
-                return r && nx >= 0 && nx < image.width && r[nx].alpha != 0 &&
-                       teamAt(m, static_cast<std::uint32_t>(nx), palette.depth) == team;
+            const auto give = [&](ErrorRow& row, std::int64_t nx, float weight) {
+                (Float4::load(row.at(nx)) + passed * Float4::all(weight)).store(row.at(nx));
             };
-            const auto give = [&](ErrorRow& target, std::int64_t nx, float weight) {
-                float* e = target.at(nx);
-                for (int k = 0; k < 3; ++k) e[k] += error[k] * weight;
-            };
-            if (takes(row, mask, x + step)) give(current, x + step, 7.0f / 16);
-            if (takes(below, maskBelow, x - step)) give(next, x - step, 3.0f / 16);
-            if (takes(below, maskBelow, x)) give(next, x, 5.0f / 16);
-            if (takes(below, maskBelow, x + step)) give(next, x + step, 1.0f / 16);
+            if (takers.at(x + step) == team) give(current, x + step, 7.0f / 16);
+            if (takersBelow.at(x - step) == team) give(next, x - step, 3.0f / 16);
+            if (takersBelow.at(x) == team) give(next, x, 5.0f / 16);
+            if (takersBelow.at(x + step) == team) give(next, x + step, 1.0f / 16);
         }
         std::swap(current, next);
     }

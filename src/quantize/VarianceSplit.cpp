@@ -8,25 +8,22 @@ namespace RLE {
 
 namespace {
 
-// Sums of the weight, the weighted channels and the weighted squared length.
+// Sums of the weight and the weighted channels. A box's weighted squared
+// error is its sum of weighted squared lengths minus |sum|^2 / weight; the
+// first part is the same before and after a cut, so a cut's gain needs only
+// the second.
 struct Moments {
     double weight = 0;
     double sum[3] = {0, 0, 0};
-    double squares = 0;
 
     void add(const Moments& m) {
         weight += m.weight;
         for (int c = 0; c < 3; ++c) sum[c] += m.sum[c];
-        squares += m.squares;
     }
-    void subtractFrom(const Moments& total) {
-        weight = total.weight - weight;
-        for (int c = 0; c < 3; ++c) sum[c] = total.sum[c] - sum[c];
-        squares = total.squares - squares;
-    }
-    double error() const {
+    // |sum|^2 / weight, 0 for no weight.
+    double spread() const {
         if (weight <= 0) return 0;
-        return squares - (sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / weight;
+        return (sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / weight;
     }
 };
 
@@ -48,31 +45,38 @@ struct Candidate {
 };
 
 Cut bestCut(const std::vector<WeightedColor>& colors, ColorBox box) {
-    std::array<std::array<Moments, 256>, 3> slices{};
+    // Only the channel values the box holds are summed and scanned: late boxes
+    // span few of them.
+    int lowest[3] = {255, 255, 255}, highest[3] = {0, 0, 0};
+    for (std::uint32_t i = box.begin; i < box.end; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lowest[k] = std::min<int>(lowest[k], colors[i].channel[k]);
+            highest[k] = std::max<int>(highest[k], colors[i].channel[k]);
+        }
+    std::array<std::array<Moments, 256>, 3> slices;
+    for (int k = 0; k < 3; ++k) std::fill(&slices[k][lowest[k]], &slices[k][highest[k]] + 1, Moments{});
     Moments total;
     for (std::uint32_t i = box.begin; i < box.end; ++i) {
         const WeightedColor& c = colors[i];
         Moments m;
         m.weight = c.weight;
-        for (int k = 0; k < 3; ++k) {
-            m.sum[k] = c.weight * c.channel[k];
-            m.squares += m.sum[k] * c.channel[k];
-        }
+        for (int k = 0; k < 3; ++k) m.sum[k] = c.weight * c.channel[k];
         for (int k = 0; k < 3; ++k) slices[k][c.channel[k]].add(m);
         total.add(m);
     }
-    const double error = total.error();
+    const double spread = total.spread();
     Cut best;
     for (int k = 0; k < 3; ++k) {
         Moments below;
-        for (int v = 0; v < 255; ++v) {
+        for (int v = lowest[k]; v < highest[k]; ++v) {
             if (slices[k][v].weight == 0) continue;
             below.add(slices[k][v]);
             if (below.weight >= total.weight) break;
-            Moments above = below;
-            above.subtractFrom(total);
+            Moments above;
+            above.weight = total.weight - below.weight;
+            for (int c = 0; c < 3; ++c) above.sum[c] = total.sum[c] - below.sum[c];
             if (above.weight <= 0) break;
-            const double gain = error - below.error() - above.error();
+            const double gain = below.spread() + above.spread() - spread;
             if (gain > best.gain) best = {gain, k, static_cast<std::uint8_t>(v)};
         }
     }
