@@ -66,7 +66,7 @@ void refine(const std::vector<WeightedColor>& colors, std::vector<PaletteSearch:
     PaletteSearch search(entries);
     std::vector<Centroid> sums(entries.size());
     for (const WeightedColor& c : colors)
-        sums[search.nearest(c.team, c.channel[0], c.channel[1], c.channel[2])].add(c);
+        sums[search.nearestOfFew(c.team, c.channel[0], c.channel[1], c.channel[2])].add(c);
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (sums[i].weight > 0) entries[i] = meanOf(sums[i], entries[i].team);
 }

@@ -79,22 +79,26 @@ PaletteSearch::List PaletteSearch::list(List from, const int low[3], int side) {
     return append(candidates_);
 }
 
-PaletteSearch::List& PaletteSearch::listed(std::uint8_t team, const int cell[3]) {
+PaletteSearch::List& PaletteSearch::listedLarge(std::uint8_t team, const int cell[3]) {
     std::unique_ptr<Grids>& grids = grids_[team];
     if (!grids) grids = std::make_unique<Grids>();
-    const int large = largeIndex(cell);
-    std::unique_ptr<SmallLists>& smalls = grids->small[large];
+    List& large = grids->large[largeIndex(cell)];
+    if (large.first == unlisted) {
+        constexpr int shift = largeBits - smallBits;
+        const int low[3] = {cell[0] >> shift << largeBits, cell[1] >> shift << largeBits, cell[2] >> shift << largeBits};
+        large = list(teamEntries_[team], low, 1 << largeBits);
+    }
+    return large;
+}
+
+PaletteSearch::List& PaletteSearch::listed(std::uint8_t team, const int cell[3]) {
+    const List large = listedLarge(team, cell);
+    std::unique_ptr<SmallLists>& smalls = grids_[team]->small[largeIndex(cell)];
     if (!smalls) smalls = std::make_unique<SmallLists>();
     List& small = (*smalls)[smallIndex(cell)];
     if (small.first != unlisted) return small;
-    List& largeList = grids->large[large];
-    constexpr int shift = largeBits - smallBits;
-    if (largeList.first == unlisted) {
-        const int low[3] = {cell[0] >> shift << largeBits, cell[1] >> shift << largeBits, cell[2] >> shift << largeBits};
-        largeList = list(teamEntries_[team], low, 1 << largeBits);
-    }
     const int low[3] = {cell[0] << smallBits, cell[1] << smallBits, cell[2] << smallBits};
-    small = list(largeList, low, 1 << smallBits);
+    small = list(large, low, 1 << smallBits);
     return small;
 }
 
