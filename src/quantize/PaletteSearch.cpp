@@ -36,10 +36,17 @@ std::vector<PaletteSearch::Entry> PaletteSearch::entriesOf(const std::vector<Col
 PaletteSearch::PaletteSearch(const std::vector<Entry>& entries) {
     std::array<std::uint32_t, 256> counts{};
     for (const Entry& e : entries) ++counts[e.team];
+    // The entries in team order, each team's in index order.
+    std::array<std::uint32_t, 256> firsts{};
+    for (int t = 1; t < 256; ++t) firsts[t] = firsts[t - 1] + counts[t - 1];
+    std::vector<Candidate> byTeam(entries.size());
+    std::array<std::uint32_t, 256> filled = firsts;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        byTeam[filled[e.team]++] = {e.red, e.green, e.blue, i};
+    }
     for (int t = 0; t < 256; ++t) {
-        candidates_.clear();
-        for (std::uint32_t i = 0; i < entries.size(); ++i)
-            if (entries[i].team == t) candidates_.push_back({entries[i].red, entries[i].green, entries[i].blue, i});
+        candidates_.assign(byTeam.begin() + firsts[t], byTeam.begin() + firsts[t] + counts[t]);
         teamEntries_[t] = append(candidates_);
         teamUsed_[t] = nearestTeamWithEntries(counts, t);
     }
