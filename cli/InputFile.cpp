@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "ImageLimits.h"
+#include "api/RLEException.h"
 #include "api/Vantrel.h"
 
 namespace cli {
@@ -80,6 +81,47 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
+std::runtime_error tooLong(const std::string& name, std::uint64_t bound) {
+    return std::runtime_error(name + ": longer than any file of the picture its header announces (" +
+                              std::to_string(bound) + " bytes at most); not read further");
+}
+
+// A regular file: its head from the descriptor it was opened with, the rest
+// by the library's reader in one read of its size, refused unread when the
+// header's bound does not allow that size.
+Bytes readRegularFile(const std::string& path, int fd, const ReadBound& limit,
+                      const std::string& name) {
+    Bytes head;
+    // One byte at least, so that what cannot be read says so from here.
+    readMore(fd, head, std::max<std::size_t>(limit.headBytes, 1), 0, name);
+    const std::uint64_t bound = limit.bound ? limit.bound(head) : 0;
+    if (bound != 0 && bound <= head.size()) return head;
+    try {
+        return Corvisk::Vantrel::ReadFileContent(path, bound);
+    } catch (const Corvisk::RLEException& e) {
+        if (e.Kind() == Corvisk::RLEErrorKind::LimitExceeded) throw tooLong(name, bound);
+        if (e.Kind() == Corvisk::RLEErrorKind::Io)  // changed since its head was read
+            throw std::runtime_error(name + ": cannot read (" + e.Message() + ")");
+        throw;
+    }
+}
+
+// Standard input and other streams, which can be read only once: the head,
+// then no further than its bound and the one byte that shows a stream going
+// on beyond it.
+Bytes readStream(int fd, std::uint64_t expected, const ReadBound& limit, const std::string& name) {
+    Bytes bytes;
+    readMore(fd, bytes, limit.headBytes, 0, name);
+    const std::uint64_t bound = limit.bound ? limit.bound(bytes) : 0;
+    const std::uint64_t rest = bound == 0 ? UINT64_MAX : bound - std::min<std::uint64_t>(bound, bytes.size());
+    if (rest == 0) return bytes;
+    if (bound > bytes.size() && expected > bound) throw tooLong(name, bound);
+    if (expected > 0) bytes.reserve(static_cast<std::size_t>(expected) + tailStep);
+    readMore(fd, bytes, rest == UINT64_MAX ? rest : rest + 1, expected, name);
+    if (bound != 0 && bytes.size() > bound) throw tooLong(name, bound);
+    return bytes;
+}
+
 }  // namespace
 
 Bytes readInput(const std::string& path, const ReadBound& limit) {
@@ -90,23 +132,8 @@ Bytes readInput(const std::string& path, const ReadBound& limit) {
     if (fd.get() < 0) throw cannotRead(name, errno);
     struct stat st {};
     const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-
-    const std::uint64_t expected = sized ? static_cast<std::uint64_t>(st.st_size) : 0;
-    Bytes bytes;
-    readMore(fd.get(), bytes, limit.headBytes, 0, name);
-    const std::uint64_t bound = limit.bound ? limit.bound(bytes) : 0;
-    const std::uint64_t rest = bound == 0 ? UINT64_MAX : bound - std::min<std::uint64_t>(bound, bytes.size());
-    const auto tooLong = [&] {
-        return std::runtime_error(name + ": longer than any file of the picture its header announces (" +
-                                  std::to_string(bound) + " bytes at most); not read further");
-    };
-    if (rest == 0) return bytes;
-    if (bound > bytes.size() && expected > bound) throw tooLong();
-    if (sized) bytes.reserve(static_cast<std::size_t>(expected) + tailStep);
-    // One byte beyond the bound tells a file that goes on from one that ends there.
-    readMore(fd.get(), bytes, rest == UINT64_MAX ? rest : rest + 1, expected, name);
-    if (bound != 0 && bytes.size() > bound) throw tooLong();
-    return bytes;
+    if (sized && !standardInput) return readRegularFile(path, fd.get(), limit, name);
+    return readStream(fd.get(), sized ? static_cast<std::uint64_t>(st.st_size) : 0, limit, name);
 }
 
 ReadBound pngBound(std::uint64_t maxPixels) {
@@ -143,6 +170,11 @@ ReadBound rleBound(std::uint64_t maxPixels) {
                 const std::uint64_t pixels = std::uint64_t{info.Width} * info.Height;
                 return rleHeadBytes + rleBytesPerRow * info.Height + rleBytesPerPixel * pixels;
             }};
+}
+
+bool isStream(const std::string& path) {
+    struct stat st {};
+    return path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
 }
 
 std::string displayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }

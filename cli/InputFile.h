@@ -23,9 +23,11 @@ struct ReadBound {
     std::function<std::uint64_t(std::span<const std::uint8_t> head)> bound;
 };
 
-// The content of a file, or of standard input for "-". Throws
-// std::runtime_error "NAME: cannot read (reason)", or "NAME: longer than ..."
-// when the input goes on beyond its bound.
+// The content of a file, or of standard input for "-". A regular file is
+// read by the library (Corvisk::Vantrel::ReadFileContent) with the bound its
+// head gives; standard input and other streams, which can be read only once,
+// are read here. Throws std::runtime_error "NAME: cannot read (reason)", or
+// "NAME: longer than ..." when the input goes on beyond its bound.
 Bytes readInput(const std::string& path, const ReadBound& limit = {});
 
 // The bound of a PNG file: what its IHDR allows, or none when maxPixels is 0.
@@ -42,6 +44,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pngDimensions(
 // file has stops the read at once; one that announces more than maxPixels
 // (0: no limit) is refused with checkPixels's message.
 ReadBound rleBound(std::uint64_t maxPixels);
+
+// Whether the input can be read only once: standard input, or a pipe, FIFO
+// or device named by path. Such an input must not be opened for its header
+// first and then again for its content: the second reader would wait for
+// data the first has taken.
+bool isStream(const std::string& path);
 
 // The name that stands for an input in messages: the path, or "<stdin>".
 std::string displayName(const std::string& path);

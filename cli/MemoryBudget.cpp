@@ -42,7 +42,7 @@ void MemoryBudget::release(std::uint64_t bytes) {
 }
 
 std::uint64_t memoryNeed(const Job& job, Command command) {
-    if (job.input == "-" || !job.error.empty()) return 0;
+    if (!job.error.empty() || isStream(job.input)) return 0;
     try {
         std::uint64_t width = 0, height = 0;
         if (command == Command::Encode) {

@@ -48,7 +48,7 @@ private:
 // What converting the job's input will hold in memory at most, from its
 // header: the decoded pixels and the copies and encoded output made from
 // them. 0 when the header cannot be read (the job then fails on it) and
-// for standard input, which has no second reader.
+// for standard input and other streams, which have no second reader.
 std::uint64_t memoryNeed(const Job& job, Command command);
 
 }  // namespace cli

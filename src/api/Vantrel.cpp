@@ -1,6 +1,7 @@
 #include "api/Vantrel.h"
 
 #include <memory>
+#include <new>
 
 #include "api/HostView.h"
 #include "api/TranslateErrors.h"
@@ -33,6 +34,8 @@ RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer qua
     }
     return o;
 }
+
+bool paletted(RLEType type) { return type == RLEType::Type1 || type == RLEType::Type9; }
 
 }  // namespace
 
@@ -105,6 +108,8 @@ std::vector<std::uint8_t> Vantrel::ReadFileContent(const std::filesystem::path& 
             return RLE::readWholeFile(path.string(), maxBytes);
         } catch (const RLE::Error& e) {
             throw e.named(path.string());
+        } catch (const std::bad_alloc& e) {
+            throw RLE::Error(RLE::ErrorKind::OutOfMemory, path.string(), e.what());
         }
     });
 }
@@ -141,6 +146,29 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
     return translateErrors([&] {
         const HostView host(bitmap, mask);
         return RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory();
+    });
+}
+
+RLEEncoding Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
+                               RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                               const RLESharedPalette* shared) {
+    return translateErrors([&] {
+        const HostView host(bitmap, mask);
+        const auto encode = [&](bool quantized) {
+            options.UseQuantization = quantized;
+            return RLEEncoding{
+                RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory(),
+                quantized && paletted(options.Type)};
+        };
+        if (mode != RLEPaletteMode::Auto) return encode(mode == RLEPaletteMode::Quantized);
+        // The exact palette is refused as too large before anything is
+        // encoded; the C API's automatic palette decides the same way.
+        try {
+            return encode(false);
+        } catch (const RLE::Error& failure) {
+            if (failure.kind() != RLE::ErrorKind::TooLarge || !paletted(options.Type)) throw;
+        }
+        return encode(true);
     });
 }
 

@@ -14,6 +14,8 @@
 #include "api/RLELimits.h"
 #include "api/RLEPixelLayout.h"
 #include "api/RLEQuantizer.h"
+#include "api/RLEPaletteMode.h"
+#include "api/RLEEncoding.h"
 #include "api/RLESharedPalette.h"
 #include "host/Bitmap.h"
 #include "host/Export.h"
@@ -55,7 +57,8 @@ public:
 
     // The whole content of a file in as few reads as its size allows (the
     // reads of ReadRLE); maxBytes (0: none) refuses a larger file unread.
-    // Fails with an RLEException of kind Io or LimitExceeded naming the path.
+    // Fails with an RLEException of kind Io, LimitExceeded or OutOfMemory
+    // naming the path.
     static std::vector<std::uint8_t> ReadFileContent(const std::filesystem::path& path,
                                                      std::uint64_t maxBytes = 0);
 
@@ -80,6 +83,13 @@ public:
     static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                                                const std::string& name, RLEExportOptions options,
                                                RLEQuantizer quantizer, const RLESharedPalette* shared = nullptr);
+    // The same into memory with the palette's source given by mode instead of
+    // UseQuantization, which is not read: with Auto the exact palette when
+    // the image fits into one, else the quantizer's, and the result says
+    // which it got.
+    static RLEEncoding EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
+                                 RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                                 const RLESharedPalette* shared = nullptr);
 };
 
 }  // namespace Corvisk

@@ -1,5 +1,6 @@
 #include "quantize/Octree.h"
 
+#include <algorithm>
 #include <new>
 
 #include "quantize/NearestEntry.h"
@@ -55,6 +56,7 @@ std::uint32_t Octree::slot(std::uint32_t node, std::uint32_t index) const {
 
 // Creates the nodes down to the colour's leaf that do not exist yet.
 void Octree::createPath(Color c) {
+    ++sampledCells;
     std::uint32_t node = root;
     while (!nodes[node].isLeaf()) {
         const std::uint32_t s = childSlot(c, nodes[node].level);
@@ -276,11 +278,53 @@ void Octree::compactTree() {
 }
 
 void Octree::prepareLookups() {
+    if (!hasMask && sampledCells >= cellTableMinimum) {
+        cellIndices.reset(new (std::nothrow) std::uint8_t[std::size_t{1} << 15]);
+        if (cellIndices && fillCellIndices(root, 0, 0, 0, 0)) {
+            cellSamples = {};
+            return;
+        }
+        cellIndices.reset();
+    }
     for (std::uint32_t block = 0; block < cellSamples.size(); ++block) {
         blockNodes[block] = levelTwoNode(block);
         if (cellSamples[block]) knownIndices[block] = std::make_unique<std::uint16_t[]>(cellsPerBlock());
     }
     cellSamples = {};
+}
+
+// Gives the cells of node's cube (corner r, g, b in level-5 cells, 32 >> level
+// cells wide) the indices the walk of their colours ends at. A slot without
+// child sends its cells where the walk goes: to the node's entry, or on into
+// the first sibling with the colour's own bits. False where a walk would be
+// stranded.
+bool Octree::fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint32_t r, std::uint32_t g,
+                             std::uint32_t b) {
+    const Node& n = nodes[node];
+    const std::uint32_t size = 32 >> level;
+    if (n.isLeaf()) {
+        if (n.state != NodeState::PaletteEntry) return false;
+        fillCube(r, g, b, size, n.paletteIndex);
+        return true;
+    }
+    const std::uint32_t half = size / 2;
+    for (std::uint32_t s = 0; s < 8; ++s) {
+        const std::uint32_t cr = r + (s >> 2 & 1) * half, cg = g + (s >> 1 & 1) * half, cb = b + (s & 1) * half;
+        std::uint32_t next = slot(node, s);
+        if (next == 0 && n.state == NodeState::PaletteEntry) {
+            fillCube(cr, cg, cb, half, n.paletteIndex);
+            continue;
+        }
+        if (next == 0) next = firstSibling(node, s);
+        if (next == 0 || !fillCellIndices(next, level + 1, cr, cg, cb)) return false;
+    }
+    return true;
+}
+
+void Octree::fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t size, std::uint32_t index) {
+    for (std::uint32_t i = r; i < r + size; ++i)
+        for (std::uint32_t j = g; j < g + size; ++j)
+            std::fill_n(&cellIndices[i << 10 | j << 5 | b], size, static_cast<std::uint8_t>(index));
 }
 
 // The level-2 node of a block, 0 where there is none: samples or seeding

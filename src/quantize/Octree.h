@@ -101,6 +101,8 @@ private:
     void compactTree();
     void prepareLookups();
     std::uint32_t levelTwoNode(std::uint32_t block) const;
+    bool fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint32_t r, std::uint32_t g, std::uint32_t b);
+    void fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t size, std::uint32_t index);
     std::uint32_t copySubtree(std::uint32_t node, std::vector<Node>& toNodes,
                               std::vector<std::uint32_t>& toSlots) const;
 
@@ -127,6 +129,14 @@ private:
     // Every block's level-2 node (0: none), where the walks of its cells may
     // start: every such walk passes it without a turn.
     std::array<std::uint32_t, 256> blockNodes{};
+    // Without the mask component and with many sampled cells (a large image
+    // with many colours), the index of every one of the 32^3 level-5 cells,
+    // worked out at once by one pass over the tree: a lookup is then a single
+    // read from a table that stays in cache. Not made where some lookup
+    // would be stranded.
+    static constexpr std::uint32_t cellTableMinimum = 1024;  // sampled cells
+    std::uint32_t sampledCells = 0;
+    std::unique_ptr<std::uint8_t[]> cellIndices;
     std::unique_ptr<Color[]> palette;
 };
 
@@ -175,6 +185,7 @@ inline void Octree::addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, 
 // Runs once per pixel written: most lookups end at a remembered answer.
 inline std::uint32_t Octree::getPaletteIndex(std::uint32_t a, std::uint32_t r, std::uint32_t g,
                                              std::uint32_t b) const {
+    if (cellIndices) return cellIndices[(r & 0xF8) << 7 | (g & 0xF8) << 2 | (b & 0xFF) >> 3];
     const Color c = sample(a, r, g, b);
     if (const std::uint16_t* block = knownIndices[blockOf(c)].get())
         if (const std::uint16_t known = block[cellInBlock(c)]) return known - 1u;

@@ -408,6 +408,8 @@ std::uint8_t* encodeRowDirect(const std::uint8_t* pixels, std::uint32_t width, s
     return out;
 }
 
+constexpr std::uint32_t prefetchedRows = 2;
+
 // The longest row: every pixel alone in a pixel run of 3-byte pixels behind a
 // transparent count, plus an empty pixel run per 255 transparent pixels.
 std::size_t maxRowBytes(std::uint32_t width) {
@@ -459,8 +461,12 @@ Writer::RowTable Writer::writeRows(OutputFile& out, EncodeRow encodeRow) {
 template <class Pixel, bool rgba>
 Writer::RowTable Writer::encodeDirect(OutputFile& out) {
     return writeRows(out, [this](std::uint32_t y, std::uint8_t* encoded) {
-        return encodeRowDirect<Pixel, rgba>(view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride, view.width,
-                                            encoded);
+        const std::uint8_t* row = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
+        if (y + prefetchedRows < view.height) {
+            const std::uint8_t* ahead = row + static_cast<std::ptrdiff_t>(prefetchedRows) * view.stride;
+            for (std::size_t i = 0; i < std::size_t{view.width} * 4; i += 64) __builtin_prefetch(ahead + i);
+        }
+        return encodeRowDirect<Pixel, rgba>(row, view.width, encoded);
     });
 }
 

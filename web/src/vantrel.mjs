@@ -242,25 +242,34 @@ export function decode(bytes, options = {}) {
 // the module's memory, valid until the next call of decode() or
 // decodeInPlace() (and unusable after any call that grows the memory).
 // For callers that copy what they keep anyway (putImageData, a structured
-// clone to another thread) or only look: no new memory per image.
+// clone to another thread) or only look: no new memory per image. (Planes
+// with padded rows, which the library does not make, come back copied.)
 export function decodeInPlace(bytes, options = {}) {
   keptImage = decodeImage(bytes, options);
   const planes = imagePlanes(keptImage);
+  if (!planes.packed) return copyImage(keptImage);
   const buffer = heap().buffer;
   return spriteOf(planes, new Uint8ClampedArray(buffer, planes.pixels, planes.rgbaSize),
                   planes.mask ? new Uint8Array(buffer, planes.mask, planes.maskSize) : null);
 }
 
-// Where a decoded vantrel_image's planes are; the library allocates them
-// without padding (stride = row size).
+// Where a decoded vantrel_image's planes are, and whether their rows follow
+// each other without padding (as the library allocates them).
 function imagePlanes(ptr) {
   const header = readHeader(ptr);
+  const { width, height } = header;
+  const stride = u32(ptr + decodedImage.stride);
+  const mask = u32(ptr + decodedImage.mask);
+  const maskStride = u32(ptr + decodedImage.maskStride);
   return {
     header,
     pixels: u32(ptr + decodedImage.pixels),
-    rgbaSize: header.width * header.height * 4,
-    mask: u32(ptr + decodedImage.mask),
-    maskSize: header.width * header.height,
+    stride,
+    rgbaSize: width * height * 4,
+    mask,
+    maskStride,
+    maskSize: width * height,
+    packed: (stride === width * 4 || height <= 1) && (!mask || maskStride === width || height <= 1),
   };
 }
 
@@ -271,15 +280,26 @@ function spriteOf({ header }, rgba, mask) {
            description: header.description, rgba, mask };
 }
 
+// Copies rows of rowSize bytes stride apart from the module's memory to out at offset.
+function copyRows(out, offset, start, stride, rowSize, height, packed) {
+  const bytes = heap();
+  if (packed) {
+    out.set(bytes.subarray(start, start + rowSize * height), offset);
+    return;
+  }
+  for (let y = 0; y < height; ++y) {
+    out.set(bytes.subarray(start + y * stride, start + y * stride + rowSize), offset + y * rowSize);
+  }
+}
+
 // Copies a decoded vantrel_image out of the module's memory into one new
 // buffer: one allocation (JavaScript zero-fills every new buffer) per image.
 function copyImage(ptr) {
   const planes = imagePlanes(ptr);
-  const { pixels, rgbaSize, mask, maskSize } = planes;
+  const { header: { width, height }, rgbaSize, mask, maskSize, packed } = planes;
   const out = new Uint8ClampedArray(rgbaSize + (mask ? maskSize : 0));
-  const bytes = heap();
-  out.set(bytes.subarray(pixels, pixels + rgbaSize));
-  if (mask) out.set(bytes.subarray(mask, mask + maskSize), rgbaSize);
+  copyRows(out, 0, planes.pixels, planes.stride, width * 4, height, packed);
+  if (mask) copyRows(out, rgbaSize, mask, planes.maskStride, width, height, packed);
   return spriteOf(planes, rgbaSize === out.length ? out : out.subarray(0, rgbaSize),
                   mask ? new Uint8Array(out.buffer, rgbaSize, maskSize) : null);
 }
