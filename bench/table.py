@@ -104,9 +104,13 @@ def main_table(rows, results):
     return out
 
 
-def linearity_table(rows, results):
-    out = ["| case | MP/s %s | MP/s %s | ratio | target |" % (SMALL, LARGE),
-           "|---|---:|---:|---:|---|"]
+def linearity_table(rows):
+    """MP/s at LARGE against SMALL, and each decode at LARGE as a fraction of
+    memset into a fresh buffer of the decoded size (what writing the pixels
+    costs at that size, page faults included)."""
+    memset = mps(rows.get("limit/%s/memset" % LARGE))
+    out = ["| case | MP/s %s | MP/s %s | ratio | × memset at %s |" % (SMALL, LARGE, LARGE),
+           "|---|---:|---:|---:|---:|"]
     for name in sorted(rows):
         parts = name.split("/", 2)
         if len(parts) != 3 or parts[1] != SMALL or not mps(rows[name]):
@@ -116,10 +120,8 @@ def linearity_table(rows, results):
         if not large:
             continue
         q = large / mps(rows[name])
-        text = ""
-        if codec.startswith("vantrel-"):
-            text = verdict([("within 25%", 0.75 <= q <= 1.25)], results)
-        out.append("| %s/%s | %.0f | %.0f | %.2f | %s |" % (op, codec, mps(rows[name]), large, q, text))
+        fraction = ratio(large / memset) if op == "decode" and memset else ""
+        out.append("| %s/%s | %.0f | %.0f | %.2f | %s |" % (op, codec, mps(rows[name]), large, q, fraction))
     return out
 
 
@@ -169,8 +171,9 @@ def main():
     peak_mb = float(sys.argv[2]) if len(sys.argv) > 2 else None
     results = []
     out = main_table(rows, results)
-    out += ["", "Linearity: MP/s at %s against %s." % (LARGE, SMALL), ""]
-    out += linearity_table(rows, results)
+    out += ["", "Linearity: MP/s at %s against %s; decoding at %s against memset into a fresh buffer"
+            " of the same size." % (LARGE, SMALL, LARGE), ""]
+    out += linearity_table(rows)
     out += ["", "The octree alone (peak: resident set of a process running only the worst case)."]
     out += [""] + octree_table(rows, peak_mb, results)
     out += ["", "Palettes for the portraits (whole set per run; time is wall-clock, pngquant runs as a program)."]

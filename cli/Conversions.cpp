@@ -104,18 +104,27 @@ std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
     return rle.Mask() ? fromHostMask(*rle.Mask()).pixels : std::vector<std::uint8_t>{};
 }
 
-// Encodes into memory and writes through the output's own descriptor. The
-// codec names the output it was given. A palette that does not fit concerns
-// the input, and the message says how to make it fit. Refusals of the
-// bitmaps name no file and concern the input too.
-void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
+// Where the palette of types 1 and 9 comes from: --quantize, or a shared
+// palette, which is always the quantizer's.
+Corvisk::RLEPaletteMode paletteMode(const Settings& s) {
+    if (s.quantize == Quantize::Always || s.palette) return Corvisk::RLEPaletteMode::Quantized;
+    return s.quantize == Quantize::Auto ? Corvisk::RLEPaletteMode::Auto : Corvisk::RLEPaletteMode::Exact;
+}
+
+// Encodes into memory and writes through the output's own descriptor;
+// returns whether the palette is the quantizer's. The codec names the
+// output it was given. A palette that does not fit concerns the input, and
+// the message says how to make it fit. Refusals of the bitmaps name no file
+// and concern the input too.
+bool writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
               const Corvisk::RLEExportOptions& options, const Settings& s, const std::string& inputName) {
     const std::string name = outputName(out);
-    Bytes bytes;
+    Corvisk::RLEEncoding encoded;
     try {
         const auto quantizer = s.quantizer == Quantizer::Octree ? Corvisk::RLEQuantizer::Octree
                                                                 : Corvisk::RLEQuantizer::PaletteBuilder;
-        bytes = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options, quantizer, s.palette.get());
+        encoded = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options, paletteMode(s), quantizer,
+                                              s.palette.get());
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (endsWith(message, tooManyColours))
@@ -125,7 +134,8 @@ void writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOu
         if (message.rfind(name + ": ", 0) == 0) throw;
         throw std::runtime_error(inputName + ": " + message);
     }
-    out.write(bytes);
+    out.write(encoded.Bytes);
+    return encoded.Quantized;
 }
 
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
@@ -192,8 +202,9 @@ void warnAboutLosses(const PngImage& image, bool withMask, const std::string& na
         warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
 }
 
-Corvisk::RLEExportOptions exportOptions(const Settings& s, bool quantize, bool withMask) {
-    return {static_cast<Corvisk::RLEType>(s.type), s.dither, quantize, withMask,
+// The palette's source is not among them: see paletteMode.
+Corvisk::RLEExportOptions exportOptions(const Settings& s, bool withMask) {
+    return {static_cast<Corvisk::RLEType>(s.type), s.dither, false, withMask,
             static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
 }
 
@@ -349,17 +360,9 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
 
     SafeOutput out(job.output, s.force, temporaries);
     const bool paletted = storeTypeNote(s.type).palette;
-    bool quantized = paletted && (s.quantize == Quantize::Always || s.palette);
-    try {
-        writeRle(*bitmap, mask.get(), out, exportOptions(s, quantized, mask != nullptr), s, name);
-    } catch (const std::exception& e) {
-        if (!paletted || s.quantize != Quantize::Auto ||
-            std::string_view(e.what()).find(tooManyColours) == std::string_view::npos)
-            throw;
-        quantized = true;
+    const bool quantized = writeRle(*bitmap, mask.get(), out, exportOptions(s, mask != nullptr), s, name);
+    if (quantized && paletteMode(s) == Corvisk::RLEPaletteMode::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");
-        writeRle(*bitmap, mask.get(), out, exportOptions(s, true, mask != nullptr), s, name);
-    }
     out.commit();
 
     const auto& type = storeTypeNote(s.type);

@@ -20,12 +20,14 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/host/
 install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/Corvisk.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEBitmap.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEEncoding.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEErrorKind.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEException.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEExportOptions.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEInfo.h
         ${PROJECT_SOURCE_DIR}/src/api/RLELimits.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteDepth.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteMode.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPixelLayout.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEQuantizer.h
         ${PROJECT_SOURCE_DIR}/src/api/RLESharedPalette.h

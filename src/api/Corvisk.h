@@ -3,12 +3,14 @@
 // The whole public interface: the read and write entries, their options and
 // the host-bitmap layer they work with.
 #include "api/RLEBitmap.h"
+#include "api/RLEEncoding.h"
 #include "api/RLEErrorKind.h"
 #include "api/RLEException.h"
 #include "api/RLEExportOptions.h"
 #include "api/RLEInfo.h"
 #include "api/RLELimits.h"
 #include "api/RLEPaletteDepth.h"
+#include "api/RLEPaletteMode.h"
 #include "api/RLEPixelLayout.h"
 #include "api/RLEQuantizer.h"
 #include "api/RLESharedPalette.h"

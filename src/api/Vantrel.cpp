@@ -35,6 +35,8 @@ RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer qua
     return o;
 }
 
+bool paletted(RLEType type) { return type == RLEType::Type1 || type == RLEType::Type9; }
+
 }  // namespace
 
 RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path) {
@@ -144,6 +146,29 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
     return translateErrors([&] {
         const HostView host(bitmap, mask);
         return RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory();
+    });
+}
+
+RLEEncoding Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
+                               RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                               const RLESharedPalette* shared) {
+    return translateErrors([&] {
+        const HostView host(bitmap, mask);
+        const auto encode = [&](bool quantized) {
+            options.UseQuantization = quantized;
+            return RLEEncoding{
+                RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory(),
+                quantized && paletted(options.Type)};
+        };
+        if (mode != RLEPaletteMode::Auto) return encode(mode == RLEPaletteMode::Quantized);
+        // The exact palette is refused as too large before anything is
+        // encoded; the C API's automatic palette decides the same way.
+        try {
+            return encode(false);
+        } catch (const RLE::Error& failure) {
+            if (failure.kind() != RLE::ErrorKind::TooLarge || !paletted(options.Type)) throw;
+        }
+        return encode(true);
     });
 }
 

@@ -14,6 +14,8 @@
 #include "api/RLELimits.h"
 #include "api/RLEPixelLayout.h"
 #include "api/RLEQuantizer.h"
+#include "api/RLEPaletteMode.h"
+#include "api/RLEEncoding.h"
 #include "api/RLESharedPalette.h"
 #include "host/Bitmap.h"
 #include "host/Export.h"
@@ -81,6 +83,13 @@ public:
     static std::vector<std::uint8_t> EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
                                                const std::string& name, RLEExportOptions options,
                                                RLEQuantizer quantizer, const RLESharedPalette* shared = nullptr);
+    // The same into memory with the palette's source given by mode instead of
+    // UseQuantization, which is not read: with Auto the exact palette when
+    // the image fits into one, else the quantizer's, and the result says
+    // which it got.
+    static RLEEncoding EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
+                                 RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                                 const RLESharedPalette* shared = nullptr);
 };
 
 }  // namespace Corvisk

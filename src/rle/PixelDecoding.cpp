@@ -168,11 +168,11 @@ template <FlaggedOpacity opacity>
 // The unchecked path validates a run's opacity bytes once, after the run:
 // each byte is folded into one value that is out of range when any byte is.
 template <FlaggedOpacity opacity>
-[[gnu::always_inline]] inline void foldOpacityByte(std::uint32_t& folded, std::uint8_t byte) {
+[[gnu::always_inline]] inline std::uint32_t foldedOpacityByte(std::uint8_t byte) {
     if constexpr (opacity == FlaggedOpacity::OpacityByte)
-        folded |= byte;  // valid below 32
+        return byte;  // valid below 32
     else
-        folded |= static_cast<std::uint8_t>(byte - Format::minShadowByte);  // valid up to 15
+        return static_cast<std::uint8_t>(byte - Format::minShadowByte);  // valid up to 15
 }
 
 template <FlaggedOpacity opacity>
@@ -182,95 +182,116 @@ constexpr bool validFold(std::uint32_t folded) {
 }
 
 template <typename Layout>
-[[gnu::always_inline]] inline void store(Cursor& c, std::uint32_t value) {
+[[gnu::always_inline]] inline void store(std::uint8_t* pixel, std::uint32_t value) {
     if constexpr (Layout::bytes == 4) {
-        std::memcpy(c.pixel, &value, 4);
+        std::memcpy(pixel, &value, 4);
     } else {
         const auto v = static_cast<std::uint16_t>(value);
-        std::memcpy(c.pixel, &v, 2);
+        std::memcpy(pixel, &v, 2);
     }
-    c.pixel += Layout::bytes;
 }
 
-// Decodes one stored pixel. Only checked pixels verify the index: the
-// unchecked path runs with a full palette of 256 entries, where every index
-// byte is valid.
-template <typename Pixel, typename Layout, bool withMask, bool flagged, bool checked>
-[[gnu::always_inline]] inline void decodePixel(Cursor& c, const Tables& t, std::uint32_t& folded) {
+// Writes the pixel whose stored bytes start at s, and its mask byte. An
+// opacity byte is looked up unchecked (an invalid one gives opacity 0) and an
+// index is taken as valid: the callers check both where that is needed.
+template <typename Pixel, typename Layout, bool withMask, bool flagged>
+[[gnu::always_inline]] inline void putPixel(const std::uint8_t* s, const std::uint8_t* entries,
+                                            std::uint8_t* pixel, std::uint8_t* mask) {
     std::uint32_t alpha = Pixel::plainAlpha;
     if constexpr (flagged) {
-        if constexpr (Pixel::flaggedOpacity == FlaggedOpacity::None) {
-            fail(ErrorKind::InvalidFile, "Unexpected alpha value.");
-        } else if constexpr (checked) {
-            alpha = flaggedAlpha<Pixel::flaggedOpacity>(*c.src++);
-        } else {
-            foldOpacityByte<Pixel::flaggedOpacity>(folded, *c.src);
-            alpha = (Pixel::flaggedOpacity == FlaggedOpacity::OpacityByte ? opacityTable : shadowTable)[*c.src++];
-        }
+        static_assert(Pixel::flaggedOpacity != FlaggedOpacity::None);
+        alpha = (Pixel::flaggedOpacity == FlaggedOpacity::OpacityByte ? opacityTable : shadowTable)[*s++];
     }
     if constexpr (Pixel::sample == Sample::Index) {
-        const std::uint8_t index = *c.src++;
-        if (checked && index >= t.size) fail(ErrorKind::InvalidFile, "Palette index out of range.");
-        const std::uint32_t entry = Layout::bytes == 2 && !withMask ? 0 : t.entry(index);
-        if constexpr (withMask) *c.mask++ = static_cast<std::uint8_t>(entry >> 24);
+        const std::uint8_t index = *s;
+        std::uint32_t entry = 0;
+        if constexpr (Layout::bytes == 4 || withMask) std::memcpy(&entry, entries + 4 * index, 4);
+        if constexpr (withMask) *mask = static_cast<std::uint8_t>(entry >> 24);
         if constexpr (Layout::bytes == 2)
-            store<Layout>(c, index | alpha << 8);
+            store<Layout>(pixel, index | alpha << 8);
         else if constexpr (flagged)
-            store<Layout>(c, (entry & 0xFFFFFF) | alpha << 24);
+            store<Layout>(pixel, (entry & 0xFFFFFF) | alpha << 24);
         else
-            store<Layout>(c, entry | 0xFF000000u);
+            store<Layout>(pixel, entry | 0xFF000000u);
     } else if constexpr (Pixel::sample == Sample::Rgb565) {
-        const std::uint32_t v = c.src[0] | std::uint32_t{c.src[1]} << 8;
-        c.src += 2;
-        store<Layout>(c, Layout::color(rgb565Table.bgr[v]) | alpha << 24);
+        store<Layout>(pixel, Layout::color(rgb565Table.bgr[s[0] | std::uint32_t{s[1]} << 8]) | alpha << 24);
     } else {
-        store<Layout>(c, alpha << 24);
+        store<Layout>(pixel, alpha << 24);
     }
 }
+
+template <typename Pixel, bool flagged>
+constexpr std::size_t storedBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
 
 // A run cut off by the end of the file, or one of a paletted file whose
 // palette is not full: every pixel is checked, so a bad byte before the cut
 // is reported rather than the end of the file, and a flagged pixel's opacity
 // byte, which comes first, before the end of the file inside that pixel. The
-// cursor goes in and out by value so that the caller's stays in registers.
+// cursor comes in as plain pointers so that the caller's stays in registers.
 template <typename Pixel, typename Layout, bool withMask, bool flagged>
-[[gnu::noinline]] Cursor decodeCheckedRun(Cursor c, const Tables& t, std::uint32_t n,
-                                          const std::uint8_t* end) {
-    constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
-    std::uint32_t unused = 0;
+[[gnu::noinline]] Cursor decodeCheckedRun(const std::uint8_t* src, std::uint8_t* pixel, std::uint8_t* mask,
+                                          const Tables& t, std::uint32_t n, const std::uint8_t* end) {
+    constexpr std::size_t pixelBytes = storedBytes<Pixel, flagged>;
     for (std::uint32_t i = 0; i < n; ++i) {
-        if constexpr (flagged && Pixel::flaggedOpacity != FlaggedOpacity::None)
-            if (c.src != end) flaggedAlpha<Pixel::flaggedOpacity>(*c.src);
-        if (static_cast<std::size_t>(end - c.src) < pixelBytes) failEndOfFile();
-        decodePixel<Pixel, Layout, withMask, flagged, true>(c, t, unused);
+        if constexpr (flagged)
+            if (src != end) flaggedAlpha<Pixel::flaggedOpacity>(*src);
+        if (static_cast<std::size_t>(end - src) < pixelBytes) failEndOfFile();
+        if constexpr (Pixel::sample == Sample::Index)
+            if (src[flagged] >= t.size) fail(ErrorKind::InvalidFile, "Palette index out of range.");
+        putPixel<Pixel, Layout, withMask, flagged>(src, t.entries, pixel, mask);
+        src += pixelBytes;
+        pixel += Layout::bytes;
+        if constexpr (withMask) ++mask;
     }
-    return c;
+    return {src, pixel, mask};
 }
 
-// A run whose bytes are all present, from a full palette. Its opacity bytes
-// are checked once at the end; when one is invalid the run is decoded again
-// on the checked path, which reports the first bad byte.
+// A run whose bytes, and those of three pixels more, are all present, from a
+// full palette. When the row has room for four pixels after the run, it is
+// decoded four pixels at a time and the pixels the last group wrote beyond
+// the run are cleared again by one store of four transparent pixels (they
+// were transparent, and whatever follows in the row is decoded later); one
+// branch per group instead of one per pixel. The opacity bytes are checked
+// once at the end; when one is invalid the run is decoded again on the
+// checked path, which reports the first bad byte.
 template <typename Pixel, typename Layout, bool withMask, bool flagged>
 [[gnu::always_inline]] inline void decodeWholeRun(Cursor& c, const Tables& t, std::uint32_t n,
-                                                  const std::uint8_t* end) {
-    const Cursor start = c;
+                                                  const std::uint8_t* end, bool grouped) {
+    constexpr std::size_t step = storedBytes<Pixel, flagged>;
+    const std::uint8_t* const src = c.src;
+    std::uint8_t* const pixel = c.pixel;
+    std::uint8_t* const mask = c.mask;
+    const std::uint8_t* const entries = t.entries;
     std::uint32_t folded = 0;
-
-    for (std::uint32_t i = 0; i < n; ++i) decodePixel<Pixel, Layout, withMask, flagged, false>(c, t, folded);
-    if constexpr (flagged && Pixel::flaggedOpacity != FlaggedOpacity::None)
+    const auto decode = [&](std::uint32_t i) {
+        if constexpr (flagged) folded |= i < n ? foldedOpacityByte<Pixel::flaggedOpacity>(src[i * step]) : 0;
+        putPixel<Pixel, Layout, withMask, flagged>(src + i * step, entries, pixel + i * Layout::bytes,
+                                                   withMask ? mask + i : nullptr);
+    };
+    if (grouped) {
+        for (std::uint32_t i = 0; i < n; i += 4) decode(i), decode(i + 1), decode(i + 2), decode(i + 3);
+        std::memset(pixel + std::size_t{n} * Layout::bytes, 0, 4 * Layout::bytes);
+        if constexpr (withMask) std::memset(mask + n, 0, 4);
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) decode(i);
+    }
+    c.src = src + std::size_t{n} * step;
+    c.pixel = pixel + std::size_t{n} * Layout::bytes;
+    if constexpr (withMask) c.mask = mask + n;
+    if constexpr (flagged)
         if (!validFold<Pixel::flaggedOpacity>(folded)) [[unlikely]]
-            c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(start, t, n, end);
+            c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(src, pixel, mask, t, n, end);
 }
 
 template <typename Pixel, typename Layout, bool withMask, bool flagged>
 [[gnu::always_inline]] inline void decodeRun(Cursor& c, const Tables& t, std::uint32_t n,
                                              const std::uint8_t* end) {
-    constexpr std::size_t pixelBytes = flagged ? Pixel::flaggedBytes : Pixel::plainBytes;
+    constexpr std::size_t pixelBytes = storedBytes<Pixel, flagged>;
     const bool fullPalette = !Pixel::paletted || t.size >= 256;
     if (fullPalette && std::size_t{n} * pixelBytes <= static_cast<std::size_t>(end - c.src)) [[likely]]
-        decodeWholeRun<Pixel, Layout, withMask, flagged>(c, t, n, end);
+        decodeWholeRun<Pixel, Layout, withMask, flagged>(c, t, n, end, false);
     else
-        c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(c, t, n, end);
+        c = decodeCheckedRun<Pixel, Layout, withMask, flagged>(c.src, c.pixel, c.mask, t, n, end);
 }
 
 [[gnu::always_inline]] inline std::uint8_t nextByte(const std::uint8_t*& src, const std::uint8_t* end) {
@@ -364,10 +385,12 @@ struct StreamFence {
 // left holds the largest pair of runs a row can have, the pair is decoded
 // without any further bounds check.
 template <typename Pixel, typename Layout, bool withMask>
-void decodeRows(const Tables& tables, ByteCursor& in, const std::vector<std::uint32_t>& rowStarts,
+void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
                 const Output& out) {
     constexpr std::size_t largestRun = Pixel::alphaFlag ? 127 : 255;
-    constexpr std::size_t largestPair = 2 + largestRun * Pixel::flaggedBytes;
+    // Two count bytes and the largest run, plus the three pixels more that a
+    // run decoded in groups of four may read.
+    constexpr std::size_t largestPair = 2 + (largestRun + 3) * Pixel::flaggedBytes;
     const bool fullPalette = !Pixel::paletted || tables.size >= 256;
     const std::uint8_t* const begin = in.current();
     const std::uint8_t* const file = begin - in.position();
@@ -382,34 +405,42 @@ void decodeRows(const Tables& tables, ByteCursor& in, const std::vector<std::uin
         zero(mask, rows);
         for (std::uint32_t r = 0; r < rows; ++r) {
             const std::uint32_t row = first + r;
-            if (static_cast<std::size_t>(c.src - file) != rowStarts[row]) [[unlikely]]
-                c.src = skipToRow(c.src, end, file, rowStarts[row]);
+            const std::uint32_t rowStart = rowTable.start(row);
+            if (static_cast<std::size_t>(c.src - file) != rowStart) [[unlikely]]
+                c.src = skipToRow(c.src, end, file, rowStart);
             c.pixel = pixels.first + r * pixels.stride;
             if constexpr (withMask) c.mask = mask.first + r * mask.stride;
-            std::uint32_t x = 0;
-            while (x < width) {
+            std::uint32_t left = width;  // pixels of the row still to come
+            while (left != 0) {
                 const bool unchecked = fullPalette && static_cast<std::size_t>(end - c.src) >= largestPair;
                 const std::uint32_t skip = unchecked ? *c.src++ : nextByte(c.src, end);
-                if (skip > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+                if (skip > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
                 // Transparent pixels and their mask bytes are zero already.
                 c.pixel += std::size_t{skip} * Layout::bytes;
                 if constexpr (withMask) c.mask += skip;
-                x += skip;
-                if (x == width) break;
+                left -= skip;
+                if (left == 0) break;
 
                 const std::uint32_t k = unchecked ? *c.src++ : nextByte(c.src, end);
                 const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
-                if (n > width - x) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-                const bool flagged = Pixel::alphaFlag && (k & Format::alphaFlag);
-                if (unchecked && flagged)
-                    decodeWholeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
-                else if (unchecked)
-                    decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
-                else if (flagged)
-                    decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
-                else
+                if (n > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+                const bool grouped = n + 4 <= left;
+                if constexpr (Pixel::alphaFlag) {
+                    const bool flagged = k & Format::alphaFlag;
+                    if (unchecked && flagged)
+                        decodeWholeRun<Pixel, Layout, withMask, true>(c, tables, n, end, grouped);
+                    else if (unchecked)
+                        decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end, grouped);
+                    else if (flagged)
+                        decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
+                    else
+                        decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+                } else if (unchecked) {
+                    decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end, grouped);
+                } else {
                     decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
-                x += n;
+                }
+                left -= n;
             }
         }
         if (out.stagedPixels) {
@@ -420,7 +451,7 @@ void decodeRows(const Tables& tables, ByteCursor& in, const std::vector<std::uin
     in.skip(static_cast<std::size_t>(c.src - begin));
 }
 
-using RowDecoder = void (*)(const Tables&, ByteCursor&, const std::vector<std::uint32_t>&, const Output&);
+using RowDecoder = void (*)(const Tables&, ByteCursor&, const RowTable&, const Output&);
 
 // The row loop for a layout and whether mask bytes are stored per pixel; the
 // indexed layout exists for the paletted store types only (checked before).
@@ -456,11 +487,10 @@ DecoderChoice findDecoder(std::uint32_t storeType) {
 
 // The palette's entries as the layout wants them (see Tables). An RLE::Color
 // read as one little-endian number is already blue, green, red, team colour.
-void prepareTables(Tables& t, const std::vector<Color>& palette, PixelLayout layout) {
-    static_assert(sizeof(Color) == 4);
-    t.size = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));
+void prepareTables(Tables& t, const std::uint8_t* entries, std::uint32_t size, PixelLayout layout) {
+    t.size = std::min<std::uint32_t>(size, 256);
     if (t.size == 0) return;
-    t.entries = reinterpret_cast<const std::uint8_t*>(palette.data());
+    t.entries = entries;
     if (layout != PixelLayout::Rgba8) return;
     for (std::uint32_t i = 0; i < t.size; ++i)
         t.reordered[i] = Rgba::color(t.entry(i) & 0xFFFFFF) | (t.entry(i) & 0xFF000000u);
@@ -486,12 +516,11 @@ unsigned char* newBuffer(std::uint64_t size) {
 
 }  // namespace
 
-void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
-                            const std::vector<std::uint32_t>& rowStarts, const DecodeTarget& target,
-                            std::size_t maskRowBytes) {
+void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTable& rows,
+                            const DecodeTarget& target, std::size_t maskRowBytes) {
     const Format::StoreType& type = *Format::findStoreType(storeType);
     Tables tables;
-    if (type.paletted) prepareTables(tables, palette, target.layout);
+    if (type.paletted) prepareTables(tables, paletteEntries, paletteSize, target.layout);
     const bool maskWanted = type.paletted && target.mask;
     // Without a team colour in the palette every mask byte is 0: the plane is
     // only cleared.
@@ -516,11 +545,10 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
         out.stagedPixels = staging.data();
         out.stagedMask = staging.data() + out.blockRows * rowBytes;
     }
-    findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rowStarts, out);
+    findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rows, out);
 }
 
-std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t storeType,
-                                             const std::vector<std::uint32_t>& rowStarts) {
+std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t storeType, const RowTable& rows) {
     const Format::StoreType& type = *Format::findStoreType(storeType);
     const std::uint32_t maskStride = (width + 3) / 4 * 4;
 
@@ -530,7 +558,7 @@ std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t store
 
     const DecodeTarget target{PixelLayout::Bgra8, data.get(), std::size_t{width} * 4,
                               type.paletted ? maskData.get() : nullptr, maskStride};
-    decodeRowsInto(in, storeType, rowStarts, target, maskStride);
+    decodeRowsInto(in, storeType, rows, target, maskStride);
 
     const std::int32_t stride = static_cast<std::int32_t>(width * 4);
     if (type.paletted)

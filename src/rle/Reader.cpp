@@ -115,6 +115,8 @@ HeaderInfo Reader::probe() {
 
 Reader::Frame Reader::readFrame(ByteCursor& in, const Limits& limits) {
     if (in.size() < Format::headerSize) throw Error(ErrorKind::InvalidFile, "Invalid RLE file.");
+    paletteEntries = nullptr;
+    paletteSize = 0;
     auto [storeType, colorCount] = readHeader(in);
     const std::uint64_t pixels = std::uint64_t{width} * height;
     if (limits.maxPixels != 0 && pixels > limits.maxPixels)
@@ -139,7 +141,8 @@ HeaderInfo Reader::headerInfo(std::uint32_t storeType, std::uint32_t paletteType
                         : paletteType == Format::paletteType32 ? 32
                                                                : 0;
     info.colorCount = colorCount;
-    info.palette = palette;
+    info.palette.resize(paletteSize);
+    if (paletteSize != 0) std::memcpy(info.palette.data(), paletteEntries, std::size_t{4} * paletteSize);
     // As the record's: a mask stride of 0, for width 0, means no mask.
     info.hasMask = Format::findStoreType(storeType)->paletted && width != 0;
     return info;
@@ -147,23 +150,21 @@ HeaderInfo Reader::headerInfo(std::uint32_t storeType, std::uint32_t paletteType
 
 struct Reader::Plan {
     Frame frame;
-    std::vector<std::uint32_t> rowStarts;
+    RowTable rows;
 };
 
 Reader::Plan Reader::plan(ByteCursor& in, const Limits& limits) {
     checkInputSize(in.size(), limits);
     const Frame frame = readFrame(in, limits);
 
-    const std::size_t tableStart = in.position();
-    std::vector<std::uint32_t> rowStarts =
-        readRowOffsets(in, static_cast<std::uint32_t>(tableStart));
+    const RowTable rows = readRowTable(in);
 
     // Every count byte covers at most 255 pixels, so each row needs at least
     // ceil(width / 255) bytes; refuse before allocating for rows that cannot be there.
     const std::uint64_t leastRowBytes = (std::uint64_t{width} + 254) / 255;
     if (leastRowBytes * height > in.remaining())
         throw Error(ErrorKind::Truncated, "Unexpected end of file.");
-    return {frame, std::move(rowStarts)};
+    return {frame, rows};
 }
 
 HeaderInfo Reader::check(std::span<const std::uint8_t> bytes, const Limits& limits) {
@@ -179,20 +180,16 @@ HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor
     return naming(path, [&] {
         ByteCursor in(bytes);
         const Plan planned = plan(in, limits);
-        // The description and the palette move into the header rather than
-        // being copied (a reader is used once; for small sprites the copies
-        // cost about as much as allocating the image). The palette comes back
-        // for the decoding and then goes into the header again.
+        // The description moves into the header rather than being copied (a
+        // reader is used once; for small sprites the copies cost about as
+        // much as allocating the image). The decoding reads the palette
+        // where it lies, not from the header's copy.
         std::string text = std::move(description);
-        std::vector<Color> entries = std::move(palette);
         HeaderInfo info = headerInfo(planned.frame.storeType, planned.frame.paletteType, planned.frame.colorCount);
         info.description = std::move(text);
-        info.palette = std::move(entries);
         const DecodeTarget target = targetFor(info);
         checkTarget(target, width, height, *Format::findStoreType(planned.frame.storeType));
-        palette = std::move(info.palette);
-        decodeRowsInto(in, planned.frame.storeType, planned.rowStarts, target, width);
-        info.palette = std::move(palette);
+        decodeRowsInto(in, planned.frame.storeType, planned.rows, target, width);
         return info;
     });
 }
@@ -200,7 +197,7 @@ HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor
 std::unique_ptr<Bitmap> Reader::decodeFile(std::span<const std::uint8_t> bytes, const Limits& limits) {
     ByteCursor in(bytes);
     const Plan planned = plan(in, limits);
-    return decodePixels(in, planned.frame.storeType, planned.rowStarts);
+    return decodePixels(in, planned.frame.storeType, planned.rows);
 }
 
 HeaderInfo Reader::decodeInto(std::span<const std::uint8_t> bytes, const DecodeTarget& target,
@@ -210,10 +207,7 @@ HeaderInfo Reader::decodeInto(std::span<const std::uint8_t> bytes, const DecodeT
     const Frame frame = readFrame(in, limits);
     checkTarget(target, width, height, *Format::findStoreType(frame.storeType));
 
-    const std::size_t tableStart = in.position();
-    std::vector<std::uint32_t> rowStarts =
-        readRowOffsets(in, static_cast<std::uint32_t>(tableStart));
-    decodeRowsInto(in, frame.storeType, rowStarts, target, width);
+    decodeRowsInto(in, frame.storeType, readRowTable(in), target, width);
     return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
 }
 
@@ -235,44 +229,43 @@ std::pair<std::uint32_t, std::uint16_t> Reader::readHeader(ByteCursor& in) {
 }
 
 std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
-    palette.clear();
+    paletteEntries = nullptr;
+    paletteSize = 0;
     const std::uint32_t paletteType = in.u32();
     const std::string count = std::to_string(colorCount);
     if (paletteType == Format::paletteType16) {
         description.append(" (paletted 16 bit, ").append(count).append(" colors)");
         in.need(std::size_t{2} * colorCount);
-        palette.reserve(colorCount);
+        convertedPalette.clear();
+        convertedPalette.reserve(colorCount);
         for (std::uint32_t i = 0; i < colorCount; ++i) {
             const std::uint16_t v = in.u16();
-            palette.emplace_back(0, Format::red565(v), Format::green565(v), Format::blue565(v));
+            convertedPalette.emplace_back(0, Format::red565(v), Format::green565(v), Format::blue565(v));
         }
+        static_assert(sizeof(Color) == 4);
+        paletteEntries = reinterpret_cast<const std::uint8_t*>(convertedPalette.data());
     } else if (paletteType == Format::paletteType32) {
         description.append(" (paletted 32 bit, ").append(count).append(" colors + team color)");
-        // An entry's bytes are those of an RLE::Color in memory order.
-        palette.resize(colorCount);
+        // An entry's bytes are those of an RLE::Color in memory order, so
+        // the entries are used where they are.
         const std::size_t bytes = std::size_t{4} * colorCount;
         in.need(bytes);
-        std::memcpy(palette.data(), in.current(), bytes);
+        paletteEntries = in.current();
         in.skip(bytes);
     } else {
         throw Error(ErrorKind::Unsupported, "Unknown palette type.");
     }
+    paletteSize = colorCount;
     return paletteType;
 }
 
-std::vector<std::uint32_t> Reader::readRowOffsets(ByteCursor& in, std::uint32_t tableStart) {
-    // A table that does not fit the file is refused before any entry is read
-    // or room for billions of rows is reserved.
+RowTable Reader::readRowTable(ByteCursor& in) {
+    // A table that does not fit the file is refused before any entry is read.
+    const RowTable rows{in.current(), static_cast<std::uint32_t>(in.position())};
     const std::uint64_t bytes = std::uint64_t{4} * height;
     in.need(bytes);
-    std::vector<std::uint32_t> rowStarts(height);
-    const std::uint8_t* p = in.current();
-    for (std::uint32_t& start : rowStarts) {
-        start = tableStart + (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24);
-        p += 4;
-    }
     in.skip(static_cast<std::size_t>(bytes));
-    return rowStarts;
+    return rows;
 }
 
 }  // namespace RLE

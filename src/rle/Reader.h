@@ -11,6 +11,7 @@
 #include "rle/DecodeTarget.h"
 #include "rle/HeaderInfo.h"
 #include "rle/Limits.h"
+#include "rle/RowTable.h"
 
 namespace RLE {
 
@@ -74,18 +75,21 @@ private:
     std::pair<std::uint32_t, std::uint16_t> readHeader(ByteCursor& in);
     // Returns the palette type.
     std::uint32_t readPalette(ByteCursor& in, std::uint16_t colorCount);
-    std::vector<std::uint32_t> readRowOffsets(ByteCursor& in, std::uint32_t tableStart);
-    std::unique_ptr<Bitmap> decodePixels(ByteCursor& in, std::uint32_t storeType,
-                                         const std::vector<std::uint32_t>& rowStarts);
-    void decodeRowsInto(ByteCursor& in, std::uint32_t storeType,
-                        const std::vector<std::uint32_t>& rowStarts, const DecodeTarget& target,
-                        std::size_t maskRowBytes);
+    RowTable readRowTable(ByteCursor& in);
+    std::unique_ptr<Bitmap> decodePixels(ByteCursor& in, std::uint32_t storeType, const RowTable& rows);
+    void decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTable& rows,
+                        const DecodeTarget& target, std::size_t maskRowBytes);
 
     std::string path;
     std::uint32_t height = 0;
     std::uint32_t width = 0;
     std::string description;
-    std::vector<Color> palette;
+    // The palette's entries, 4 bytes each as an RLE::Color lies in memory:
+    // where they lie in the bytes being read for a 32-bit palette (which
+    // outlive every use within one read), else in convertedPalette.
+    const std::uint8_t* paletteEntries = nullptr;
+    std::uint32_t paletteSize = 0;
+    std::vector<Color> convertedPalette;
     auto_array<unsigned char> data;
     auto_array<unsigned char> maskData;
 };
