@@ -35,19 +35,20 @@ void registerDecode() {
 }
 
 // Decoding into one buffer the caller keeps, as bindings and viewers do:
-// no allocation and no fresh pages per image.
+// no allocation and no fresh pages per image. The buffer is sized from the
+// header in the same pass (readInto with a target chosen from the header).
 template <int type>
 void registerDecodeInto() {
     for (ImageSet set : allSets)
         registerCase("decode", set, "vantrel-type" + std::to_string(type) + "-into", [](ImageSet s) {
             static std::vector<std::uint8_t> pixels, mask;
             for (const Bytes& file : rleFiles<type>(s)) {
-                const RLE::HeaderInfo info = RLE::Reader(scratchPath()).probe(file);
-                const std::size_t size = std::size_t{info.width} * info.height;
-                if (pixels.size() < size * 4) pixels.resize(size * 4), mask.resize(size);
-                RLE::Reader(scratchPath())
-                    .readInto(file, {RLE::PixelLayout::Bgra8, pixels.data(), std::size_t{info.width} * 4,
-                                     mask.data(), info.width});
+                RLE::Reader(scratchPath()).readInto(file, [](const RLE::HeaderInfo& info) {
+                    const std::size_t size = std::size_t{info.width} * info.height;
+                    if (pixels.size() < size * 4) pixels.resize(size * 4), mask.resize(size);
+                    return RLE::DecodeTarget{RLE::PixelLayout::Bgra8, pixels.data(), std::size_t{info.width} * 4,
+                                             mask.data(), info.width};
+                });
                 benchmark::DoNotOptimize(pixels.data());
             }
         });
