@@ -189,6 +189,7 @@ private:
                 return;
             }
             out = (fs::path(*s_.output) / f.relative).replace_extension(outputExtension());
+            job.outputFolder = *s_.output;
         } else {
             out = *s_.output;
         }

@@ -14,6 +14,7 @@ struct Job {
     std::string input;
     std::string output;        // decode: NAME.png, encode: NAME.rle, info: empty
     std::string maskOutput;    // decode: NAME.mask.png, empty when no mask is wanted
+    std::string outputFolder;  // the -o folder the outputs stay inside, empty for none
     std::string maskInput;     // encode: the mask PNG, empty when there is none
     bool siblingMask = false;  // maskInput was found beside the input
     std::string error;         // set when the job is known to fail before it runs

@@ -302,7 +302,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     ConversionReport report{rle.info, name, job.output, {}, {},
                             rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
 
-    SafeOutput imageOut(job.output, s.force, temporaries);
+    SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder);
     report.output = outputName(imageOut);
     imageOut.write(naming(report.output, [&] { return writePng(rle.picture); }));
 
@@ -314,7 +314,8 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
         note(progress, s,
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
-        maskOut.emplace(maskTarget, s.force, temporaries);
+        maskOut.emplace(maskTarget, s.force, temporaries,
+                        maskTarget == job.maskOutput ? job.outputFolder : std::string());
         PngImage plane;
         plane.width = rle.picture.width;
         plane.height = rle.picture.height;
@@ -358,7 +359,7 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
     warnAboutLosses(image, mask != nullptr, name, s, progress);
 
-    SafeOutput out(job.output, s.force, temporaries);
+    SafeOutput out(job.output, s.force, temporaries, job.outputFolder);
     const bool paletted = storeTypeNote(s.type).palette;
     const bool quantized = writeRle(*bitmap, mask.get(), out, exportOptions(s, mask != nullptr), s, name);
     if (quantized && paletteMode(s) == Corvisk::RLEPaletteMode::Auto)

@@ -1,5 +1,6 @@
 #include "SafeOutput.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,9 +35,10 @@ const char* kindOf(mode_t mode) {
 // What is at the target now (nullopt when nothing is), after checking that
 // it may be replaced: only with force, and only a file or a link, never the
 // device, FIFO, socket or folder that a mistyped -o might name.
-std::optional<struct stat> replaceable(const std::string& target, bool force) {
+std::optional<struct stat> replaceable(int folder, const std::string& leaf, const std::string& target,
+                                       bool force) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return std::nullopt;
+    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (!force) throw std::runtime_error(target + ": already exists (use --force to overwrite)");
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         throw std::runtime_error(target + ": is " + kindOf(st.st_mode) +
@@ -44,25 +46,75 @@ std::optional<struct stat> replaceable(const std::string& target, bool force) {
     return st;
 }
 
-}  // namespace
-
-SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporaries)
-    : target_(std::move(target)), force_(force), temporaries_(temporaries) {
-    if (toStdout(target_)) return;
-    replaceable(target_, force_);
-    fs::path folder = fs::path(target_).parent_path();
-    if (folder.empty()) folder = ".";
+// The folder as named, made when missing (with its parents), and opened.
+int openFolder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error)
-        throw std::runtime_error(folder.string() + ": cannot create folder (" + error.message() +
-                                 ")");
-    fd_ = temporaries_.create(folder, fs::path(target_).filename().string(), target_, temp_);
+    const int fd = error ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(folder.string() + ": cannot create folder (" +
+                                 (error ? error.message() : std::strerror(errno)) + ")");
+    return fd;
+}
+
+// The folder below `within` (which is followed as the user named it), made
+// and entered one name at a time, refusing any that is a link. Anything else
+// in the way fails as the folder named as a whole does.
+int openFolderWithin(const fs::path& folder, const fs::path& within, const std::string& target) {
+    int fd = openFolder(within);
+    fs::path reached = within;
+    for (const fs::path& part : folder.lexically_relative(within)) {
+        reached /= part;
+        if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) break;
+        const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        const bool link = next < 0 && ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode);
+        ::close(fd);
+        fd = next;
+        if (link)
+            throw std::runtime_error(target + ": " + reached.string() +
+                                     " is a symbolic link, not followed (outputs stay inside " +
+                                     within.string() + ")");
+        if (fd < 0) break;
+    }
+    if (fd >= 0) return fd;
+    return openFolder(folder);  // fails and says why, as without a folder to stay in
+}
+
+// A folder's name without "." steps or a trailing separator.
+fs::path normal(const fs::path& folder) {
+    fs::path n = folder.lexically_normal();
+    return n.has_filename() || !n.has_relative_path() ? n : n.parent_path();
+}
+
+// Whether -o's folder holds the target's folder, by the names alone.
+bool inside(const fs::path& folder, const fs::path& within) {
+    if (within.empty()) return false;
+    const fs::path relative = folder.lexically_relative(within);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporaries,
+                       const std::string& within)
+    : target_(std::move(target)), force_(force), temporaries_(temporaries) {
+    if (toStdout(target_)) return;
+    leaf_ = fs::path(target_).filename().string();
+    fs::path folder = fs::path(target_).parent_path();
+    if (folder.empty()) folder = ".";
+    const fs::path stayIn = within.empty() ? fs::path() : normal(within);
+    folder_ = inside(normal(folder), stayIn) ? openFolderWithin(normal(folder), stayIn, target_)
+                                             : openFolder(folder);
+    replaceable(folder_, leaf_, target_, force_);
+    fd_ = temporaries_.create(folder_, folder, leaf_, target_, temp_);
 }
 
 SafeOutput::~SafeOutput() {
     if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty() && !committed_) temporaries_.remove(temp_);
+    if (!temp_.leaf.empty() && !committed_) temporaries_.remove(temp_);
+    if (folder_ >= 0) ::close(folder_);
 }
 
 void SafeOutput::write(std::span<const std::uint8_t> bytes) {
@@ -84,14 +136,14 @@ void SafeOutput::closeTemporary() {
 
 void SafeOutput::commit() {
     if (toStdout(target_)) return;
-    const auto existing = replaceable(target_, force_);
+    const auto existing = replaceable(folder_, leaf_, target_, force_);
     const mode_t mode = existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0777
                                                                : temporaries_.newFileMode();
     if (::fchmod(fd_, mode) != 0) throw failure(target_, "cannot write", errno);
     closeTemporary();
     // Without force the rename itself refuses an existing target, so a file
     // that appeared while we converted is not lost either.
-    if (const int error = temporaries_.rename(temp_, target_, force_)) {
+    if (const int error = temporaries_.rename(temp_, leaf_, force_)) {
         if (error == EEXIST)
             throw std::runtime_error(target_ + ": already exists (use --force to overwrite)");
         throw failure(target_, "cannot write", error);

@@ -18,14 +18,20 @@ namespace cli {
 // destroyed before commit() removes its temporary file, and so does an
 // interrupted run (see TemporaryFiles), so neither leaves anything behind.
 //
+// Given the folder a batch writes within (-o FOLDER), the folders from it
+// down to the target are made where missing and never followed where they
+// are links: whatever a link inside the output folder points to, no output
+// lands there. Every step below works on the folder opened that way.
+//
 // The target "-" stands for standard output: write() sends the bytes there
 // directly, nothing is staged in a file.
 class SafeOutput {
 public:
     // Creates the target's folder when missing and the temporary file.
     // Throws std::runtime_error when the target exists and cannot or may not
-    // be replaced.
-    SafeOutput(std::string target, bool force, TemporaryFiles& temporaries);
+    // be replaced, or a folder within `within` (empty: none) is a link.
+    SafeOutput(std::string target, bool force, TemporaryFiles& temporaries,
+               const std::string& within = {});
     ~SafeOutput();
     SafeOutput(const SafeOutput&) = delete;
     SafeOutput& operator=(const SafeOutput&) = delete;
@@ -41,9 +47,11 @@ private:
     void closeTemporary();
 
     std::string target_;
+    std::string leaf_;  // the target's name in its folder
     bool force_;
     TemporaryFiles& temporaries_;
-    std::string temp_;
+    int folder_ = -1;  // the target's folder, open
+    TemporaryFiles::File temp_;
     int fd_ = -1;
     bool committed_ = false;
 };

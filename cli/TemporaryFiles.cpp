@@ -47,18 +47,18 @@ void TemporaryFiles::leave(const std::string& path) {
     node = paths_.extract(path);
 }
 
-int TemporaryFiles::create(const std::filesystem::path& folder, const std::string& name,
-                           const std::string& display, std::string& path) {
+int TemporaryFiles::create(int folder, const std::filesystem::path& folderPath, const std::string& name,
+                           const std::string& display, File& file) {
     std::shared_lock gate(gate_);
     for (;;) {
-        const std::string candidate = (folder / ("." + name + "." + randomTag() + ".tmp")).string();
+        const std::string leaf = "." + name + "." + randomTag() + ".tmp";
         // O_NOFOLLOW with O_EXCL: a name that someone made into a link in the
         // meantime is refused, never written through.
-        const int fd = ::open(candidate.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(folder, leaf.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            enter(candidate);
-            path = candidate;
+            file = {folder, leaf, (folderPath / leaf).string()};
+            enter(file.path);
             return fd;
         }
         if (errno != EEXIST)
@@ -66,18 +66,18 @@ int TemporaryFiles::create(const std::filesystem::path& folder, const std::strin
     }
 }
 
-int TemporaryFiles::rename(const std::string& path, const std::string& target, bool replace) {
+int TemporaryFiles::rename(const File& file, const std::string& target, bool replace) {
     std::shared_lock gate(gate_);
     const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), flags) != 0) return errno;
-    leave(path);
+    if (::renameat2(file.folder, file.leaf.c_str(), file.folder, target.c_str(), flags) != 0) return errno;
+    leave(file.path);
     return 0;
 }
 
-void TemporaryFiles::remove(const std::string& path) {
+void TemporaryFiles::remove(const File& file) {
     std::shared_lock gate(gate_);
-    ::unlink(path.c_str());
-    leave(path);
+    ::unlinkat(file.folder, file.leaf.c_str(), 0);
+    leave(file.path);
 }
 
 void TemporaryFiles::removeAllAndHold() {

@@ -25,15 +25,23 @@ public:
     TemporaryFiles(const TemporaryFiles&) = delete;
     TemporaryFiles& operator=(const TemporaryFiles&) = delete;
 
-    // Creates a fresh file ".NAME.RANDOM.tmp" in folder with O_EXCL and
-    // O_NOFOLLOW, mode 0600, and returns its descriptor. Throws
+    // A temporary file: its name in the folder open as `folder`, and its
+    // path (folderPath/leaf), by which an interrupted run removes it.
+    struct File {
+        int folder = -1;
+        std::string leaf;
+        std::string path;
+    };
+
+    // Creates a fresh file ".NAME.RANDOM.tmp" in the open folder with O_EXCL
+    // and O_NOFOLLOW, mode 0600, and returns its descriptor. Throws
     // std::runtime_error "DISPLAY: cannot create (reason)".
-    int create(const std::filesystem::path& folder, const std::string& name,
-               const std::string& display, std::string& path);
-    // Renames path to target (refusing an existing target unless replace),
-    // returning 0 or the errno of the failure.
-    int rename(const std::string& path, const std::string& target, bool replace);
-    void remove(const std::string& path);
+    int create(int folder, const std::filesystem::path& folderPath, const std::string& name,
+               const std::string& display, File& file);
+    // Renames file to target in the same folder (refusing an existing target
+    // unless replace), returning 0 or the errno of the failure.
+    int rename(const File& file, const std::string& target, bool replace);
+    void remove(const File& file);
     // Removes every temporary file and keeps the gate closed, so no new one
     // appears before the process ends.
     void removeAllAndHold();

@@ -14,8 +14,18 @@ namespace RLE {
 // a, so its squared error with a^2. At palette depth 16 colours are first
 // rounded to RGB565 and team values dropped, since that is all such a palette
 // can hold.
+//
+// Once there are more than exactColors pairs the histogram is gathered: from
+// then on it counts cubes of 4 units a side per team value instead, each at
+// the weighted mean of its colours. A palette is then built from far fewer
+// colours at almost no cost in quality (k-means over the cube means seeks the
+// same entries as over the colours while a cube's colours share their nearest
+// entry, which with thousands of colours they nearly always do), and the
+// counting itself works in a table small enough to stay in the cache.
 class ColorHistogram {
 public:
+    static constexpr std::uint32_t exactColors = 4096;
+
     struct Bin {
         Color color;  // alpha byte: team value
         double weight;
@@ -24,29 +34,37 @@ public:
     explicit ColorHistogram(int paletteDepth);
 
     void add(const PixelView& image);
-    // In order of first appearance.
+    // The pairs, or once gathered the cubes (at their means, rounded), in order
+    // of first appearance.
     std::vector<Bin> bins() const;
+    bool gathered() const { return gathered_; }
     int depth() const { return depth_; }
 
     // The colour a pixel counts as at this depth, with its team value in alpha.
     static Color keyOf(Color pixel, std::uint8_t team, int paletteDepth);
 
 private:
-    // Open addressing; a slot holds its key and weight, so counting a pixel
-    // touches one slot.
+    // Open addressing; a slot holds its key, weight and weighted channel sums,
+    // so counting a pixel touches one slot.
     struct Slot {
-        std::uint32_t key;
-        std::uint32_t order;  // 1 + the number of colours seen before this one; 0 = free
+        std::uint32_t key;    // exact: the pair; gathered: its cube
+        std::uint32_t order;  // 1 + the number of keys seen before this one; 0 = free
         double weight;
+        double sum[3];  // weighted red, green and blue; kept once gathered
     };
 
-    void insert(std::uint32_t key, double weight);
+    // The slot that counts the pair, made if new; gathers or grows the table
+    // when that is due.
+    std::size_t slotOf(std::uint32_t pair);
+    // Turns the exact table into one of cubes.
+    void gather();
     void grow();
 
     int depth_;
-    std::uint32_t count_ = 0;  // colours
+    bool gathered_ = false;
+    std::uint32_t count_ = 0;  // keys
     std::vector<Slot> slots_;
-    std::uint32_t lastKey_ = 0;  // the key and slot of the latest insert
+    std::uint32_t lastPair_ = 0;  // the pair and slot of the latest count
     std::size_t lastSlot_ = 0;
 };
 

@@ -286,7 +286,9 @@ void Octree::prepareLookups() {
         }
         cellIndices.reset();
     }
-    for (std::uint32_t block = 0; block < cellSamples.size(); ++block) {
+    // Without the mask component a is 0, so only the first 64 blocks are ever looked up.
+    const std::uint32_t blocks = hasMask ? static_cast<std::uint32_t>(cellSamples.size()) : 64;
+    for (std::uint32_t block = 0; block < blocks; ++block) {
         blockNodes[block] = levelTwoNode(block);
         if (cellSamples[block]) knownIndices[block] = std::make_unique<std::uint16_t[]>(cellsPerBlock());
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "quantize/CoarseBins.h"
 #include "quantize/PaletteSearch.h"
 #include "quantize/PixelPlanes.h"
 #include "quantize/TeamLevels.h"
@@ -66,7 +65,7 @@ void refine(const std::vector<WeightedColor>& colors, std::vector<PaletteSearch:
     PaletteSearch search(entries);
     std::vector<Centroid> sums(entries.size());
     for (const WeightedColor& c : colors)
-        sums[search.nearest(c.team, c.channel[0], c.channel[1], c.channel[2])].add(c);
+        sums[search.nearestOfFew(c.team, c.channel[0], c.channel[1], c.channel[2])].add(c);
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (sums[i].weight > 0) entries[i] = meanOf(sums[i], entries[i].team);
 }
@@ -90,12 +89,12 @@ Palette PaletteBuilder::build() const {
     Palette palette;
     palette.depth = histogram.depth();
     const std::vector<ColorHistogram::Bin> bins = histogram.bins();
-    if (bins.size() <= maxColors) {
+    if (!histogram.gathered() && bins.size() <= maxColors) {
         palette.exact = true;
         for (const ColorHistogram::Bin& bin : bins) palette.entries.push_back(bin.color);
         return palette;
     }
-    std::vector<WeightedColor> colors = teamSortedColors(coarseBins(bins));
+    std::vector<WeightedColor> colors = teamSortedColors(bins);
     const std::vector<ColorBox> boxes = splitBoxes(colors, teamBoxes(colors), maxColors);
     std::vector<PaletteSearch::Entry> entries = boxMeans(colors, boxes);
     for (int pass = 0; pass < refinementPasses; ++pass) refine(colors, entries);

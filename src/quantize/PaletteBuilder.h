@@ -18,7 +18,7 @@ namespace RLE {
 // - Otherwise a greedy variance split cuts the opacity-weighted histogram into
 //   256 boxes, and a few k-means passes over the histogram move every entry
 //   to the weighted mean of the colours nearest to it. Histograms of many
-//   colours are first gathered into cubes of 4 (see coarseBins).
+//   colours are gathered into cubes of 4 (see ColorHistogram).
 // - Team colour: entries are made per team value and never shared across
 //   values. Up to 64 distinct non-zero team values are kept exactly; beyond
 //   that neighbouring values are merged (see teamLevels).

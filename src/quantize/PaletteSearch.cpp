@@ -36,10 +36,17 @@ std::vector<PaletteSearch::Entry> PaletteSearch::entriesOf(const std::vector<Col
 PaletteSearch::PaletteSearch(const std::vector<Entry>& entries) {
     std::array<std::uint32_t, 256> counts{};
     for (const Entry& e : entries) ++counts[e.team];
+    // The entries in team order, each team's in index order.
+    std::array<std::uint32_t, 256> firsts{};
+    for (int t = 1; t < 256; ++t) firsts[t] = firsts[t - 1] + counts[t - 1];
+    std::vector<Candidate> byTeam(entries.size());
+    std::array<std::uint32_t, 256> filled = firsts;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        byTeam[filled[e.team]++] = {e.red, e.green, e.blue, i};
+    }
     for (int t = 0; t < 256; ++t) {
-        candidates_.clear();
-        for (std::uint32_t i = 0; i < entries.size(); ++i)
-            if (entries[i].team == t) candidates_.push_back({entries[i].red, entries[i].green, entries[i].blue, i});
+        candidates_.assign(byTeam.begin() + firsts[t], byTeam.begin() + firsts[t] + counts[t]);
         teamEntries_[t] = append(candidates_);
         teamUsed_[t] = nearestTeamWithEntries(counts, t);
     }
@@ -79,22 +86,26 @@ PaletteSearch::List PaletteSearch::list(List from, const int low[3], int side) {
     return append(candidates_);
 }
 
-PaletteSearch::List& PaletteSearch::listed(std::uint8_t team, const int cell[3]) {
+PaletteSearch::List& PaletteSearch::listedLarge(std::uint8_t team, const int cell[3]) {
     std::unique_ptr<Grids>& grids = grids_[team];
     if (!grids) grids = std::make_unique<Grids>();
-    const int large = largeIndex(cell);
-    std::unique_ptr<SmallLists>& smalls = grids->small[large];
+    List& large = grids->large[largeIndex(cell)];
+    if (large.first == unlisted) {
+        constexpr int shift = largeBits - smallBits;
+        const int low[3] = {cell[0] >> shift << largeBits, cell[1] >> shift << largeBits, cell[2] >> shift << largeBits};
+        large = list(teamEntries_[team], low, 1 << largeBits);
+    }
+    return large;
+}
+
+PaletteSearch::List& PaletteSearch::listed(std::uint8_t team, const int cell[3]) {
+    const List large = listedLarge(team, cell);
+    std::unique_ptr<SmallLists>& smalls = grids_[team]->small[largeIndex(cell)];
     if (!smalls) smalls = std::make_unique<SmallLists>();
     List& small = (*smalls)[smallIndex(cell)];
     if (small.first != unlisted) return small;
-    List& largeList = grids->large[large];
-    constexpr int shift = largeBits - smallBits;
-    if (largeList.first == unlisted) {
-        const int low[3] = {cell[0] >> shift << largeBits, cell[1] >> shift << largeBits, cell[2] >> shift << largeBits};
-        largeList = list(teamEntries_[team], low, 1 << largeBits);
-    }
     const int low[3] = {cell[0] << smallBits, cell[1] << smallBits, cell[2] << smallBits};
-    small = list(largeList, low, 1 << smallBits);
+    small = list(large, low, 1 << smallBits);
     return small;
 }
 

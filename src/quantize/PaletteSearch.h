@@ -50,6 +50,16 @@ public:
         if (!small || small->first == unlisted) small = &listed(teamUsed_[team], cell);
         return closestCandidate(blocks_.data() + small->first, small->count, red, green, blue);
     }
+    // The same entry as nearest(), from the lists of the large cubes only: for
+    // callers that look up few colours in each small cube (k-means over a
+    // histogram), where listing small cubes would cost more than it saves.
+    std::uint32_t nearestOfFew(std::uint8_t team, float red, float green, float blue) {
+        const int cell[3] = {std::clamp(static_cast<int>(red), 0, 255) >> smallBits,
+                             std::clamp(static_cast<int>(green), 0, 255) >> smallBits,
+                             std::clamp(static_cast<int>(blue), 0, 255) >> smallBits};
+        const List& large = listedLarge(teamUsed_[team], cell);
+        return closestCandidate(blocks_.data() + large.first, large.count, red, green, blue);
+    }
     // The team value that lookups of team value t use.
     std::uint8_t teamUsed(std::uint8_t team) const { return teamUsed_[team]; }
 
@@ -90,6 +100,7 @@ private:
     // low, as blocks appended to blocks_.
     List list(List from, const int low[3], int side);
     List& listed(std::uint8_t team, const int cell[3]);
+    List& listedLarge(std::uint8_t team, const int cell[3]);
 
     // Appends the candidates as blocks, the last one filled up.
     List append(const std::vector<Candidate>& candidates);

@@ -11,10 +11,11 @@ namespace {
 // Sums of the weight and the weighted channels. A box's weighted squared
 // error is its sum of weighted squared lengths minus |sum|^2 / weight; the
 // first part is the same before and after a cut, so a cut's gain needs only
-// the second.
+// the second. No member initializers, so that bestCut zeroes its slices only
+// where a box has colours (Moments{} is zero).
 struct Moments {
-    double weight = 0;
-    double sum[3] = {0, 0, 0};
+    double weight;
+    double sum[3];
 
     void add(const Moments& m) {
         weight += m.weight;
@@ -55,10 +56,10 @@ Cut bestCut(const std::vector<WeightedColor>& colors, ColorBox box) {
         }
     std::array<std::array<Moments, 256>, 3> slices;
     for (int k = 0; k < 3; ++k) std::fill(&slices[k][lowest[k]], &slices[k][highest[k]] + 1, Moments{});
-    Moments total;
+    Moments total{};
     for (std::uint32_t i = box.begin; i < box.end; ++i) {
         const WeightedColor& c = colors[i];
-        Moments m;
+        Moments m{};
         m.weight = c.weight;
         for (int k = 0; k < 3; ++k) m.sum[k] = c.weight * c.channel[k];
         for (int k = 0; k < 3; ++k) slices[k][c.channel[k]].add(m);
@@ -67,12 +68,12 @@ Cut bestCut(const std::vector<WeightedColor>& colors, ColorBox box) {
     const double spread = total.spread();
     Cut best;
     for (int k = 0; k < 3; ++k) {
-        Moments below;
+        Moments below{};
         for (int v = lowest[k]; v < highest[k]; ++v) {
             if (slices[k][v].weight == 0) continue;
             below.add(slices[k][v]);
             if (below.weight >= total.weight) break;
-            Moments above;
+            Moments above{};
             above.weight = total.weight - below.weight;
             for (int c = 0; c < 3; ++c) above.sum[c] = total.sum[c] - below.sum[c];
             if (above.weight <= 0) break;

@@ -245,3 +245,66 @@ TEST(StandardOutput, ClosedByItsReaderEndsTheRunQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link inside the -o folder, made by someone else: no output is written
+// through it, with or without --force; the rest of the batch is converted.
+struct LinkCase {
+    const char* name;
+    const char* link;       // below OUT, pointing to the folder "elsewhere"
+    bool force;
+    const char* refused;    // the output that is refused
+    const char* written;    // an output written all the same
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkInOutputFolder : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkInOutputFolder, IsNotWrittenThrough) {
+    const LinkCase& c = GetParam();
+    vtest::TempDir dir;
+    fs::create_directories(dir.path() / "tree/units/deep");
+    vtest::writePngFile(dir.path() / "tree/a.png", vtest::sprite(1));
+    vtest::writePngFile(dir.path() / "tree/units/b.png", vtest::sprite(2));
+    vtest::writePngFile(dir.path() / "tree/units/deep/c.png", vtest::sprite(3));
+    fs::create_directories(dir.path() / "OUT/units");
+    fs::create_directory(dir.path() / "elsewhere");
+    const fs::path link = dir.path() / "OUT" / c.link;
+    fs::remove(link);
+    fs::create_directory_symlink(fs::relative(dir.path() / "elsewhere", link.parent_path()), link);
+
+    std::vector<std::string> args = {"encode", "-r", "tree", "--type", "3", "-o", "OUT"};
+    if (c.force) args.push_back("--force");
+    const auto r = vtest::runTool(args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("vantrel: OUT/") + c.refused + ": OUT/" + c.link +
+                         " is a symbolic link, not followed (outputs stay inside OUT)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "OUT" / c.written));
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkInOutputFolder,
+    testing::Values(LinkCase{"Folder", "units", false, "units/b.rle", "a.rle"},
+                    LinkCase{"FolderWithForce", "units", true, "units/deep/c.rle", "a.rle"},
+                    LinkCase{"Deeper", "units/deep", false, "units/deep/c.rle", "units/b.rle"}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// The -o folder itself is the user's to name, link or not.
+TEST(OutputFolder, ThatIsALinkIsFollowed) {
+    vtest::TempDir dir;
+    fs::create_directories(dir.path() / "tree/units");
+    vtest::writePngFile(dir.path() / "tree/units/b.png", vtest::sprite(2));
+    fs::create_directory(dir.path() / "real");
+    fs::create_directory_symlink("real", dir.path() / "OUT");
+    const auto r = vtest::runTool({"encode", "-r", "tree", "--type", "3", "-o", "OUT"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "real/units/b.rle"));
+}
+
+}  // namespace
