@@ -381,16 +381,14 @@ struct StreamFence {
 
 // The rows are decoded from raw pointers into the input, checked against its
 // end, rather than through the cursor, so that the loop state stays in
-// registers; the cursor is moved past the rows at the end. While the input
-// left holds the largest pair of runs a row can have, the pair is decoded
-// without any further bounds check.
+// registers; the cursor is moved past the rows at the end. A run whose
+// bytes are all there is decoded without any further bounds check.
 template <typename Pixel, typename Layout, bool withMask>
 void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
                 const Output& out) {
-    constexpr std::size_t largestRun = Pixel::alphaFlag ? 127 : 255;
-    // Two count bytes and the largest run, plus the three pixels more that a
-    // run decoded in groups of four may read.
-    constexpr std::size_t largestPair = 2 + (largestRun + 3) * Pixel::flaggedBytes;
+    // Past its own bytes a run decoded in groups of four reads at most three
+    // pixels more.
+    constexpr std::size_t groupSlack = 3 * Pixel::flaggedBytes;
     const bool fullPalette = !Pixel::paletted || tables.size >= 256;
     const std::uint8_t* const begin = in.current();
     const std::uint8_t* const file = begin - in.position();
@@ -412,8 +410,9 @@ void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
             if constexpr (withMask) c.mask = mask.first + r * mask.stride;
             std::uint32_t left = width;  // pixels of the row still to come
             while (left != 0) {
-                const bool unchecked = fullPalette && static_cast<std::size_t>(end - c.src) >= largestPair;
-                const std::uint32_t skip = unchecked ? *c.src++ : nextByte(c.src, end);
+                // Both count bytes are there, or each is checked.
+                const bool counts = static_cast<std::size_t>(end - c.src) >= 2;
+                const std::uint32_t skip = counts ? *c.src++ : nextByte(c.src, end);
                 if (skip > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
                 // Transparent pixels and their mask bytes are zero already.
                 c.pixel += std::size_t{skip} * Layout::bytes;
@@ -421,10 +420,14 @@ void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
                 left -= skip;
                 if (left == 0) break;
 
-                const std::uint32_t k = unchecked ? *c.src++ : nextByte(c.src, end);
+                const std::uint32_t k = counts ? *c.src++ : nextByte(c.src, end);
                 const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
                 if (n > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
                 const bool grouped = n + 4 <= left;
+                // The run's bytes (at most flaggedBytes a pixel) and what its
+                // groups read beyond them are there.
+                const bool unchecked = fullPalette && std::size_t{n} * Pixel::flaggedBytes + groupSlack <=
+                                                          static_cast<std::size_t>(end - c.src);
                 if constexpr (Pixel::alphaFlag) {
                     const bool flagged = k & Format::alphaFlag;
                     if (unchecked && flagged)
