@@ -486,8 +486,8 @@ constexpr unsigned int typeFlags(bool base) {
     return flags;
 }
 
-py::object newType(PyType_Spec& spec, PyObject* base) {
-    PyObject* type = PyType_FromSpecWithBases(&spec, base);
+py::object newType(PyType_Spec& definition, PyObject* base) {
+    PyObject* type = PyType_FromSpecWithBases(&definition, base);
     if (!type) throw py::error_already_set();
 #ifndef Py_TPFLAGS_DISALLOW_INSTANTIATION
     reinterpret_cast<PyTypeObject*>(type)->tp_new = nullptr;
@@ -502,7 +502,7 @@ PyType_Slot infoSlots[] = {
     {Py_tp_repr, reinterpret_cast<void*>(&infoRepr)},
     {},
 };
-PyType_Spec infoSpec = {"vantrel.Info", sizeof(InfoObject), 0, typeFlags(true), infoSlots};
+PyType_Spec infoDefinition = {"vantrel.Info", sizeof(InfoObject), 0, typeFlags(true), infoSlots};
 
 PyType_Slot imageSlots[] = {
     {Py_tp_doc, const_cast<char*>("A decoded RLE file.")},
@@ -511,7 +511,7 @@ PyType_Slot imageSlots[] = {
     {Py_tp_methods, imageMethods},
     {},
 };
-PyType_Spec imageSpec = {"vantrel.Image", sizeof(ImageObject), 0, typeFlags(false), imageSlots};
+PyType_Spec imageDefinition = {"vantrel.Image", sizeof(ImageObject), 0, typeFlags(false), imageSlots};
 
 PyType_Slot planeSlots[] = {
     {Py_tp_doc, const_cast<char*>("One plane of a decoded image, read-only.")},
@@ -520,7 +520,7 @@ PyType_Slot planeSlots[] = {
     {Py_bf_getbuffer, reinterpret_cast<void*>(&planeBuffer)},
     {},
 };
-PyType_Spec planeSpec = {"vantrel.Plane", sizeof(PlaneObject), 0, typeFlags(false), planeSlots};
+PyType_Spec planeDefinition = {"vantrel.Plane", sizeof(PlaneObject), 0, typeFlags(false), planeSlots};
 
 void addFunction(py::module_& module, PyMethodDef& method, const py::tuple& types) {
     PyObject* function = PyCFunction_NewEx(&method, types.ptr(), py::str(module.attr("__name__")).ptr());
@@ -531,9 +531,9 @@ void addFunction(py::module_& module, PyMethodDef& method, const py::tuple& type
 }  // namespace
 
 void addDecoding(py::module_& module) {
-    py::object info = newType(infoSpec, nullptr);
-    py::object image = newType(imageSpec, info.ptr());
-    py::object plane = newType(planeSpec, nullptr);
+    py::object info = newType(infoDefinition, nullptr);
+    py::object image = newType(imageDefinition, info.ptr());
+    py::object plane = newType(planeDefinition, nullptr);
     module.attr("Info") = info;
     module.attr("Image") = image;
     module.attr("Plane") = plane;
