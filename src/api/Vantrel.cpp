@@ -8,6 +8,7 @@
 #include "image/Bitmap.h"
 #include "host/ArgumentException.h"
 #include "rle/FileInput.h"
+#include "rle/Format.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"
 
@@ -35,7 +36,10 @@ RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer qua
     return o;
 }
 
-bool paletted(RLEType type) { return type == RLEType::Type1 || type == RLEType::Type9; }
+bool paletted(RLEType type) {
+    const RLE::Format::StoreType* stored = RLE::Format::findStoreType(static_cast<std::uint32_t>(type));
+    return stored && stored->paletted;
+}
 
 }  // namespace
 
