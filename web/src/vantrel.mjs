@@ -69,6 +69,24 @@ function cString(ptr, maxSize = Infinity) {
   return textDecoder.decode(bytes.subarray(ptr, end));
 }
 
+// The description of the last file read, kept with its bytes: files in a row
+// mostly share one, and comparing a few bytes costs less than decoding them.
+const lastDescription = { bytes: new Uint8Array(0), text: '' };
+
+function descriptionAt(ptr) {
+  const bytes = heap();
+  let end = ptr;
+  while (end - ptr < info.descriptionSize && bytes[end] !== 0) ++end;
+  const kept = lastDescription.bytes;
+  let same = kept.length === end - ptr;
+  for (let i = 0; same && i < kept.length; ++i) same = kept[i] === bytes[ptr + i];
+  if (!same) {
+    lastDescription.bytes = bytes.slice(ptr, end);
+    lastDescription.text = textDecoder.decode(lastDescription.bytes);
+  }
+  return lastDescription.text;
+}
+
 // Runs body with scratch memory that is freed afterwards, whatever happens;
 // alloc(n) hands out zeroed blocks, copy(bytes) a block holding the bytes.
 function withMemory(body) {
@@ -134,7 +152,7 @@ function readHeader(ptr) {
     width: u32(ptr + info.width),
     height: u32(ptr + info.height),
     storeType: u32(ptr + info.storeType),
-    description: cString(ptr + info.description, info.descriptionSize),
+    description: descriptionAt(ptr + info.description),
   };
 }
 
