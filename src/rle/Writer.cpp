@@ -84,6 +84,8 @@ void Writer::validate() {
     if (!storeType) throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
     if (storeType->paletted) depth = &findPaletteDepth(options.paletteDepth);
     checkView(view);
+    // Wider rows would be a file that no reader takes (see Format::maxWidth).
+    if (view.width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
     if (storeType->paletted && options.palette == PaletteMode::Kept && !options.quantizer && !view.indexed())
         throw Error(ErrorKind::InvalidArgument, "Only an indexed image has a palette order to keep.");
 }

@@ -9,6 +9,9 @@
 #include <stdexcept>
 
 #include "WriterTestSupport.h"
+#include "image/ImageView.h"
+#include "rle/Error.h"
+#include "rle/Format.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"
 #include "support/TempDir.h"
@@ -161,6 +164,29 @@ INSTANTIATE_TEST_SUITE_P(
                     tooManyColors},
         RefusedCase{"RowTableBeyond32Bits", {.type = 3}, Pixels{0, 1u << 30, {}, {}}, "Image too large."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A row wider than any reader takes is refused before a pixel is read: the
+// view's one pixel of memory is all there is.
+TEST(WriterFrame, RefusesRowsWiderThanReadersTake) {
+    const std::uint8_t pixel[4] = {};
+    for (const std::uint32_t width : {RLE::Format::maxWidth + 1, std::uint32_t{UINT32_MAX}})
+        for (const int type : {1, 3, 9}) {
+            RLE::ImageView view;
+            view.width = width;
+            view.height = 1;
+            view.pixels = pixel;
+            view.stride = std::ptrdiff_t{width} * 4;
+            RLE::WriteOptions options;
+            options.type = type;
+            try {
+                RLE::Writer(view, "wide.rle", options).writeToMemory();
+                FAIL() << "width " << width << " type " << type << " written";
+            } catch (const RLE::Error& e) {
+                EXPECT_EQ(e.kind(), RLE::ErrorKind::TooLarge);
+                EXPECT_STREQ(e.what(), "wide.rle: Image too large.");
+            }
+        }
+}
 
 TEST(WriterFrame, TwoHundredFiftySixColoursNeedNoQuantization) {
     const Bytes file = writeBytes(manyColors(256), {.type = 1});
