@@ -15,7 +15,9 @@
 //
 // The rows are zeroed in blocks just before they are decoded (so they are
 // still in the cache), which is what transparent pixels and their mask bytes
-// decode to, so a transparent run only moves the output on.
+// decode to, so a transparent run only moves the output on. A large image is
+// decoded block by block into a cache-resident staging block instead, which
+// is streamed out past the caches and left zeroed for the next block.
 
 #include <algorithm>
 #include <array>
@@ -359,30 +361,34 @@ void zero(const Plane& plane, std::uint32_t rows) {
     }
 }
 
-// Copies n bytes to memory that is not read again soon, past the caches:
-// the stores need not first fetch the lines they fill, which halves the
-// memory traffic of a large image.
-void streamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+// Moves n bytes to memory that is not read again soon, past the caches (the
+// stores need not first fetch the lines they fill, which halves the memory
+// traffic of a large image), and leaves zeros behind: the staging block is
+// clear again for the next rows while its lines are still in the cache,
+// without a pass of its own.
+void streamMove(std::uint8_t* to, std::uint8_t* from, std::size_t n) {
 #if defined(__SSE2__)
     const std::size_t head = std::min(n, static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(to) & 15));
     std::memcpy(to, from, head);
+    std::memset(from, 0, head);
     to += head, from += head, n -= head;
-    for (; n >= 16; n -= 16, to += 16, from += 16)
+    for (; n >= 16; n -= 16, to += 16, from += 16) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), _mm_setzero_si128());
+    }
 #endif
     std::memcpy(to, from, n);
+    std::memset(from, 0, n);
 }
 
 struct Output {
     std::uint32_t width, height;
     Plane pixels;
     Plane mask;  // first is null when the mask plane is not wanted
-    // Rows decoded at a time: about 32 KiB of pixels (at least one row), few
-    // enough zeroing calls for small images and blocks still in the cache
-    // when they are decoded.
-    std::uint32_t blockRows;
+    std::uint32_t blockRows;  // rows decoded at a time, at least one
     // For a large image, cache-resident rows (blockRows of each plane) that
-    // blocks are decoded into and then streamed out; null otherwise.
+    // blocks are decoded into and then streamed out; all zeros before each
+    // block. Null otherwise.
     std::uint8_t* stagedPixels = nullptr;
     std::uint8_t* stagedMask = nullptr;
 };
@@ -400,7 +406,20 @@ std::pair<Plane, Plane> blockPlanes(const Output& out, std::uint32_t first) {
 void streamOut(const Plane& staged, const Plane& target, std::uint32_t first, std::uint32_t rows) {
     if (!staged.first) return;
     for (std::uint32_t r = 0; r < rows; ++r)
-        streamCopy(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
+        streamMove(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
+}
+
+// Reads one byte of every page the rows will be streamed to. With small
+// pages each page's address translation is a walk of the page tables, which
+// would stall the streaming stores; started a block ahead, the walks overlap
+// the decoding instead.
+void touchPages(const Plane& target, std::uint32_t first, std::uint32_t rows) {
+    constexpr std::size_t smallPage = 4096;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint8_t* const row = target.first + (first + r) * target.stride;
+        for (std::size_t at = 0; at < target.rowBytes; at += smallPage) __builtin_prefetch(row + at);
+        __builtin_prefetch(row + target.rowBytes - 1);
+    }
 }
 
 // Orders the streaming stores before whatever the caller does next.
@@ -433,8 +452,14 @@ void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
     for (std::uint32_t first = 0; first < out.height; first += out.blockRows) {
         const std::uint32_t rows = std::min(out.blockRows, out.height - first);
         const auto [pixels, mask] = blockPlanes(out, first);
-        zero(pixels, rows);
-        zero(mask, rows);
+        if (!out.stagedPixels) {
+            zero(pixels, rows);
+            zero(mask, rows);
+        } else if (first + rows < out.height) {
+            const std::uint32_t next = std::min(out.blockRows, out.height - first - rows);
+            touchPages(out.pixels, first + rows, next);
+            if (out.mask.first) touchPages(out.mask, first + rows, next);
+        }
         for (std::uint32_t r = 0; r < rows; ++r) {
             const std::uint32_t row = first + r;
             const std::uint32_t rowStart = rowTable.start(row);
@@ -565,22 +590,29 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTa
     for (std::uint32_t i = 0; i < tables.size; ++i) teamBits |= tables.entry(i);
     const bool teamColors = (teamBits >> 24) != 0;
     const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
+    // Blocks of about 32 KiB of pixels are decoded in place: few enough
+    // zeroing calls for small images, and still in the cache when decoded.
     constexpr std::size_t blockBytes = 32 * 1024;
+    // An image well beyond the caches is decoded through a staging block,
+    // unless its rows are so long that the block would be a second image.
+    // That block is smaller: with its mask rows and the input it stays in
+    // the L1 cache, and streaming out alternates with decoding more often.
+    constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
+    constexpr std::size_t stagingBytes = 8 * 1024;
+    const bool staged = std::uint64_t{rowBytes} * height >= stagingFrom && rowBytes <= 2 * blockBytes;
+    const std::size_t rowsFit = (staged ? stagingBytes : blockBytes) / std::max<std::size_t>(rowBytes, 1);
+    const auto blockRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(rowsFit, 1, std::max<std::uint32_t>(height, 1)));
     // Rows without pixels are only checked for where they start; their
     // memory (which may be none) is never reached.
     const bool columns = width != 0;
     Output out{width, height, Plane{target.pixels, columns ? target.stride : 0, rowBytes},
-               maskWanted && columns ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{},
-               static_cast<std::uint32_t>(std::clamp<std::size_t>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1,
-                                                                  std::max<std::uint32_t>(height, 1)))};
-    // An image well beyond the caches is decoded through a staging block,
-    // unless its rows are so long that the block would be a second image.
-    constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
-    std::vector<std::uint8_t> staging;
-    if (std::uint64_t{rowBytes} * height >= stagingFrom && rowBytes <= 2 * blockBytes) {
-        staging.resize(out.blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
+               maskWanted && columns ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{}, blockRows};
+    std::vector<std::uint8_t> staging;  // zeroed by resize
+    if (staged) {
+        staging.resize(blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
         out.stagedPixels = staging.data();
-        out.stagedMask = staging.data() + out.blockRows * rowBytes;
+        out.stagedMask = staging.data() + blockRows * rowBytes;
     }
     findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rows, out);
 }
