@@ -166,16 +166,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A row wider than any reader takes is refused before a pixel is read: the
-// view's one pixel of memory is all there is.
+// view's one pixel of memory is all there is. Indexed, so that the rows'
+// strides fit a 32-bit build's std::ptrdiff_t too.
 TEST(WriterFrame, RefusesRowsWiderThanReadersTake) {
-    const std::uint8_t pixel[4] = {};
-    for (const std::uint32_t width : {RLE::Format::maxWidth + 1, std::uint32_t{UINT32_MAX}})
+    const std::uint8_t pixel = 0;
+    const RLE::Color palette[1] = {RLE::Color(0xFF102030u)};
+    for (const std::uint32_t width : {RLE::Format::maxWidth + 1, std::uint32_t{INT32_MAX}})
         for (const int type : {1, 3, 9}) {
             RLE::ImageView view;
             view.width = width;
             view.height = 1;
-            view.pixels = pixel;
-            view.stride = std::ptrdiff_t{width} * 4;
+            view.format = RLE::ViewFormat::Indexed8;
+            view.pixels = &pixel;
+            view.stride = static_cast<std::ptrdiff_t>(width);
+            view.palette = palette;
+            view.paletteSize = 1;
             RLE::WriteOptions options;
             options.type = type;
             try {
