@@ -50,8 +50,7 @@ void Writer::encode(Output output) {
         // Everything that can be refused is settled before the file is opened,
         // so a refused write leaves an existing file as it was.
         validate();
-        if (storeType->paletted && options.palette == PaletteMode::Quantize && !options.quantizer) quantize();
-        if (storeType->paletted) palette.emplace(createPalette());
+        if (storeType->paletted) settlePalette();
         if (std::uint64_t{4} * view.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         output();
     } catch (const Error& e) {

@@ -1,7 +1,10 @@
 /* The C interface as a C program sees it. Run one test: capi_tests NAME. */
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#define _XOPEN_SOURCE 600 /* setrlimit */
+#define _XOPEN_SOURCE 600 /* setrlimit, mmap */
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 #include <stdlib.h>
 #include <string.h>
@@ -557,6 +560,47 @@ static void test_read_file_refuses_before_allocating(void) {
     free(file);
 }
 
+/* The automatic palette turns to the quantizer only for too many colours;
+ * any other refusal is the palette's own, made once. An indexed view keeps
+ * its palette, which is then refused for a row table beyond 32 bits. A second,
+ * quantized attempt would copy its 2^30 pixels into 4 GiB of planes, which
+ * the address space limit refuses as VANTREL_OUT_OF_MEMORY. */
+static void test_auto_palette_refuses_once(void) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(VANTREL_TEST_SANITIZED)
+    static const uint8_t palette[4] = {1, 2, 3, 255};
+    const size_t height = 0x40000000u;
+    const int zeros = open("/dev/zero", O_RDONLY);
+    void* rows = zeros < 0 ? MAP_FAILED : mmap(NULL, height, PROT_READ, MAP_PRIVATE, zeros, 0);
+    struct rlimit address_space;
+    vantrel_view view;
+    vantrel_encode_options options;
+    vantrel_error* error = NULL;
+    uint8_t* out = NULL;
+    size_t size = 0;
+    REQUIRE(rows != MAP_FAILED);
+    memset(&view, 0, sizeof view);
+    memset(&options, 0, sizeof options);
+    view.width = 1;
+    view.height = (uint32_t)height;
+    view.layout = VANTREL_INDEXED8;
+    view.pixels = rows;
+    view.stride = 1;
+    view.palette = palette;
+    view.palette_size = 1;
+    options.store_type = 9;
+    options.palette_mode = VANTREL_PALETTE_AUTO;
+    address_space.rlim_cur = address_space.rlim_max = (rlim_t)1536 << 20; /* the rows and the test's own */
+    REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
+    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
+                   "Image too large.");
+    CHECK(out == NULL);
+    munmap(rows, height);
+    close(zeros);
+#else
+    SKIP("the address space limit needs Linux without sanitizers");
+#endif
+}
+
 /* A machine without the memory a valid file needs: the decoder's allocation
  * fails as VANTREL_OUT_OF_MEMORY and the process goes on; with limits the
  * same file is refused before anything is allocated. */
@@ -605,6 +649,7 @@ static const harness_test tests[] = {
     {"refused_write_keeps_the_file", test_refused_write_keeps_the_file},
     {"indexed_decoding_needs_a_palette", test_indexed_decoding_needs_a_palette},
     {"read_file_refuses_before_allocating", test_read_file_refuses_before_allocating},
+    {"auto_palette_refuses_once", test_auto_palette_refuses_once},
     {"out_of_memory", test_out_of_memory},
     {NULL, NULL},
 };
