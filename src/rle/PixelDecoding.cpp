@@ -176,6 +176,19 @@ struct Tables {
     std::array<std::uint32_t, 256> reordered;  // RGBA only
 };
 
+// Whether an entry carries a team colour. Read in 8-byte words, so that the
+// palette's cache lines (read here for the first time, for a file just
+// loaded) are fetched together rather than a few at a time.
+bool anyTeamColor(const Tables& t) {
+    std::uint64_t bits = t.size % 2 ? t.entry(t.size - 1) : 0;
+    for (std::uint32_t i = 0; i + 1 < t.size; i += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, t.entries + 4 * i, 8);
+        bits |= two;
+    }
+    return (bits & 0xFF000000FF000000u) != 0;
+}
+
 // Where a run reads and writes; the pointers advance pixel by pixel.
 struct Cursor {
     const std::uint8_t* src;  // next stored byte
@@ -241,7 +254,7 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
     if constexpr (Pixel::sample == Sample::Index) {
         const std::uint8_t index = *s;
         std::uint32_t entry = 0;
-        if constexpr (Layout::bytes == 4 || withMask) std::memcpy(&entry, entries + 4 * index, 4);
+        if constexpr (Layout::bytes == 4 || withMask) std::memcpy(&entry, entries + std::size_t{4} * index, 4);
         if constexpr (withMask) *mask = static_cast<std::uint8_t>(entry >> 24);
         if constexpr (Layout::bytes == 2)
             store<Layout>(pixel, index | alpha << 8);
@@ -586,9 +599,7 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTa
     const bool maskWanted = type.paletted && target.mask;
     // Without a team colour in the palette every mask byte is 0: the plane is
     // only cleared.
-    std::uint32_t teamBits = 0;
-    for (std::uint32_t i = 0; i < tables.size; ++i) teamBits |= tables.entry(i);
-    const bool teamColors = (teamBits >> 24) != 0;
+    const bool teamColors = anyTeamColor(tables);
     const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
     // Blocks of about 32 KiB of pixels are decoded in place: few enough
     // zeroing calls for small images, and still in the cache when decoded.
