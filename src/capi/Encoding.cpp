@@ -62,8 +62,9 @@ void sourceOf(const vantrel_view* view, Source& source) {
     v.paletteSize = view->palette_size;
 }
 
-// VANTREL_PALETTE_AUTO is the writer's automatic palette with the quality
-// quantizer as its fallback (WriteOptions' default).
+// VANTREL_PALETTE_AUTO and _AUTO_OCTREE are the writer's automatic palette
+// with the quality quantizer (WriteOptions' default) or the octree as its
+// fallback.
 RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::ImageView& view) {
     RLE::WriteOptions settings;
     settings.type = static_cast<int>(options->store_type);
@@ -74,6 +75,10 @@ RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::Im
     case VANTREL_PALETTE_OCTREE: settings.palette = RLE::PaletteMode::Octree; break;
     case VANTREL_PALETTE_QUANTIZE: settings.palette = RLE::PaletteMode::Quantize; break;
     case VANTREL_PALETTE_AUTO: settings.palette = RLE::PaletteMode::Auto; break;
+    case VANTREL_PALETTE_AUTO_OCTREE:
+        settings.palette = RLE::PaletteMode::Auto;
+        settings.fallback = RLE::PaletteFallback::Octree;
+        break;
     default: throw argumentError("Unknown palette mode.");
     }
     // An indexed view keeps its palette and its indices unless a quantizer is

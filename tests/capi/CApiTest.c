@@ -456,8 +456,8 @@ static int same_bytes(const uint8_t* a, size_t a_size, const uint8_t* b, size_t 
 }
 
 /* More than 256 colours: the exact palette refuses them, the others reduce
- * them; the automatic palette is the exact one when the colours fit and the
- * quantizer's when they do not. */
+ * them; the automatic palettes are the exact one when the colours fit and
+ * their quantizer's when they do not. */
 static void test_palette_modes(void) {
     uint8_t *exact = NULL, *automatic = NULL, *quantized = NULL, *octree = NULL, *dithered = NULL;
     size_t exact_size = 0, automatic_size = 0, quantized_size = 0, octree_size = 0, dithered_size = 0;
@@ -471,11 +471,19 @@ static void test_palette_modes(void) {
     CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
     CHECK(same_bytes(automatic, automatic_size, quantized, quantized_size));
     CHECK(!same_bytes(quantized, quantized_size, octree, octree_size));
+    vantrel_free(automatic);
+    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+          VANTREL_OK);
+    CHECK(same_bytes(automatic, automatic_size, octree, octree_size));
     CHECK(!same_bytes(quantized, quantized_size, dithered, dithered_size));
     vantrel_free(automatic), vantrel_free(quantized), vantrel_free(octree), vantrel_free(dithered);
 
     CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, NULL) == VANTREL_OK);
     CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
+    vantrel_free(automatic);
+    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+          VANTREL_OK);
     CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
     vantrel_free(exact), vantrel_free(automatic);
     expect_failure(encode_colours(4, 4, 16, (vantrel_palette_mode)9, 0, &exact, &exact_size, &error), &error,
