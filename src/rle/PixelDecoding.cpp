@@ -422,7 +422,7 @@ void streamOut(const Plane& staged, const Plane& target, std::uint32_t first, st
         streamMove(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
 }
 
-// Reads one byte of every page the rows will be streamed to. With small
+// Prefetches one line of every page the rows will be streamed to. With small
 // pages each page's address translation is a walk of the page tables, which
 // would stall the streaming stores; started a block ahead, the walks overlap
 // the decoding instead.
