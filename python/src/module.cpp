@@ -60,7 +60,7 @@ vantrel_palette_mode paletteModeOf(const py::object& quantize, const std::string
     if (py::isinstance<py::str>(quantize)) {
         const std::string q = quantize.cast<std::string>();
         if (q != "auto") throw py::value_error("quantize must be True, False or 'auto', not '" + q + "'");
-        return VANTREL_PALETTE_AUTO;
+        return quantizer == "octree" ? VANTREL_PALETTE_AUTO_OCTREE : VANTREL_PALETTE_AUTO;
     }
     if (!quantize.cast<bool>()) return VANTREL_PALETTE_EXACT;
     return quantizer == "octree" ? VANTREL_PALETTE_OCTREE : VANTREL_PALETTE_QUANTIZE;

@@ -33,6 +33,7 @@ OPTIONS = [
     (9, {"quantize": True}),
     (9, {"quantize": True, "dither": True}),
     (1, {"quantize": "auto"}),
+    (9, {"quantize": "auto", "quantizer": "octree"}),
 ]
 
 
@@ -46,8 +47,8 @@ def tool_arguments(store_type, options):
         args += ["--quantize", "auto"]
     elif options.get("quantize"):
         args += ["--quantize"]
-        if options.get("quantizer") == "octree":
-            args += ["--quantizer", "octree"]
+    if options.get("quantize") and options.get("quantizer") == "octree":
+        args += ["--quantizer", "octree"]
     return args
 
 
@@ -65,6 +66,15 @@ def test_encode_matches_the_tool(store_type, options, tool, tmp_path):
     written = tmp_path / "written.rle"
     vantrel.write(written, rgba.tobytes(), rgba.shape[1], rgba.shape[0], store_type=store_type, **options)
     assert written.read_bytes() == data
+
+
+@pytest.mark.parametrize("quantizer", ["quality", "octree"])
+def test_auto_falls_back_to_the_chosen_quantizer(quantizer):
+    rng = numpy.random.default_rng(5)
+    rgba = rng.integers(0, 256, (30, 40, 4), dtype=numpy.uint8)
+    rgba[..., 3] = 255  # 1200 pixels of about as many colours: too many for an exact palette
+    automatic = vantrel.encode(rgba, 40, 30, store_type=9, quantize="auto", quantizer=quantizer)
+    assert automatic == vantrel.encode(rgba, 40, 30, store_type=9, quantize=True, quantizer=quantizer)
 
 
 def test_round_trip_keeps_pixels_and_mask():

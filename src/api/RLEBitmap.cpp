@@ -24,12 +24,11 @@ std::unique_ptr<unsigned char[]> takeBuffer(RLE::auto_array<unsigned char> buffe
 }
 
 // Shows each mask byte as the opaque grey of the same value.
-Host::ColorPalette greyRamp(const Host::Bitmap& mask) {
-    Host::ColorPalette palette = mask.Palette();
-    for (std::size_t i = 0; i < palette.Entries.size(); ++i) {
-        const int level = static_cast<int>(i);
-        palette.Entries[i] = Host::Color::FromArgb(255, level, level, level);
-    }
+Host::ColorPalette greyRamp() {
+    Host::ColorPalette palette;
+    palette.Entries.reserve(256);
+    for (std::uint32_t level = 0; level < 256; ++level)
+        palette.Entries.push_back(Host::Color::FromArgb(0xFF000000u | level * 0x010101u));
     return palette;
 }
 
@@ -56,7 +55,7 @@ RLEBitmap::RLEBitmap(std::unique_ptr<RLE::Bitmap> un_bitmap) {
                                               Host::PixelFormat::Format8bppIndexed,
                                               record.maskData.get());
         maskBuffer = takeBuffer(record.releaseMaskData());
-        mask->SetPalette(greyRamp(*mask));
+        mask->SetPalette(greyRamp());
     }
 
     auto image = std::make_unique<Host::Bitmap>(width, height, record.stride,

@@ -11,8 +11,9 @@ enum class RLEPaletteMode {
     Exact,
     // The chosen RLEQuantizer's palette (or the shared one given with it).
     Quantized,
-    // Exact where the image fits into 256 entries, the quantizer's palette
-    // where it does not.
+    // Exact where the image's (colour, team value) pairs fit into 256
+    // entries, the quantizer's palette where they do not; any other refusal
+    // fails as it is.
     Auto,
 };
 

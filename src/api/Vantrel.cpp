@@ -2,13 +2,15 @@
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "api/HostView.h"
 #include "api/TranslateErrors.h"
 #include "image/Bitmap.h"
 #include "host/ArgumentException.h"
 #include "rle/FileInput.h"
-#include "rle/Format.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"
 
@@ -34,11 +36,6 @@ RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer qua
         if (shared) o.sharedPalette = &shared->palette();
     }
     return o;
-}
-
-bool paletted(RLEType type) {
-    const RLE::Format::StoreType* stored = RLE::Format::findStoreType(static_cast<std::uint32_t>(type));
-    return stored && stored->paletted;
 }
 
 }  // namespace
@@ -158,21 +155,18 @@ RLEEncoding Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const s
                                const RLESharedPalette* shared) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        const auto encode = [&](bool quantized) {
-            options.UseQuantization = quantized;
-            return RLEEncoding{
-                RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory(),
-                quantized && paletted(options.Type)};
-        };
-        if (mode != RLEPaletteMode::Auto) return encode(mode == RLEPaletteMode::Quantized);
-        // The exact palette is refused as too large before anything is
-        // encoded; the C API's automatic palette decides the same way.
-        try {
-            return encode(false);
-        } catch (const RLE::Error& failure) {
-            if (failure.kind() != RLE::ErrorKind::TooLarge || !paletted(options.Type)) throw;
+        options.UseQuantization = mode != RLEPaletteMode::Exact;
+        RLE::WriteOptions o = writeOptions(options, quantizer, shared);
+        if (mode == RLEPaletteMode::Auto) {
+            // The quantizer's palette is the fallback of the writer's automatic one.
+            o.fallback = o.palette == RLE::PaletteMode::Octree ? RLE::PaletteFallback::Octree
+                                                                : RLE::PaletteFallback::Quantize;
+            o.palette = RLE::PaletteMode::Auto;
         }
-        return encode(true);
+        RLE::Writer writer(host.view(), name, std::move(o));
+        std::vector<std::uint8_t> bytes = writer.writeToMemory();
+        const std::optional<RLE::PaletteMode> used = writer.paletteUsed();
+        return RLEEncoding{std::move(bytes), used == RLE::PaletteMode::Octree || used == RLE::PaletteMode::Quantize};
     });
 }
 

@@ -62,8 +62,10 @@ void sourceOf(const vantrel_view* view, Source& source) {
     v.paletteSize = view->palette_size;
 }
 
-RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::ImageView& view,
-                            RLE::PaletteMode automatic) {
+// VANTREL_PALETTE_AUTO and _AUTO_OCTREE are the writer's automatic palette
+// with the quality quantizer (WriteOptions' default) or the octree as its
+// fallback.
+RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::ImageView& view) {
     RLE::WriteOptions settings;
     settings.type = static_cast<int>(options->store_type);
     settings.dither = options->dither != 0;
@@ -72,29 +74,27 @@ RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::Im
     case VANTREL_PALETTE_EXACT: settings.palette = RLE::PaletteMode::Exact; break;
     case VANTREL_PALETTE_OCTREE: settings.palette = RLE::PaletteMode::Octree; break;
     case VANTREL_PALETTE_QUANTIZE: settings.palette = RLE::PaletteMode::Quantize; break;
-    case VANTREL_PALETTE_AUTO: settings.palette = automatic; break;
+    case VANTREL_PALETTE_AUTO: settings.palette = RLE::PaletteMode::Auto; break;
+    case VANTREL_PALETTE_AUTO_OCTREE:
+        settings.palette = RLE::PaletteMode::Auto;
+        settings.fallback = RLE::PaletteFallback::Octree;
+        break;
     default: throw argumentError("Unknown palette mode.");
     }
     // An indexed view keeps its palette and its indices unless a quantizer is
-    // asked for.
-    if (view.indexed() && settings.palette == RLE::PaletteMode::Exact) settings.palette = RLE::PaletteMode::Kept;
+    // asked for: its palette always fits.
+    if (view.indexed() && (settings.palette == RLE::PaletteMode::Exact || settings.palette == RLE::PaletteMode::Auto))
+        settings.palette = RLE::PaletteMode::Kept;
     return settings;
 }
 
-// Runs encode(view, settings). The automatic palette is exact when the image
-// fits into one, and quantized otherwise; the exact attempt is refused before
-// anything is written.
+// Runs encode(view, settings).
 template <typename Encode>
 void encodeView(const vantrel_view* view, const vantrel_encode_options* options, Encode&& encode) {
     if (!options) throw argumentError("No encoding options.");
     Source source;
     sourceOf(view, source);
-    try {
-        encode(source.view, optionsOf(options, source.view, RLE::PaletteMode::Exact));
-    } catch (const RLE::Error& failure) {
-        if (failure.kind() != RLE::ErrorKind::TooLarge || options->palette_mode != VANTREL_PALETTE_AUTO) throw;
-        encode(source.view, optionsOf(options, source.view, RLE::PaletteMode::Quantize));
-    }
+    encode(source.view, optionsOf(options, source.view));
 }
 
 }  // namespace

@@ -142,10 +142,11 @@ typedef struct vantrel_view {
 } vantrel_view;
 
 typedef enum vantrel_palette_mode {
-    VANTREL_PALETTE_EXACT = 0,    /* every colour kept; more than 256 colours fail */
-    VANTREL_PALETTE_QUANTIZE = 1, /* the high-quality quantizer */
-    VANTREL_PALETTE_OCTREE = 2,   /* the classic octree */
-    VANTREL_PALETTE_AUTO = 3,     /* exact when the image fits, else VANTREL_PALETTE_QUANTIZE */
+    VANTREL_PALETTE_EXACT = 0,       /* every colour kept; more than 256 colours fail */
+    VANTREL_PALETTE_QUANTIZE = 1,    /* the high-quality quantizer */
+    VANTREL_PALETTE_OCTREE = 2,      /* the classic octree */
+    VANTREL_PALETTE_AUTO = 3,        /* exact when the image fits, else VANTREL_PALETTE_QUANTIZE */
+    VANTREL_PALETTE_AUTO_OCTREE = 4, /* exact when the image fits, else VANTREL_PALETTE_OCTREE */
     VANTREL_PALETTE_MODE_MAX_ENUM = 0x7FFFFFFF /* not a mode, as VANTREL_LAYOUT_MAX_ENUM */
 } vantrel_palette_mode;
 
@@ -157,9 +158,10 @@ typedef struct vantrel_encode_options {
 } vantrel_encode_options;
 
 /* Encodes view into a new buffer (*out, *out_size), freed with vantrel_free.
- * With VANTREL_PALETTE_EXACT or _AUTO an indexed view keeps its palette order
- * and its indices (an entry's team colour is the mask value most of its
- * visible pixels carry); the quantizing modes build a palette of its colours. */
+ * With VANTREL_PALETTE_EXACT, _AUTO or _AUTO_OCTREE an indexed view keeps its
+ * palette order and its indices (an entry's team colour is the mask value
+ * most of its visible pixels carry); the quantizing modes build a palette of
+ * its colours. */
 VANTREL_API vantrel_kind vantrel_encode(const vantrel_view* view,
                                         const vantrel_encode_options* options, uint8_t** out,
                                         size_t* out_size, vantrel_error** error);

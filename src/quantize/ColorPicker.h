@@ -11,6 +11,14 @@
 
 namespace RLE {
 
+// The exact picker's refusal of a 257th colour: the one failure that
+// PaletteMode::Auto answers with a quantizer, told apart by its type.
+class TooManyColors : public Error {
+public:
+    TooManyColors()
+        : Error(ErrorKind::TooLarge, "Too many colors in image: full color quantization is needed.") {}
+};
+
 // The exact quantizer: keeps every distinct colour as it is, in the order of
 // first appearance, and refuses a 257th one. Its palette is complete after
 // every addColor, so buildPalette has nothing to do.
@@ -18,8 +26,9 @@ class ColorPicker final : public Quantizer {
 public:
     ColorPicker();
 
-    // Throws RLE::Error (TooLarge) "Too many colors in image: full color
-    // quantization is needed." for a new colour when 256 are held already.
+    // Throws TooManyColors, an RLE::Error (TooLarge) "Too many colors in
+    // image: full color quantization is needed.", for a new colour when 256
+    // are held already.
     void addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) override;
     void buildPalette() override {}
     std::uint32_t getMaxColors() const override { return maxColors; }
@@ -75,7 +84,7 @@ inline void ColorPicker::addColor(std::uint32_t a, std::uint32_t r, std::uint32_
     Slot& slot = colorIndices[slotOf(key)];
     if (slot.indexPlusOne != 0) return;
     if (colors.size() >= maxColors)
-        throw Error(ErrorKind::TooLarge, "Too many colors in image: full color quantization is needed.");
+        throw TooManyColors();
     colors.emplace_back(key);  // cannot fail: room for maxColors is reserved
     slot = {key, static_cast<std::uint32_t>(colors.size())};
 }

@@ -18,6 +18,28 @@
 
 namespace RLE {
 
+void Writer::settlePalette() {
+    if (options.palette == PaletteMode::Auto && !options.quantizer) {
+        // The pairs are counted once: the picker that counted them gives the
+        // exact palette where they fit.
+        auto picker = std::make_unique<ColorPicker>();
+        try {
+            addSamples(*picker);
+        } catch (const TooManyColors&) {
+            picker.reset();
+        }
+        if (picker) {
+            used = PaletteMode::Exact;
+            palette.emplace(ExactPalette(std::move(picker)));
+            return;
+        }
+        options.palette = options.fallback == PaletteFallback::Octree ? PaletteMode::Octree : PaletteMode::Quantize;
+    }
+    used = options.palette;
+    if (options.palette == PaletteMode::Quantize && !options.quantizer) quantize();
+    palette.emplace(createPalette());
+}
+
 PaletteSource Writer::createPalette() const {
     // Sampled and looked up through the concrete type, so that the calls per
     // pixel are direct.
@@ -35,6 +57,7 @@ PaletteSource Writer::createPalette() const {
     case PaletteMode::Kept: return KeptPalette(view);
     case PaletteMode::Octree: return OctreePalette(build(std::make_unique<Octree>(view.hasMask())));
     case PaletteMode::Quantize:  // quantize() has made the image indexed, kept as it is
+    case PaletteMode::Auto:      // settlePalette() has answered it
     case PaletteMode::Exact: break;
     }
     return ExactPalette(build(std::make_unique<ColorPicker>()));

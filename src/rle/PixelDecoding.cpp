@@ -15,7 +15,9 @@
 //
 // The rows are zeroed in blocks just before they are decoded (so they are
 // still in the cache), which is what transparent pixels and their mask bytes
-// decode to, so a transparent run only moves the output on.
+// decode to, so a transparent run only moves the output on. A large image is
+// decoded block by block into a cache-resident staging block instead, which
+// is streamed out past the caches and left zeroed for the next block.
 
 #include <algorithm>
 #include <array>
@@ -52,9 +54,37 @@ constexpr std::uint32_t shadowOpacityOf(std::uint32_t s) {
 constexpr auto opacityTable = tableOf<256, opacityOf>();
 constexpr auto shadowTable = tableOf<256, shadowOpacityOf>();
 
-// Every RGB565 value with its blue, green and red expanded to 8 bits, in place
-// within a pixel: one lookup per pixel instead of three (256 KiB). A plain
-// array keeps its compile-time construction within every compiler's limits.
+// RGB565 values to colours in BGRA order (blue, green, red expanded to 8 bits
+// from the low byte up) or in RGBA order.
+#if defined(__wasm__)
+// In WebAssembly, from two tables per order, one by red and green (the top 11
+// bits) and one by blue, 8 KiB in all: the module is downloaded, and a table
+// of every value would double its size; there is also no byte-swap
+// instruction to turn one order into the other cheaply. Decoding type 3 to
+// RGBA this way took 5.8 instead of 7.2 microseconds a corpus sprite.
+struct Rgb565Colors {
+    std::uint32_t redGreen[2048];
+    std::uint32_t blue[32];
+    constexpr std::uint32_t operator()(std::uint32_t v) const { return redGreen[v >> 5] | blue[v & 31]; }
+};
+
+template <unsigned redShift, unsigned blueShift>
+constexpr Rgb565Colors rgb565ColorsFor() {
+    Rgb565Colors t{};
+    for (std::uint32_t v = 0; v < 2048; ++v)
+        t.redGreen[v] = Format::expand5(v >> 6) << redShift | Format::expand6(v & 63) << 8;
+    for (std::uint32_t v = 0; v < 32; ++v) t.blue[v] = Format::expand5(v) << blueShift;
+    return t;
+}
+
+constexpr Rgb565Colors bgrOf565 = rgb565ColorsFor<16, 0>();
+constexpr Rgb565Colors rgbOf565 = rgb565ColorsFor<0, 16>();
+#else
+// Natively, from one table of every value in BGRA order (256 KiB, one load a
+// pixel), which measured faster than the small tables; RGBA reorders the
+// entry, as a second such table and the first together would not fit the
+// second-level cache. A plain array keeps its compile-time construction
+// within every compiler's limits.
 struct Rgb565Table {
     std::uint32_t bgr[65536];
 };
@@ -67,6 +97,10 @@ constexpr Rgb565Table rgb565Table = [] {
                    Format::red565(static_cast<std::uint16_t>(v)) << 16;
     return t;
 }();
+
+std::uint32_t bgrOf565(std::uint32_t v) { return rgb565Table.bgr[v]; }
+std::uint32_t rgbOf565(std::uint32_t v) { return __builtin_bswap32(rgb565Table.bgr[v]) >> 8; }
+#endif
 
 // What a stored pixel holds, and what a flagged pixel holds before it.
 enum class Sample { Index, Rgb565, Shadow };
@@ -115,10 +149,12 @@ static_assert(consistent<Type1Pixel>() && consistent<Type3Pixel>() && consistent
 struct Bgra {
     static constexpr std::size_t bytes = 4;
     static std::uint32_t color(std::uint32_t bgr) { return bgr; }
+    static std::uint32_t rgb565(std::uint32_t v) { return bgrOf565(v); }
 };
 struct Rgba {
     static constexpr std::size_t bytes = 4;
     static std::uint32_t color(std::uint32_t bgr) { return __builtin_bswap32(bgr) >> 8; }
+    static std::uint32_t rgb565(std::uint32_t v) { return rgbOf565(v); }
 };
 struct IndexAlpha {
     static constexpr std::size_t bytes = 2;
@@ -139,6 +175,19 @@ struct Tables {
     }
     std::array<std::uint32_t, 256> reordered;  // RGBA only
 };
+
+// Whether an entry carries a team colour. Read in 8-byte words, so that the
+// palette's cache lines (read here for the first time, for a file just
+// loaded) are fetched together rather than a few at a time.
+bool anyTeamColor(const Tables& t) {
+    std::uint64_t bits = t.size % 2 ? t.entry(t.size - 1) : 0;
+    for (std::uint32_t i = 0; i + 1 < t.size; i += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, t.entries + 4 * i, 8);
+        bits |= two;
+    }
+    return (bits & 0xFF000000FF000000u) != 0;
+}
 
 // Where a run reads and writes; the pointers advance pixel by pixel.
 struct Cursor {
@@ -205,7 +254,7 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
     if constexpr (Pixel::sample == Sample::Index) {
         const std::uint8_t index = *s;
         std::uint32_t entry = 0;
-        if constexpr (Layout::bytes == 4 || withMask) std::memcpy(&entry, entries + 4 * index, 4);
+        if constexpr (Layout::bytes == 4 || withMask) std::memcpy(&entry, entries + std::size_t{4} * index, 4);
         if constexpr (withMask) *mask = static_cast<std::uint8_t>(entry >> 24);
         if constexpr (Layout::bytes == 2)
             store<Layout>(pixel, index | alpha << 8);
@@ -214,7 +263,7 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
         else
             store<Layout>(pixel, entry | 0xFF000000u);
     } else if constexpr (Pixel::sample == Sample::Rgb565) {
-        store<Layout>(pixel, Layout::color(rgb565Table.bgr[s[0] | std::uint32_t{s[1]} << 8]) | alpha << 24);
+        store<Layout>(pixel, Layout::rgb565(s[0] | std::uint32_t{s[1]} << 8) | alpha << 24);
     } else {
         store<Layout>(pixel, alpha << 24);
     }
@@ -325,30 +374,34 @@ void zero(const Plane& plane, std::uint32_t rows) {
     }
 }
 
-// Copies n bytes to memory that is not read again soon, past the caches:
-// the stores need not first fetch the lines they fill, which halves the
-// memory traffic of a large image.
-void streamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+// Moves n bytes to memory that is not read again soon, past the caches (the
+// stores need not first fetch the lines they fill, which halves the memory
+// traffic of a large image), and leaves zeros behind: the staging block is
+// clear again for the next rows while its lines are still in the cache,
+// without a pass of its own.
+void streamMove(std::uint8_t* to, std::uint8_t* from, std::size_t n) {
 #if defined(__SSE2__)
     const std::size_t head = std::min(n, static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(to) & 15));
     std::memcpy(to, from, head);
+    std::memset(from, 0, head);
     to += head, from += head, n -= head;
-    for (; n >= 16; n -= 16, to += 16, from += 16)
+    for (; n >= 16; n -= 16, to += 16, from += 16) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), _mm_setzero_si128());
+    }
 #endif
     std::memcpy(to, from, n);
+    std::memset(from, 0, n);
 }
 
 struct Output {
     std::uint32_t width, height;
     Plane pixels;
     Plane mask;  // first is null when the mask plane is not wanted
-    // Rows decoded at a time: about 32 KiB of pixels (at least one row), few
-    // enough zeroing calls for small images and blocks still in the cache
-    // when they are decoded.
-    std::uint32_t blockRows;
+    std::uint32_t blockRows;  // rows decoded at a time, at least one
     // For a large image, cache-resident rows (blockRows of each plane) that
-    // blocks are decoded into and then streamed out; null otherwise.
+    // blocks are decoded into and then streamed out; all zeros before each
+    // block. Null otherwise.
     std::uint8_t* stagedPixels = nullptr;
     std::uint8_t* stagedMask = nullptr;
 };
@@ -366,7 +419,20 @@ std::pair<Plane, Plane> blockPlanes(const Output& out, std::uint32_t first) {
 void streamOut(const Plane& staged, const Plane& target, std::uint32_t first, std::uint32_t rows) {
     if (!staged.first) return;
     for (std::uint32_t r = 0; r < rows; ++r)
-        streamCopy(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
+        streamMove(target.first + (first + r) * target.stride, staged.first + r * staged.stride, target.rowBytes);
+}
+
+// Reads one byte of every page the rows will be streamed to. With small
+// pages each page's address translation is a walk of the page tables, which
+// would stall the streaming stores; started a block ahead, the walks overlap
+// the decoding instead.
+void touchPages(const Plane& target, std::uint32_t first, std::uint32_t rows) {
+    constexpr std::size_t smallPage = 4096;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint8_t* const row = target.first + (first + r) * target.stride;
+        for (std::size_t at = 0; at < target.rowBytes; at += smallPage) __builtin_prefetch(row + at);
+        __builtin_prefetch(row + target.rowBytes - 1);
+    }
 }
 
 // Orders the streaming stores before whatever the caller does next.
@@ -399,8 +465,14 @@ void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
     for (std::uint32_t first = 0; first < out.height; first += out.blockRows) {
         const std::uint32_t rows = std::min(out.blockRows, out.height - first);
         const auto [pixels, mask] = blockPlanes(out, first);
-        zero(pixels, rows);
-        zero(mask, rows);
+        if (!out.stagedPixels) {
+            zero(pixels, rows);
+            zero(mask, rows);
+        } else if (first + rows < out.height) {
+            const std::uint32_t next = std::min(out.blockRows, out.height - first - rows);
+            touchPages(out.pixels, first + rows, next);
+            if (out.mask.first) touchPages(out.mask, first + rows, next);
+        }
         for (std::uint32_t r = 0; r < rows; ++r) {
             const std::uint32_t row = first + r;
             const std::uint32_t rowStart = rowTable.start(row);
@@ -527,26 +599,31 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTa
     const bool maskWanted = type.paletted && target.mask;
     // Without a team colour in the palette every mask byte is 0: the plane is
     // only cleared.
-    std::uint32_t teamBits = 0;
-    for (std::uint32_t i = 0; i < tables.size; ++i) teamBits |= tables.entry(i);
-    const bool teamColors = (teamBits >> 24) != 0;
+    const bool teamColors = anyTeamColor(tables);
     const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
+    // Blocks of about 32 KiB of pixels are decoded in place: few enough
+    // zeroing calls for small images, and still in the cache when decoded.
     constexpr std::size_t blockBytes = 32 * 1024;
+    // An image well beyond the caches is decoded through a staging block,
+    // unless its rows are so long that the block would be a second image.
+    // That block is smaller: with its mask rows and the input it stays in
+    // the L1 cache, and streaming out alternates with decoding more often.
+    constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
+    constexpr std::size_t stagingBytes = 8 * 1024;
+    const bool staged = std::uint64_t{rowBytes} * height >= stagingFrom && rowBytes <= 2 * blockBytes;
+    const std::size_t rowsFit = (staged ? stagingBytes : blockBytes) / std::max<std::size_t>(rowBytes, 1);
+    const auto blockRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(rowsFit, 1, std::max<std::uint32_t>(height, 1)));
     // Rows without pixels are only checked for where they start; their
     // memory (which may be none) is never reached.
     const bool columns = width != 0;
     Output out{width, height, Plane{target.pixels, columns ? target.stride : 0, rowBytes},
-               maskWanted && columns ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{},
-               static_cast<std::uint32_t>(std::clamp<std::size_t>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1,
-                                                                  std::max<std::uint32_t>(height, 1)))};
-    // An image well beyond the caches is decoded through a staging block,
-    // unless its rows are so long that the block would be a second image.
-    constexpr std::uint64_t stagingFrom = std::uint64_t{4} << 20;
-    std::vector<std::uint8_t> staging;
-    if (std::uint64_t{rowBytes} * height >= stagingFrom && rowBytes <= 2 * blockBytes) {
-        staging.resize(out.blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
+               maskWanted && columns ? Plane{target.mask, target.maskStride, maskRowBytes} : Plane{}, blockRows};
+    std::vector<std::uint8_t> staging;  // zeroed by resize
+    if (staged) {
+        staging.resize(blockRows * (rowBytes + (maskWanted ? maskRowBytes : 0)));
         out.stagedPixels = staging.data();
-        out.stagedMask = staging.data() + out.blockRows * rowBytes;
+        out.stagedMask = staging.data() + blockRows * rowBytes;
     }
     findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rows, out);
 }

@@ -23,6 +23,17 @@ enum class PaletteMode {
     // variance split refined by k-means that keeps team values; dithering is
     // its own capped serpentine diffusion of colour only.
     Quantize,
+    // The exact palette where the image's (colour, team value) pairs fit into
+    // 256 entries, otherwise the fallback's (WriteOptions::fallback). The
+    // pairs are counted once, by the exact picker; only its refusal of a
+    // 257th pair leads to the fallback, every other refusal stays a failure.
+    Auto,
+};
+
+// What PaletteMode::Auto uses where the exact palette does not fit.
+enum class PaletteFallback {
+    Quantize,  // PaletteMode::Quantize
+    Octree,    // PaletteMode::Octree
 };
 
 // How the writer encodes: the store type (1, 3, 6, 7, 8 or 9), error
@@ -37,10 +48,13 @@ struct WriteOptions {
     // the one palette names. It is fed every sample, asked to build its
     // palette once and then asked for every pixel's index.
     std::function<std::unique_ptr<Quantizer>(bool hasMask)> quantizer;
-    // With PaletteMode::Quantize: a palette shared with other images (made by
-    // PaletteBuilder at this paletteDepth) to map onto instead of the image's
-    // own; borrowed for the writer's lifetime.
+    // With PaletteMode::Quantize (or Auto falling back to it): a palette
+    // shared with other images (made by PaletteBuilder at this paletteDepth)
+    // to map onto instead of the image's own; borrowed for the writer's
+    // lifetime.
     const Palette* sharedPalette = nullptr;
+    // With PaletteMode::Auto: the palette where the exact one does not fit.
+    PaletteFallback fallback = PaletteFallback::Quantize;
 };
 
 }  // namespace RLE

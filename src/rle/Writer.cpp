@@ -50,8 +50,7 @@ void Writer::encode(Output output) {
         // Everything that can be refused is settled before the file is opened,
         // so a refused write leaves an existing file as it was.
         validate();
-        if (storeType->paletted && options.palette == PaletteMode::Quantize && !options.quantizer) quantize();
-        if (storeType->paletted) palette.emplace(createPalette());
+        if (storeType->paletted) settlePalette();
         if (std::uint64_t{4} * view.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         output();
     } catch (const Error& e) {
@@ -84,6 +83,8 @@ void Writer::validate() {
     if (!storeType) throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
     if (storeType->paletted) depth = &findPaletteDepth(options.paletteDepth);
     checkView(view);
+    // Wider rows would be a file that no reader takes (see Format::maxWidth).
+    if (view.width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
     if (storeType->paletted && options.palette == PaletteMode::Kept && !options.quantizer && !view.indexed())
         throw Error(ErrorKind::InvalidArgument, "Only an indexed image has a palette order to keep.");
 }

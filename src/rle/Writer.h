@@ -49,12 +49,21 @@ public:
     // Encodes the file into memory instead, touching no file.
     std::vector<std::uint8_t> writeToMemory();
 
+    // Once written: where the palette came from (PaletteMode::Auto answered
+    // as Exact or as its fallback); nothing for the store types without a
+    // palette. With a quantizer of the caller's own, which builds the palette
+    // whatever the mode, the mode given.
+    std::optional<PaletteMode> paletteUsed() const { return used; }
+
 private:
     // Settles everything that can be refused, then runs output, which opens
     // the output and writes the file to it.
     template <class Output>
     void encode(Output output);
     void validate();
+    // PaletteBuilding.cpp: the palette of a paletted store type, chosen and
+    // built (PaletteMode::Auto resolved) before the file is touched.
+    void settlePalette();
     // PaletteMode::Quantize: the image is remapped first and then written
     // keeping that palette and those indices.
     void quantize();
@@ -91,6 +100,7 @@ private:
     const Format::StoreType* storeType = nullptr;
     const PaletteDepth* depth = nullptr;  // paletted store types only
     std::optional<PaletteSource> palette;
+    std::optional<PaletteMode> used;
     // The row being encoded and the row below, width + 1 + rowPadding
     // entries each (see RowBuffers in rle/Diffusion.h).
     std::vector<Color> rowColors;

@@ -10,6 +10,10 @@
 
 #include "api/Corvisk.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using namespace Corvisk;
@@ -75,6 +79,38 @@ TEST(ExactPalette, RefusesTooManyColoursAsTooLarge) {
         EXPECT_EQ(e.Kind(), RLEErrorKind::TooLarge);
         EXPECT_EQ(e.Message(), "Too many colors in image: full color quantization is needed.");
     }
+}
+
+// Auto answers only too many colours with the quantizer: any other refusal
+// is the exact palette's own, made once. A second, quantized attempt would
+// refuse the shared palette of another depth instead.
+TEST(AutoPaletteRefusal, IsReportedOnce) {
+#ifdef __linux__
+    if (sizeof(void*) < 8) GTEST_SKIP() << "the rows need 4 GiB of address space";
+    // Too tall for a row table of 32-bit offsets: rows of 4 bytes, never read
+    // (an indexed bitmap without a visible palette entry), on zero pages.
+    constexpr int height = 0x40000000;
+    const std::size_t size = std::size_t{4} * height;
+    void* rows = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(rows, MAP_FAILED);
+    {
+        Host::Bitmap bitmap(1, height, 4, Host::PixelFormat::Format8bppIndexed, rows);
+        RLESharedPalette shared(RLEPaletteDepth::Depth16Bpp);
+        shared.Build();
+        const RLEExportOptions options(RLEType::Type9, false, false, false, RLEPaletteDepth::Depth32Bpp);
+        try {
+            Vantrel::EncodeRLE(bitmap, nullptr, "tall.rle", options, RLEPaletteMode::Auto,
+                               RLEQuantizer::PaletteBuilder, &shared);
+            ADD_FAILURE() << "a row table beyond 32 bits was written";
+        } catch (const RLEException& e) {
+            EXPECT_EQ(e.Kind(), RLEErrorKind::TooLarge);
+            EXPECT_EQ(std::string(e.what()), "tall.rle: Image too large.");
+        }
+    }
+    munmap(rows, size);
+#else
+    GTEST_SKIP() << "needs mmap";
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 /* The C interface as a C program sees it. Run one test: capi_tests NAME. */
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#define _XOPEN_SOURCE 600 /* setrlimit */
+#define _XOPEN_SOURCE 600 /* setrlimit, mmap */
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 #include <stdlib.h>
 #include <string.h>
@@ -453,8 +456,8 @@ static int same_bytes(const uint8_t* a, size_t a_size, const uint8_t* b, size_t 
 }
 
 /* More than 256 colours: the exact palette refuses them, the others reduce
- * them; the automatic palette is the exact one when the colours fit and the
- * quantizer's when they do not. */
+ * them; the automatic palettes are the exact one when the colours fit and
+ * their quantizer's when they do not. */
 static void test_palette_modes(void) {
     uint8_t *exact = NULL, *automatic = NULL, *quantized = NULL, *octree = NULL, *dithered = NULL;
     size_t exact_size = 0, automatic_size = 0, quantized_size = 0, octree_size = 0, dithered_size = 0;
@@ -468,11 +471,19 @@ static void test_palette_modes(void) {
     CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
     CHECK(same_bytes(automatic, automatic_size, quantized, quantized_size));
     CHECK(!same_bytes(quantized, quantized_size, octree, octree_size));
+    vantrel_free(automatic);
+    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+          VANTREL_OK);
+    CHECK(same_bytes(automatic, automatic_size, octree, octree_size));
     CHECK(!same_bytes(quantized, quantized_size, dithered, dithered_size));
     vantrel_free(automatic), vantrel_free(quantized), vantrel_free(octree), vantrel_free(dithered);
 
     CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, NULL) == VANTREL_OK);
     CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
+    vantrel_free(automatic);
+    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+          VANTREL_OK);
     CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
     vantrel_free(exact), vantrel_free(automatic);
     expect_failure(encode_colours(4, 4, 16, (vantrel_palette_mode)9, 0, &exact, &exact_size, &error), &error,
@@ -557,6 +568,47 @@ static void test_read_file_refuses_before_allocating(void) {
     free(file);
 }
 
+/* The automatic palette turns to the quantizer only for too many colours;
+ * any other refusal is the palette's own, made once. An indexed view keeps
+ * its palette, which is then refused for a row table beyond 32 bits. A second,
+ * quantized attempt would copy its 2^30 pixels into 4 GiB of planes, which
+ * the address space limit refuses as VANTREL_OUT_OF_MEMORY. */
+static void test_auto_palette_refuses_once(void) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(VANTREL_TEST_SANITIZED)
+    static const uint8_t palette[4] = {1, 2, 3, 255};
+    const size_t height = 0x40000000u;
+    const int zeros = open("/dev/zero", O_RDONLY);
+    void* rows = zeros < 0 ? MAP_FAILED : mmap(NULL, height, PROT_READ, MAP_PRIVATE, zeros, 0);
+    struct rlimit address_space;
+    vantrel_view view;
+    vantrel_encode_options options;
+    vantrel_error* error = NULL;
+    uint8_t* out = NULL;
+    size_t size = 0;
+    REQUIRE(rows != MAP_FAILED);
+    memset(&view, 0, sizeof view);
+    memset(&options, 0, sizeof options);
+    view.width = 1;
+    view.height = (uint32_t)height;
+    view.layout = VANTREL_INDEXED8;
+    view.pixels = rows;
+    view.stride = 1;
+    view.palette = palette;
+    view.palette_size = 1;
+    options.store_type = 9;
+    options.palette_mode = VANTREL_PALETTE_AUTO;
+    address_space.rlim_cur = address_space.rlim_max = (rlim_t)1536 << 20; /* the rows and the test's own */
+    REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
+    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
+                   "Image too large.");
+    CHECK(out == NULL);
+    munmap(rows, height);
+    close(zeros);
+#else
+    SKIP("the address space limit needs Linux without sanitizers");
+#endif
+}
+
 /* A machine without the memory a valid file needs: the decoder's allocation
  * fails as VANTREL_OUT_OF_MEMORY and the process goes on; with limits the
  * same file is refused before anything is allocated. */
@@ -605,6 +657,7 @@ static const harness_test tests[] = {
     {"refused_write_keeps_the_file", test_refused_write_keeps_the_file},
     {"indexed_decoding_needs_a_palette", test_indexed_decoding_needs_a_palette},
     {"read_file_refuses_before_allocating", test_read_file_refuses_before_allocating},
+    {"auto_palette_refuses_once", test_auto_palette_refuses_once},
     {"out_of_memory", test_out_of_memory},
     {NULL, NULL},
 };

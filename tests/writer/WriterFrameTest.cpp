@@ -9,6 +9,9 @@
 #include <stdexcept>
 
 #include "WriterTestSupport.h"
+#include "image/ImageView.h"
+#include "rle/Error.h"
+#include "rle/Format.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"
 #include "support/TempDir.h"
@@ -161,6 +164,34 @@ INSTANTIATE_TEST_SUITE_P(
                     tooManyColors},
         RefusedCase{"RowTableBeyond32Bits", {.type = 3}, Pixels{0, 1u << 30, {}, {}}, "Image too large."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A row wider than any reader takes is refused before a pixel is read: the
+// view's one pixel of memory is all there is. Indexed, so that the rows'
+// strides fit a 32-bit build's std::ptrdiff_t too.
+TEST(WriterFrame, RefusesRowsWiderThanReadersTake) {
+    const std::uint8_t pixel = 0;
+    const RLE::Color palette[1] = {RLE::Color(0xFF102030u)};
+    for (const std::uint32_t width : {RLE::Format::maxWidth + 1, std::uint32_t{INT32_MAX}})
+        for (const int type : {1, 3, 9}) {
+            RLE::ImageView view;
+            view.width = width;
+            view.height = 1;
+            view.format = RLE::ViewFormat::Indexed8;
+            view.pixels = &pixel;
+            view.stride = static_cast<std::ptrdiff_t>(width);
+            view.palette = palette;
+            view.paletteSize = 1;
+            RLE::WriteOptions options;
+            options.type = type;
+            try {
+                RLE::Writer(view, "wide.rle", options).writeToMemory();
+                FAIL() << "width " << width << " type " << type << " written";
+            } catch (const RLE::Error& e) {
+                EXPECT_EQ(e.kind(), RLE::ErrorKind::TooLarge);
+                EXPECT_STREQ(e.what(), "wide.rle: Image too large.");
+            }
+        }
+}
 
 TEST(WriterFrame, TwoHundredFiftySixColoursNeedNoQuantization) {
     const Bytes file = writeBytes(manyColors(256), {.type = 1});

@@ -15,9 +15,11 @@
 //   native           the Google Benchmark rows decode/SET/vantrel-typeN run
 //                    alongside: RLE::Reader::read from memory into a new image
 //                    (BGRA, the image record's layout, the only one it has)
-// and the ratios to native. The files are the same bytes as the native rows
-// decode: each program writes them with its own build of the library from
-// the same pixels, paletted ones with the octree.
+// and the ratios to native; then, per image set, how fast a new JavaScript
+// buffer per image is made and filled from the module's memory without any
+// decoding (what decode() adds to decodeInPlace()). The files are the same
+// bytes as the native rows decode: each program writes them with its own
+// build of the library from the same pixels, paletted ones with the octree.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -151,6 +153,21 @@ function measureLibrary(files, megapixels) {
   }
 }
 
+// What decode() adds to decodeInPlace(), without any decoding: a new
+// JavaScript buffer per image of bytesPerPixel a pixel (4, or 5 with a mask),
+// filled from the module's memory.
+function measureNewBuffers(images, bytesPerPixel, megapixels) {
+  const sizes = images.map(({ width, height }) => width * height * bytesPerPixel);
+  const source = core._malloc(Math.max(...sizes));
+  try {
+    return measure(() => {
+      for (const size of sizes) new Uint8ClampedArray(size).set(core.HEAPU8.subarray(source, source + size));
+    }, megapixels);
+  } finally {
+    core._free(source);
+  }
+}
+
 // The native rows decode/SET/vantrel-typeN (not their -into variants).
 function nativeRates(program) {
   const out = execFileSync(program, [
@@ -176,8 +193,11 @@ const ratio = (a, b) => (b && !Number.isNaN(a) ? (a / b).toFixed(2) : '');
 console.log('| set | store type | decode() MP/s | decodeInPlace() MP/s | library in wasm MP/s | native MP/s | ' +
             'decode() / native | decodeInPlace() / native | library in wasm / native |');
 console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|');
+const buffers = [];
 for (const [set, images] of sets) {
   const megapixels = megapixelsOf(images);
+  buffers.push(`| ${set} | ${measureNewBuffers(images, 4, megapixels).toFixed(0)} | ` +
+               `${measureNewBuffers(images, 5, megapixels).toFixed(0)} |`);
   for (const storeType of storeTypes) {
     const files = rleFiles(images, storeType);
     const api = measure(decodePass(decode, files), megapixels);
@@ -190,3 +210,7 @@ for (const [set, images] of sets) {
                 `${ratio(library, nativeRate)} |`);
   }
 }
+console.log('\nA new buffer alone, filled from the module\'s memory, as decode() makes one per image:\n');
+console.log('| set | 4 bytes a pixel MP/s | 5 bytes a pixel (with a mask) MP/s |');
+console.log('|---|---:|---:|');
+for (const line of buffers) console.log(line);

@@ -43,7 +43,7 @@ const view = {
 const encodeOptions = { storeType: 0, paletteDepth: 4, paletteMode: 8, dither: 12, size: 16 };
 const limits = { maxPixels: 0, maxInputBytes: 8, size: 16 };
 const layouts = { rgba8: 1, indexed8: 3 };
-const paletteModes = { exact: 0, quantize: 1, octree: 2, auto: 3 };
+const paletteModes = { exact: 0, quantize: 1, octree: 2, auto: 3, 'auto-octree': 4 };
 
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
@@ -67,6 +67,24 @@ function cString(ptr, maxSize = Infinity) {
   let end = ptr;
   while (end - ptr < maxSize && bytes[end] !== 0) ++end;
   return textDecoder.decode(bytes.subarray(ptr, end));
+}
+
+// The description of the last file read, kept with its bytes: files in a row
+// mostly share one, and comparing a few bytes costs less than decoding them.
+const lastDescription = { bytes: new Uint8Array(0), text: '' };
+
+function descriptionAt(ptr) {
+  const bytes = heap();
+  let end = ptr;
+  while (end - ptr < info.descriptionSize && bytes[end] !== 0) ++end;
+  const kept = lastDescription.bytes;
+  let same = kept.length === end - ptr;
+  for (let i = 0; same && i < kept.length; ++i) same = kept[i] === bytes[ptr + i];
+  if (!same) {
+    lastDescription.bytes = bytes.slice(ptr, end);
+    lastDescription.text = textDecoder.decode(lastDescription.bytes);
+  }
+  return lastDescription.text;
 }
 
 // Runs body with scratch memory that is freed afterwards, whatever happens;
@@ -134,7 +152,7 @@ function readHeader(ptr) {
     width: u32(ptr + info.width),
     height: u32(ptr + info.height),
     storeType: u32(ptr + info.storeType),
-    description: cString(ptr + info.description, info.descriptionSize),
+    description: descriptionAt(ptr + info.description),
   };
 }
 
@@ -304,15 +322,17 @@ function copyImage(ptr) {
                   mask ? new Uint8Array(out.buffer, rgbaSize, maskSize) : null);
 }
 
-const quantizers = { quality: 'quantize', octree: 'octree' };
+// The palette modes of quantize true and 'auto', by quantizer.
+const quantizers = { quality: ['quantize', 'auto'], octree: ['octree', 'auto-octree'] };
 
 function paletteModeOf(options) {
   let mode = 'exact';
   if (options.paletteMode !== undefined) {
     mode = options.paletteMode;
   } else if (options.quantize) {
-    mode = quantizers[options.quantizer ?? 'quality'];
-    if (mode === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
+    const modes = quantizers[options.quantizer ?? 'quality'];
+    if (modes === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
+    mode = modes[options.quantize === 'auto' ? 1 : 0];
   }
   if (paletteModes[mode] === undefined) throw new TypeError(`unknown paletteMode ${mode}`);
   return paletteModes[mode];
@@ -326,8 +346,23 @@ function checkPlane(plane, size, what) {
   return bytes;
 }
 
-// One call of the library's encoder with the options as given.
-function encodeOnce(pixels, width, height, options) {
+// Encodes an image as an RLE file and returns its bytes.
+// pixels: 4 bytes a pixel (red, green, blue, opacity) rows top first, or, with
+// options.palette, one palette index a pixel.
+// options, as the tool's encode command has them:
+//   storeType     1, 3, 6, 7, 8 or 9 (required)
+//   quantize      true: reduce the colours with the quantizer instead of
+//                 failing beyond 256 (paletted store types); 'auto': keep an
+//                 exact palette where the colours fit, quantize where they do not
+//   quantizer     'quality' (default: the palette builder) or 'octree'
+//   dither        spread the rounding error to the neighbours
+//   paletteDepth  16 or 32 (default 32, which keeps the team colour)
+//   mask          one team-colour byte a pixel (paletted store types)
+//   palette       up to 256 entries of red, green, blue, opacity: pixels are
+//                 indices, and the palette order is kept
+//   paletteMode   'exact', 'quantize', 'octree', 'auto' or 'auto-octree' of
+//                 the C interface, instead of quantize and quantizer
+export function encode(pixels, width, height, options = {}) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
   }
@@ -371,34 +406,6 @@ function encodeOnce(pixels, width, height, options) {
   });
 }
 
-// Encodes an image as an RLE file and returns its bytes.
-// pixels: 4 bytes a pixel (red, green, blue, opacity) rows top first, or, with
-// options.palette, one palette index a pixel.
-// options, as the tool's encode command has them:
-//   storeType     1, 3, 6, 7, 8 or 9 (required)
-//   quantize      true: reduce the colours with the quantizer instead of
-//                 failing beyond 256 (paletted store types); 'auto': keep an
-//                 exact palette where the colours fit, quantize where they do not
-//   quantizer     'quality' (default: the palette builder) or 'octree'
-//   dither        spread the rounding error to the neighbours
-//   paletteDepth  16 or 32 (default 32, which keeps the team colour)
-//   mask          one team-colour byte a pixel (paletted store types)
-//   palette       up to 256 entries of red, green, blue, opacity: pixels are
-//                 indices, and the palette order is kept
-//   paletteMode   'exact', 'quantize', 'octree' or 'auto' of the C interface,
-//                 instead of quantize and quantizer
-export function encode(pixels, width, height, options = {}) {
-  if (options.quantize !== 'auto' || options.paletteMode !== undefined) {
-    return encodeOnce(pixels, width, height, options);
-  }
-  try {
-    return encodeOnce(pixels, width, height, { ...options, quantize: false });
-  } catch (error) {
-    // More than 256 colours; any other failure comes back from the octree too.
-    if (!(error instanceof VantrelError) || error.kind !== 'too-large') throw error;
-    return encodeOnce(pixels, width, height, { ...options, quantize: true });
-  }
-}
 
 // The library's version, "MAJOR.MINOR.PATCH".
 export const version = cString(core._vantrel_version());

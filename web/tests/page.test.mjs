@@ -436,3 +436,47 @@ test('a folder of a thousand sprites opens through the folder picker, with progr
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// Drops paths of this machine on the page as a person drags them from a file
+// manager: chromium's own drag events, carrying the files (and folders).
+async function dropPaths(page, paths) {
+  const cdp = await page.createCDPSession();
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await cdp.send('Input.dispatchDragEvent', { type, x: 400, y: 400, data });
+  }
+  await cdp.detach();
+}
+
+test('dropped files and folders open in the gallery; dropped PNGs convert', async () => {
+  const folder = path.join(fixtureDir, 'dropped');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(path.join(folder, 'nested'), { recursive: true });
+  await copyFile(path.join(examplesDir, 'gem.rle'), path.join(folder, 'gem.rle'));
+  await copyFile(path.join(examplesDir, 'coin.rle'), path.join(folder, 'nested', 'coin.rle'));
+  await writeFile(path.join(folder, 'notes.txt'), 'not a sprite, and not opened');
+  const loose = path.join(fixtureDir, 'loose.rle');
+  await copyFile(path.join(examplesDir, 'coin.rle'), loose);
+  const { page, errors, downloadDir } = await openApp(session, 'drop');
+  await dropPaths(page, [folder, loose]);
+  await waitForCards(page, '#gallery', 3);
+  const names = await page.$$eval('#gallery .card', (cards) => cards.map((card) => card.dataset.name).sort());
+  assert.deepEqual(names, ['dropped/gem.rle', 'dropped/nested/coin.rle', 'loose.rle']);
+  const gem = await readCard(page, cardSelector('#gallery', 'dropped/gem.rle'));
+  const native = await nativeDecode('gem.rle');
+  assert.equal(gem.state, 'ok', gem.error);
+  assert.deepEqual(canvasMismatches(gem.rgba, native.data), [], 'dropped gem.rle: pixels shown');
+
+  await writeFixtures();
+  await page.click('#tab-convert');
+  await setConvertOptions(page, { type: 9 });
+  await dropPaths(page, [path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'few.mask.png')]);
+  await waitForCards(page, '#converted', 1);
+  const expectedFile = path.join(nativeDir, 'dropped-few.rle');
+  tool('encode', '--force', path.join(fixtureDir, 'few.png'), ...toolFlags({ type: 9 }), '-o', expectedFile);
+  const got = await clickAndDownload(page, `${cardSelector('#converted', 'few.rle')} button[data-action="rle"]`,
+                                     downloadDir, 'few.rle');
+  assert.deepEqual(got, await readFile(expectedFile));
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -50,5 +50,6 @@ static_assert(sizeof(vantrel_layout) == 4 && sizeof(vantrel_palette_mode) == 4 &
               sizeof(vantrel_kind) == 4);
 static_assert(VANTREL_RGBA8 == 1 && VANTREL_INDEXED8 == 3);
 static_assert(VANTREL_PALETTE_EXACT == 0 && VANTREL_PALETTE_QUANTIZE == 1 &&
-              VANTREL_PALETTE_OCTREE == 2 && VANTREL_PALETTE_AUTO == 3);
+              VANTREL_PALETTE_OCTREE == 2 && VANTREL_PALETTE_AUTO == 3 &&
+              VANTREL_PALETTE_AUTO_OCTREE == 4);
 static_assert(VANTREL_INVALID_FILE == 1 && VANTREL_OUT_OF_MEMORY == 8);
