@@ -6,7 +6,9 @@
 // (below left), 5 (below) and 1 (below right) in sixteenths.
 //
 // The right-hand share is added at once, since the next pixel's opacity
-// decides where its run ends. The shares for the row below are added later,
+// decides where its run ends; the row loop carries that pixel on in registers
+// rather than through the buffers, as each pixel would otherwise wait for the
+// stores of the one before it. The shares for the row below are added later,
 // a stretch of the row at a time, eight bytes at once where SSE2 is there:
 // each entry below still receives its three shares one after the other, each
 // sum clamped, in the order the pixels above were written (below right from
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -42,6 +45,25 @@ struct RowBuffers {
     std::int16_t* opacityErrors;
 };
 
+// Pixel x of the row being encoded as the buffers hold it, with the shares it
+// has received: its colour entry (mask value in the alpha byte) and opacity.
+// The colour is held as the one number its four bytes make: taken apart into
+// bytes, the compiler would put it together again for every pixel.
+struct BufferedPixel {
+    BufferedPixel(Color c, std::uint8_t opacity) : bytes(std::bit_cast<std::uint32_t>(c)), opacity(opacity) {}
+    Color color() const { return std::bit_cast<Color>(bytes); }
+
+    std::uint32_t bytes;
+    std::uint8_t opacity;
+};
+
+inline BufferedPixel pixelAt(const RowBuffers& rows, std::uint32_t x) { return {rows.colors[x], rows.alpha[x]}; }
+
+inline void storePixel(const RowBuffers& rows, std::uint32_t x, BufferedPixel p) {
+    rows.colors[x] = p.color();
+    rows.alpha[x] = p.opacity;
+}
+
 // Entries of the row and opacity buffers beyond the width, and pixels of
 // the error buffers beyond width + 1, so that the row below is updated eight
 // entries at a time.
@@ -59,8 +81,17 @@ struct PixelError {
 // Which channels of a colour entry a store type reproduces, and so diffuses.
 enum class DiffusedChannels { none, rgb, rgbAndMask };
 
-// e * w / 16 rounded half away from zero; each share comes from the full error.
-constexpr int shareOf(int error, int weight) { return (error * weight + (error > 0 ? 8 : -8)) / 16; }
+// e * w / 16 rounded half away from zero; each share comes from the full
+// error. Shifted rather than divided: for e < 0 the quotient rounded towards
+// zero is (e * w - 8 + 15) >> 4, for e >= 0 it is (e * w + 8) >> 4.
+constexpr int shareOf(int error, int weight) { return (error * weight + (error < 0 ? 7 : 8)) >> 4; }
+
+static_assert([] {
+    for (int weight : {1, 3, 5, 7})
+        for (int error = -255; error <= 255; ++error)
+            if (shareOf(error, weight) != (error * weight + (error > 0 ? 8 : -8)) / 16) return false;
+    return true;
+}());
 
 // target + shareOf(error, weight), clamped to 0..255. Computed rather than
 // looked up: the right-hand share lies on the path from one pixel's colour to
@@ -80,40 +111,18 @@ constexpr int shareOf(int error, int weight) { return (error * weight + (error >
     entry.alpha = addShare(entry.alpha, e.mask, weight);
 }
 
-// Spreads the error of pixel x of the row being encoded: the right-hand
-// share now, the rest kept for applyBelow. Most visible pixels are opaque and
-// most images have no mask: a zero opacity or mask error changes nothing.
-template <DiffusedChannels channels>
-[[gnu::always_inline]] inline void diffuseError(const RowBuffers& rows, std::uint32_t x, const PixelError& e) {
-    if constexpr (channels == DiffusedChannels::rgbAndMask) {
-        if (e.mask != 0)
-            diffuseColorError(e, rows.colors[x + 1], 7);
-        else
-            diffuseRgbError(e, rows.colors[x + 1], 7);
-    }
-    if constexpr (channels == DiffusedChannels::rgb) diffuseRgbError(e, rows.colors[x + 1], 7);
-    if constexpr (channels != DiffusedChannels::none) {
-        const std::int16_t kept[4] = {static_cast<std::int16_t>(e.blue), static_cast<std::int16_t>(e.green),
-                                      static_cast<std::int16_t>(e.red),
-                                      static_cast<std::int16_t>(channels == DiffusedChannels::rgbAndMask ? e.mask : 0)};
-        std::memcpy(rows.colorErrors + (std::size_t{x} + 1) * 4, kept, sizeof kept);
-    }
-    if (e.opacity != 0) {
-        rows.alpha[x + 1] = addShare(rows.alpha[x + 1], e.opacity, 7);
-        rows.opacityErrors[x + 1] = static_cast<std::int16_t>(e.opacity);
-    }
-}
-
 namespace Diffusion {
 
 #if defined(__SSE2__)
-// shareOf for eight errors: the share of |e| rounded half up, given e's sign.
+// shareOf for eight errors (|e| * weight stays far within 16 bits).
 inline __m128i shares(__m128i e, short weight) {
-    const __m128i sign = _mm_srai_epi16(e, 15);
-    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(e, sign), sign);
-    const __m128i share =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(magnitude, _mm_set1_epi16(weight)), _mm_set1_epi16(8)), 4);
-    return _mm_sub_epi16(_mm_xor_si128(share, sign), sign);
+    const __m128i rounding = _mm_add_epi16(_mm_set1_epi16(8), _mm_srai_epi16(e, 15));
+    return _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(e, _mm_set1_epi16(weight)), rounding), 4);
+}
+
+// The four bytes of a colour entry in 16-bit lanes, in memory order.
+inline __m128i lanesOf(std::uint32_t bytes) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), _mm_setzero_si128());
 }
 
 // Eight bytes at p, each given its three shares in turn from the errors at
@@ -130,6 +139,52 @@ inline void addThreeShares(std::uint8_t* p, const std::int16_t* e, std::size_t s
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
 }
 #endif
+
+// The colour error of pixel x kept for the row below, and `right` given its
+// share: all four channels at once where SSE2 is there (the mask error of a
+// store type that does not reproduce masks is 0).
+template <DiffusedChannels channels>
+[[gnu::always_inline]] inline std::uint32_t diffuseColor(const RowBuffers& rows, std::uint32_t x, std::uint32_t cBytes,
+                                                         std::uint32_t shownBytes, std::uint32_t rightBytes) {
+    std::int16_t* kept = rows.colorErrors + (std::size_t{x} + 1) * 4;
+#if defined(__SSE2__)
+    const __m128i e = _mm_sub_epi16(lanesOf(cBytes), lanesOf(shownBytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(kept), e);
+    const __m128i sum = _mm_add_epi16(lanesOf(rightBytes), shares(e, 7));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
+    const Color c = std::bit_cast<Color>(cBytes), shown = std::bit_cast<Color>(shownBytes);
+    Color right = std::bit_cast<Color>(rightBytes);
+    const PixelError e{c.blue - shown.blue, c.green - shown.green, c.red - shown.red, c.alpha - shown.alpha, 0};
+    // Most images have no mask: a zero mask error changes nothing.
+    if (channels == DiffusedChannels::rgbAndMask && e.mask != 0)
+        diffuseColorError(e, right, 7);
+    else
+        diffuseRgbError(e, right, 7);
+    const std::int16_t errors[4] = {static_cast<std::int16_t>(e.blue), static_cast<std::int16_t>(e.green),
+                                    static_cast<std::int16_t>(e.red), static_cast<std::int16_t>(e.mask)};
+    std::memcpy(kept, errors, sizeof errors);
+    return std::bit_cast<std::uint32_t>(right);
+#endif
+}
+
+}  // namespace Diffusion
+
+// Spreads the error of pixel x of the row being encoded, p as the buffers
+// held it and shown as the file reproduces it: returns `right`, pixel x + 1,
+// with its share, and keeps the rest for applyBelow.
+template <DiffusedChannels channels>
+[[gnu::always_inline]] inline BufferedPixel diffuseError(const RowBuffers& rows, std::uint32_t x, BufferedPixel p,
+                                                         BufferedPixel shown, BufferedPixel right) {
+    if constexpr (channels != DiffusedChannels::none)
+        right.bytes = Diffusion::diffuseColor<channels>(rows, x, p.bytes, shown.bytes, right.bytes);
+    const int opacityError = p.opacity - shown.opacity;
+    right.opacity = addShare(right.opacity, opacityError, 7);
+    rows.opacityErrors[x + 1] = static_cast<std::int16_t>(opacityError);
+    return right;
+}
+
+namespace Diffusion {
 
 // The bytes from first to last (exclusive), `step` bytes per entry, given
 // their shares from the errors kept for them; those errors are then cleared.

@@ -47,7 +47,7 @@ constexpr auto round6Table = tableOf<Format::round6>();
 constexpr auto reproduce5Table = tableOf<reproduce5>();
 constexpr auto reproduce6Table = tableOf<reproduce6>();
 
-constexpr int opaque = 255;
+constexpr std::uint8_t opaque = 255;
 
 // The RGB565 fields of a channel value, in place.
 template <std::uint32_t (*round)(std::uint32_t), unsigned shift>
@@ -128,14 +128,9 @@ void put565(std::uint8_t*& out, Color c) {
                      round5Table[c.blue]);
 }
 
-PixelError rgb565Error(Color c, int opacityError) {
-    return {c.blue - reproduce5Table[c.blue], c.green - reproduce6Table[c.green],
-            c.red - reproduce5Table[c.red], 0, opacityError};
-}
-
-PixelError paletteError(Color c, Color entry, int opacityError) {
-    return {c.blue - entry.blue, c.green - entry.green, c.red - entry.red, c.alpha - entry.alpha,
-            opacityError};
+// What the file shows for a colour stored as RGB565; the mask value stays.
+Color reproduced565(Color c) {
+    return Color(c.alpha, reproduce5Table[c.red], reproduce6Table[c.green], reproduce5Table[c.blue]);
 }
 
 // Writes the palette index of pixel x and returns what the file shows for it.
@@ -149,26 +144,22 @@ template <class Palette>
 // A flagged pixel of store types 8 and 9 stores a 5-bit opacity; returns the
 // opacity the file reproduces.
 template <class State>
-int putOpacity(State& s, std::uint8_t opacity, bool flagged) {
+std::uint8_t putOpacity(State& s, std::uint8_t opacity, bool flagged) {
     if (!flagged) return opaque;
     *s.out++ = round5Table[opacity];
     return reproduce5Table[opacity];
 }
 
-// The per-pixel writers write the bytes of pixel x of the row being encoded
-// and, with dithering, spread the difference to what the file reproduces in
-// the channels `diffused` names.
+// The per-pixel writers write the bytes of pixel x of the row being encoded,
+// p as the row buffers hold it, and return what the file reproduces for it:
+// dithering spreads the difference in the channels `diffused` names.
 // Each is held to its row of the store type table by its id.
 struct Type1Pixel {
     static constexpr std::uint32_t id = 1;
     static constexpr DiffusedChannels diffused = DiffusedChannels::rgbAndMask;
-    template <bool dither, class State>
-    static void write(State& s, std::uint32_t x, bool) {
-        const Color c = s.rows.colors[x];
-        const Color shown = putIndex(s, c, x);
-        if constexpr (dither)
-            diffuseError<diffused>(s.rows, x,
-                                                       paletteError(c, shown, s.rows.alpha[x] - opaque));
+    template <class State>
+    static BufferedPixel write(State& s, BufferedPixel p, std::uint32_t x, bool) {
+        return {putIndex(s, p.color(), x), opaque};
     }
 };
 
@@ -180,12 +171,10 @@ struct Type3Pixel {
     static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t* p, std::uint32_t n, bool) {
         return put565Run<rgba>(out, p, n);
     }
-    template <bool dither, class State>
-    static void write(State& s, std::uint32_t x, bool) {
-        const Color c = s.rows.colors[x];
-        put565(s.out, c);
-        if constexpr (dither)
-            diffuseError<diffused>(s.rows, x, rgb565Error(c, s.rows.alpha[x] - opaque));
+    template <class State>
+    static BufferedPixel write(State& s, BufferedPixel p, std::uint32_t, bool) {
+        put565(s.out, p.color());
+        return {reproduced565(p.color()), opaque};
     }
 };
 
@@ -196,13 +185,9 @@ struct Type6Pixel {
     static std::uint8_t* writeRun(std::uint8_t* out, const std::uint8_t*, std::uint32_t, bool) {
         return out;
     }
-    template <bool dither, class State>
-    static void write(State& s, std::uint32_t x, bool) {
-        if constexpr (dither) {
-            PixelError e;
-            e.opacity = s.rows.alpha[x] - Format::shadowOpacity;
-            diffuseError<diffused>(s.rows, x, e);
-        }
+    template <class State>
+    static BufferedPixel write(State&, BufferedPixel p, std::uint32_t, bool) {
+        return {p.color(), Format::shadowOpacity};
     }
 };
 
@@ -215,20 +200,12 @@ struct Type7Pixel {
             for (std::uint32_t i = 0; i < n; ++i) *out++ = shadowTable[p[std::size_t{i} * 4 + 3]];
         return out;
     }
-    template <bool dither, class State>
-    static void write(State& s, std::uint32_t x, bool flagged) {
-        const std::uint8_t opacity = s.rows.alpha[x];
-        int shown = Format::shadowOpacity;
-        if (flagged) {
-            const std::uint32_t shadow = Format::opacityToShadow(opacity);
-            *s.out++ = static_cast<std::uint8_t>(shadow);
-            shown = static_cast<int>(Format::shadowToOpacity(shadow));
-        }
-        if constexpr (dither) {
-            PixelError e;
-            e.opacity = opacity - shown;
-            diffuseError<diffused>(s.rows, x, e);
-        }
+    template <class State>
+    static BufferedPixel write(State& s, BufferedPixel p, std::uint32_t, bool flagged) {
+        if (!flagged) return {p.color(), Format::shadowOpacity};
+        const std::uint32_t shadow = Format::opacityToShadow(p.opacity);
+        *s.out++ = static_cast<std::uint8_t>(shadow);
+        return {p.color(), static_cast<std::uint8_t>(Format::shadowToOpacity(shadow))};
     }
 };
 
@@ -244,28 +221,21 @@ struct Type8Pixel {
         }
         return out;
     }
-    template <bool dither, class State>
-    static void write(State& s, std::uint32_t x, bool flagged) {
-        const Color c = s.rows.colors[x];
-        const std::uint8_t opacity = s.rows.alpha[x];
-        const int shown = putOpacity(s, opacity, flagged);
-        put565(s.out, c);
-        if constexpr (dither) diffuseError<diffused>(s.rows, x, rgb565Error(c, opacity - shown));
+    template <class State>
+    static BufferedPixel write(State& s, BufferedPixel p, std::uint32_t, bool flagged) {
+        const std::uint8_t shown = putOpacity(s, p.opacity, flagged);
+        put565(s.out, p.color());
+        return {reproduced565(p.color()), shown};
     }
 };
 
 struct Type9Pixel {
     static constexpr std::uint32_t id = 9;
     static constexpr DiffusedChannels diffused = DiffusedChannels::rgbAndMask;
-    template <bool dither, class State>
-    static void write(State& s, std::uint32_t x, bool flagged) {
-        const Color c = s.rows.colors[x];
-        const std::uint8_t opacity = s.rows.alpha[x];
-        const int shownOpacity = putOpacity(s, opacity, flagged);
-        const Color shown = putIndex(s, c, x);
-        if constexpr (dither)
-            diffuseError<diffused>(s.rows, x,
-                                                       paletteError(c, shown, opacity - shownOpacity));
+    template <class State>
+    static BufferedPixel write(State& s, BufferedPixel p, std::uint32_t x, bool flagged) {
+        const std::uint8_t shownOpacity = putOpacity(s, p.opacity, flagged);
+        return {putIndex(s, p.color(), x), shownOpacity};
     }
 };
 
@@ -288,10 +258,18 @@ void withPixelEncoder(std::uint32_t id, F&& f) {
 }
 
 // The number of transparent pixels from x on, at most a transparent run's
-// limit. Sprites are mostly transparent, so eight opacities are tested at once.
+// limit. Sprites are mostly transparent, so sixteen opacities are tested at
+// once where SSE2 is there, eight elsewhere.
 std::uint32_t transparentRun(const std::uint8_t* alpha, std::uint32_t x, std::uint32_t width) {
     const std::uint32_t end = x + std::min(width - x, Format::maxTransparentRun);
     std::uint32_t i = x;
+#if defined(__SSE2__)
+    for (; i + 16 <= end; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        const auto zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
+        if (zero != 0xFFFF) return i + static_cast<std::uint32_t>(std::countr_one(zero)) - x;
+    }
+#endif
     for (std::uint64_t eight; i + 8 <= end; i += 8) {
         std::memcpy(&eight, alpha + i, 8);
         if (eight != 0) break;
@@ -357,13 +335,19 @@ void encodeRow(State& s, std::uint32_t width) {
         std::uint32_t n = 0;
         if (alpha[x] != 0) {
             if constexpr (dither) below.startRun(x);
-            const bool flagged = flagFor(alpha[x]);
+            BufferedPixel p = pixelAt(s.rows, x);
+            const bool flagged = flagFor(p.opacity);
             do {
-                Pixel::template write<dither>(s, x, flagged);
+                const BufferedPixel shown = Pixel::write(s, p, x, flagged);
                 ++x;
                 ++n;
-            } while (x < width && n < largestRun && alpha[x] != 0 && flagFor(alpha[x]) == flagged);
-            if constexpr (dither) below.endRun(x);
+                const BufferedPixel right = pixelAt(s.rows, x);
+                p = dither ? diffuseError<Pixel::diffused>(s.rows, x - 1, p, shown, right) : right;
+            } while (x < width && n < largestRun && p.opacity != 0 && flagFor(p.opacity) == flagged);
+            if constexpr (dither) {
+                storePixel(s.rows, x, p);  // where the next run or transparent stretch starts
+                below.endRun(x);
+            }
             if (flagged) n |= Format::alphaFlag;
         }
         *count = static_cast<std::uint8_t>(n);
