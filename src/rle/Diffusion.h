@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -45,13 +44,19 @@ struct RowBuffers {
     std::int16_t* opacityErrors;
 };
 
+// A colour's four bytes as one number, and back: std::bit_cast, which the
+// web build's standard library does not have yet, through the compilers'
+// builtin beneath it.
+inline std::uint32_t bytesOf(Color c) { return __builtin_bit_cast(std::uint32_t, c); }
+inline Color colorOf(std::uint32_t bytes) { return __builtin_bit_cast(Color, bytes); }
+
 // Pixel x of the row being encoded as the buffers hold it, with the shares it
 // has received: its colour entry (mask value in the alpha byte) and opacity.
 // The colour is held as the one number its four bytes make: taken apart into
 // bytes, the compiler would put it together again for every pixel.
 struct BufferedPixel {
-    BufferedPixel(Color c, std::uint8_t opacity) : bytes(std::bit_cast<std::uint32_t>(c)), opacity(opacity) {}
-    Color color() const { return std::bit_cast<Color>(bytes); }
+    BufferedPixel(Color c, std::uint8_t opacity) : bytes(bytesOf(c)), opacity(opacity) {}
+    Color color() const { return colorOf(bytes); }
 
     std::uint32_t bytes;
     std::uint8_t opacity;
@@ -153,8 +158,8 @@ template <DiffusedChannels channels>
     const __m128i sum = _mm_add_epi16(lanesOf(rightBytes), shares(e, 7));
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
 #else
-    const Color c = std::bit_cast<Color>(cBytes), shown = std::bit_cast<Color>(shownBytes);
-    Color right = std::bit_cast<Color>(rightBytes);
+    const Color c = colorOf(cBytes), shown = colorOf(shownBytes);
+    Color right = colorOf(rightBytes);
     const PixelError e{c.blue - shown.blue, c.green - shown.green, c.red - shown.red, c.alpha - shown.alpha, 0};
     // Most images have no mask: a zero mask error changes nothing.
     if (channels == DiffusedChannels::rgbAndMask && e.mask != 0)
@@ -164,7 +169,7 @@ template <DiffusedChannels channels>
     const std::int16_t errors[4] = {static_cast<std::int16_t>(e.blue), static_cast<std::int16_t>(e.green),
                                     static_cast<std::int16_t>(e.red), static_cast<std::int16_t>(e.mask)};
     std::memcpy(kept, errors, sizeof errors);
-    return std::bit_cast<std::uint32_t>(right);
+    return bytesOf(right);
 #endif
 }
 
