@@ -54,8 +54,10 @@ constexpr std::uint32_t shadowOpacityOf(std::uint32_t s) {
 constexpr auto opacityTable = tableOf<256, opacityOf>();
 constexpr auto shadowTable = tableOf<256, shadowOpacityOf>();
 
-// RGB565 values to colours in BGRA order (blue, green, red expanded to 8 bits
-// from the low byte up) or in RGBA order.
+// A colour in BGRA order (blue, green, red from the low byte up) in RGBA order.
+std::uint32_t rgbOfBgr(std::uint32_t bgr) { return __builtin_bswap32(bgr) >> 8; }
+
+// RGB565 values to colours in BGRA order (expanded to 8 bits) or in RGBA order.
 #if defined(__wasm__)
 // In WebAssembly, from two tables per order, one by red and green (the top 11
 // bits) and one by blue, 8 KiB in all: the module is downloaded, and a table
@@ -99,7 +101,7 @@ constexpr Rgb565Table rgb565Table = [] {
 }();
 
 std::uint32_t bgrOf565(std::uint32_t v) { return rgb565Table.bgr[v]; }
-std::uint32_t rgbOf565(std::uint32_t v) { return __builtin_bswap32(rgb565Table.bgr[v]) >> 8; }
+std::uint32_t rgbOf565(std::uint32_t v) { return rgbOfBgr(rgb565Table.bgr[v]); }
 #endif
 
 // What a stored pixel holds, and what a flagged pixel holds before it.
@@ -153,7 +155,7 @@ struct Bgra {
 };
 struct Rgba {
     static constexpr std::size_t bytes = 4;
-    static std::uint32_t color(std::uint32_t bgr) { return __builtin_bswap32(bgr) >> 8; }
+    static std::uint32_t color(std::uint32_t bgr) { return rgbOfBgr(bgr); }
     static std::uint32_t rgb565(std::uint32_t v) { return rgbOf565(v); }
 };
 struct IndexAlpha {

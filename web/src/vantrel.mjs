@@ -62,11 +62,16 @@ function setU64(ptr, value) {
   core.HEAPU32[(ptr >>> 2) + 1] = Math.floor(value / 2 ** 32);
 }
 
-function cString(ptr, maxSize = Infinity) {
-  const bytes = heap();
+// Where the NUL-terminated string at ptr ends, within maxSize bytes.
+function cStringEnd(bytes, ptr, maxSize) {
   let end = ptr;
   while (end - ptr < maxSize && bytes[end] !== 0) ++end;
-  return textDecoder.decode(bytes.subarray(ptr, end));
+  return end;
+}
+
+function cString(ptr, maxSize = Infinity) {
+  const bytes = heap();
+  return textDecoder.decode(bytes.subarray(ptr, cStringEnd(bytes, ptr, maxSize)));
 }
 
 // The description of the last file read, kept with its bytes: files in a row
@@ -75,8 +80,7 @@ const lastDescription = { bytes: new Uint8Array(0), text: '' };
 
 function descriptionAt(ptr) {
   const bytes = heap();
-  let end = ptr;
-  while (end - ptr < info.descriptionSize && bytes[end] !== 0) ++end;
+  const end = cStringEnd(bytes, ptr, info.descriptionSize);
   const kept = lastDescription.bytes;
   let same = kept.length === end - ptr;
   for (let i = 0; same && i < kept.length; ++i) same = kept[i] === bytes[ptr + i];
