@@ -22,18 +22,15 @@ void Writer::settlePalette() {
     if (options.palette == PaletteMode::Auto && !options.quantizer) {
         // The pairs are counted once: the picker that counted them gives the
         // exact palette where they fit.
-        auto picker = std::make_unique<ColorPicker>();
         try {
+            auto picker = std::make_unique<ColorPicker>();
             addSamples(*picker);
-        } catch (const TooManyColors&) {
-            picker.reset();
-        }
-        if (picker) {
             used = PaletteMode::Exact;
             palette.emplace(ExactPalette(std::move(picker)));
             return;
+        } catch (const TooManyColors&) {
+            options.palette = options.fallback == PaletteFallback::Octree ? PaletteMode::Octree : PaletteMode::Quantize;
         }
-        options.palette = options.fallback == PaletteFallback::Octree ? PaletteMode::Octree : PaletteMode::Quantize;
     }
     used = options.palette;
     if (options.palette == PaletteMode::Quantize && !options.quantizer) quantize();
