@@ -1,6 +1,7 @@
 #include "quantize/Octree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "quantize/NearestEntry.h"
@@ -56,7 +57,6 @@ std::uint32_t Octree::slot(std::uint32_t node, std::uint32_t index) const {
 
 // Creates the nodes down to the colour's leaf that do not exist yet.
 void Octree::createPath(Color c) {
-    ++sampledCells;
     std::uint32_t node = root;
     while (!nodes[node].isLeaf()) {
         const std::uint32_t s = childSlot(c, nodes[node].level);
@@ -278,8 +278,8 @@ void Octree::compactTree() {
 }
 
 void Octree::prepareLookups() {
-    if (!hasMask && sampledCells >= cellTableMinimum) {
-        cellIndices.reset(new (std::nothrow) std::uint8_t[std::size_t{1} << 15]);
+    if (!hasMask) {
+        cellIndices.reset(new (std::nothrow) std::uint8_t[std::size_t{1} << 3 * depth]);
         if (cellIndices && fillCellIndices(root, 0, 0, 0, 0)) {
             cellSamples = {};
             return;
@@ -298,13 +298,13 @@ void Octree::prepareLookups() {
 // Gives the cells of node's cube (corner r, g, b in level-5 cells, 32 >> level
 // cells wide) the indices the walk of their colours ends at. A slot without
 // child sends its cells where the walk goes: to the node's entry, or on into
-// the first sibling with the colour's own bits. False where a walk would be
-// stranded.
+// the first sibling with the colour's own bits. An entry without any child
+// takes its whole cube at once. False where a walk would be stranded.
 bool Octree::fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint32_t r, std::uint32_t g,
                              std::uint32_t b) {
     const Node& n = nodes[node];
     const std::uint32_t size = 32 >> level;
-    if (n.isLeaf()) {
+    if (n.isLeaf() || !hasChild(node)) {
         if (n.state != NodeState::PaletteEntry) return false;
         fillCube(r, g, b, size, n.paletteIndex);
         return true;
@@ -323,10 +323,29 @@ bool Octree::fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint3
     return true;
 }
 
+bool Octree::hasChild(std::uint32_t node) const {
+    for (std::uint32_t s = 0; s < childCount; ++s)
+        if (slot(node, s) != 0) return true;
+    return false;
+}
+
+// Entries lie at levels 2 to 5, so a cube to fill is 8, 4, 2 or 1 cells
+// wide. Each width is its own case, so that its rows are stored in place: a
+// fill of a length known only at run time starts slowly, and the rows are a
+// few bytes long.
 void Octree::fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t size, std::uint32_t index) {
-    for (std::uint32_t i = r; i < r + size; ++i)
-        for (std::uint32_t j = g; j < g + size; ++j)
-            std::fill_n(&cellIndices[i << 10 | j << 5 | b], size, static_cast<std::uint8_t>(index));
+    const auto value = static_cast<std::uint8_t>(index);
+    const auto rows = [&]<std::uint32_t width>() {
+        for (std::uint32_t i = r; i < r + width; ++i)
+            for (std::uint32_t j = g; j < g + width; ++j)
+                std::memset(&cellIndices[i << 10 | j << 5 | b], value, width);
+    };
+    switch (size) {
+    case 8: return rows.template operator()<8>();
+    case 4: return rows.template operator()<4>();
+    case 2: return rows.template operator()<2>();
+    default: return rows.template operator()<1>();
+    }
 }
 
 // The level-2 node of a block, 0 where there is none: samples or seeding

@@ -102,6 +102,7 @@ private:
     void prepareLookups();
     std::uint32_t levelTwoNode(std::uint32_t block) const;
     bool fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint32_t r, std::uint32_t g, std::uint32_t b);
+    bool hasChild(std::uint32_t node) const;
     void fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t size, std::uint32_t index);
     std::uint32_t copySubtree(std::uint32_t node, std::vector<Node>& toNodes,
                               std::vector<std::uint32_t>& toSlots) const;
@@ -129,13 +130,12 @@ private:
     // Every block's level-2 node (0: none), where the walks of its cells may
     // start: every such walk passes it without a turn.
     std::array<std::uint32_t, 256> blockNodes{};
-    // Without the mask component and with many sampled cells (a large image
-    // with many colours), the index of every one of the 32^3 level-5 cells,
-    // worked out at once by one pass over the tree: a lookup is then a single
-    // read from a table that stays in cache. Not made where some lookup
-    // would be stranded.
-    static constexpr std::uint32_t cellTableMinimum = 1024;  // sampled cells
-    std::uint32_t sampledCells = 0;
+    // Without the mask component, the index of every one of the 32^3 level-5
+    // cells, worked out at once by one pass over the tree: a lookup is then a
+    // single read from a table that stays in cache. Made for small images
+    // too: a sprite's dithered colours stray into cells no sample had, and
+    // the walks for those cost more than the pass. Not made where some
+    // lookup would be stranded.
     std::unique_ptr<std::uint8_t[]> cellIndices;
     std::unique_ptr<Color[]> palette;
 };
