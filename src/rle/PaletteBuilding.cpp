@@ -165,14 +165,17 @@ void Writer::addSamples(Sampled& target) const {
 }
 
 // The palette's entries in palette order, then zero entries up to 256.
+// Stored in place at the end of the output rather than gathered byte by
+// byte first: for a sprite, the block is a good part of the file.
 void Writer::writePalette(OutputFile& out) const {
-    std::vector<std::uint8_t> block;
-    block.reserve(4 + Format::paletteColorCount * depth->entrySize);
-    appendLe32(block, depth->paletteType);
+    const std::size_t size = 4 + std::size_t{Format::paletteColorCount} * depth->entrySize;
+    std::uint8_t* const block = out.spare(size);
+    std::uint8_t* p = block;
+    putLe32(p, depth->paletteType);
     const PaletteEntries& entries = entriesOf(*palette);
-    for (std::uint32_t i = 0; i < entries.size; ++i) depth->appendEntry(block, entries.colors[i]);
-    block.resize(4 + Format::paletteColorCount * depth->entrySize, 0);
-    out.write(block);
+    for (std::uint32_t i = 0; i < entries.size; ++i) depth->putEntry(p, entries.colors[i]);
+    std::fill(p, block + size, std::uint8_t{0});
+    out.commit(size);
 }
 
 }  // namespace RLE

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "image/Color.h"
 #include "rle/Error.h"
@@ -17,18 +16,19 @@ struct PaletteDepth {
     int bits;
     std::uint32_t paletteType;
     std::uint32_t entrySize;
-    void (*appendEntry)(std::vector<std::uint8_t>& out, Color entry);
+    // Stores the entry at out and advances out past it.
+    void (*putEntry)(std::uint8_t*& out, Color entry);
 };
 
-inline void appendEntry16(std::vector<std::uint8_t>& out, Color entry) {
-    appendLe16(out, Format::packRgb565(entry.red, entry.green, entry.blue));
+inline void putEntry16(std::uint8_t*& out, Color entry) {
+    putLe16(out, Format::packRgb565(entry.red, entry.green, entry.blue));
 }
 
-inline void appendEntry32(std::vector<std::uint8_t>& out, Color entry) { appendLe32(out, entry.argb()); }
+inline void putEntry32(std::uint8_t*& out, Color entry) { putLe32(out, entry.argb()); }
 
 inline constexpr std::array<PaletteDepth, 2> paletteDepths{{
-    {16, Format::paletteType16, 2, &appendEntry16},
-    {32, Format::paletteType32, 4, &appendEntry32},
+    {16, Format::paletteType16, 2, &putEntry16},
+    {32, Format::paletteType32, 4, &putEntry32},
 }};
 
 inline const PaletteDepth& findPaletteDepth(int bits) {
