@@ -278,7 +278,10 @@ Decoded decodeForPng(const std::string& name, const Bytes& bytes, const Settings
 FileInfo inspectFile(const Job& job, const Settings& s) {
     const std::string name = displayName(job.input);
     std::optional<Bytes> input;  // a stream, read once for both steps
-    if (isStream(job.input)) input = readRleInput(job.input, s);
+    if (isStream(job.input))
+        input = readRleInput(job.input, s);
+    else
+        checkReadable(job.input);
     const Corvisk::RLEInfo header = naming(name, [&] {
         return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
     });

@@ -136,6 +136,11 @@ Bytes readInput(const std::string& path, const ReadBound& limit) {
     return readStream(fd.get(), sized ? static_cast<std::uint64_t>(st.st_size) : 0, limit, name);
 }
 
+void checkReadable(const std::string& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), true);
+    if (fd.get() < 0) throw cannotRead(displayName(path), errno);
+}
+
 ReadBound pngBound(std::uint64_t maxPixels) {
     if (maxPixels == 0) return {};
     return {pngHeadBytes, [maxPixels](std::span<const std::uint8_t> head) -> std::uint64_t {

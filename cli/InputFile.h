@@ -30,6 +30,11 @@ struct ReadBound {
 // "NAME: longer than ..." when the input goes on beyond its bound.
 Bytes readInput(const std::string& path, const ReadBound& limit = {});
 
+// Throws readInput's "NAME: cannot read (reason)" when path cannot be
+// opened for reading: for inputs the library reads by path, whose message
+// says only that it could not open them.
+void checkReadable(const std::string& path);
+
 // The bound of a PNG file: what its IHDR allows, or none when maxPixels is 0.
 ReadBound pngBound(std::uint64_t maxPixels);
 

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <exception>
+#include <fstream>
+#include <string>
 
 #include "InputFile.h"
 #include "api/Vantrel.h"
@@ -16,14 +20,73 @@ namespace {
 // made of it; encoding the PNG's pixels, the host bitmap and the RLE file.
 constexpr std::uint64_t bytesPerPixel = 16;
 
+// A limit file's number; nullopt for "max" (v2) or anything unreadable.
+// v1 writes "no limit" as a number near 2^63, which min() then ignores.
+std::optional<std::uint64_t> readLimit(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string word;
+    if (!(in >> word)) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+// Where each kind of control group keeps the memory limit: the line of
+// /proc/self/cgroup that names the process's group starts with `line`, its
+// groups lie under `folder` and hold the limit in `file`.
+struct GroupKind {
+    const char* line;
+    const char* folder;
+    const char* file;
+};
+constexpr GroupKind groupKinds[] = {
+    {"0::", "sys/fs/cgroup", "memory.max"},
+    {":memory:", "sys/fs/cgroup/memory", "memory.limit_in_bytes"},
+};
+
+// The smallest limit along the group's path, from the top group down.
+std::optional<std::uint64_t> limitAlong(const std::filesystem::path& top, const std::string& group,
+                                        const char* file) {
+    std::optional<std::uint64_t> smallest;
+    std::filesystem::path folder = top;
+    auto take = [&] {
+        if (const auto limit = readLimit(folder / file)) smallest = std::min(smallest.value_or(*limit), *limit);
+    };
+    take();
+    for (const auto& part : std::filesystem::path(group).relative_path()) {
+        folder /= part;
+        take();
+    }
+    return smallest;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> MemoryBudget::groupLimit(const std::filesystem::path& root) {
+    std::optional<std::uint64_t> smallest;
+    std::ifstream groups(root / "proc/self/cgroup");
+    // A system may have both kinds (v1 controllers beside the v2 tree).
+    for (std::string entry; std::getline(groups, entry);) {
+        for (const GroupKind& kind : groupKinds) {
+            const std::size_t at = entry.find(kind.line);
+            // v2's line is all of "0::PATH"; v1's is "N:memory:PATH".
+            if (at == std::string::npos || (kind.line[0] == '0' && at != 0)) continue;
+            const std::string group = entry.substr(at + std::strlen(kind.line));
+            if (const auto limit = limitAlong(root / kind.folder, group, kind.file))
+                smallest = std::min(smallest.value_or(*limit), *limit);
+        }
+    }
+    return smallest;
+}
 
 MemoryBudget::MemoryBudget(std::uint64_t bytes) : total_(bytes) {}
 
 std::uint64_t MemoryBudget::machineDefault() {
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+    std::uint64_t memory = UINT64_MAX;
+    if (pages > 0 && pageSize > 0) memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return std::min(memory, groupLimit().value_or(UINT64_MAX)) / 2;
 }
 
 MemoryBudget::Share MemoryBudget::reserve(std::uint64_t bytes) {

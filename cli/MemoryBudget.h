@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "BatchPlan.h"
 #include "Settings.h"
@@ -18,8 +20,14 @@ class MemoryBudget {
 public:
     explicit MemoryBudget(std::uint64_t bytes);
 
-    // Half of the machine's memory.
+    // Half of the memory the tool may use: the machine's, or less where its
+    // control group (a container, a CI job, a systemd slice) is limited.
     static std::uint64_t machineDefault();
+    // The smallest memory limit of the control group the process runs in
+    // and of the groups above it (cgroup v2, or v1's memory controller);
+    // nullopt where none is set. root is where the system's files are, a
+    // folder laid out like them in tests.
+    static std::optional<std::uint64_t> groupLimit(const std::filesystem::path& root = "/");
 
     class Share {
     public:

@@ -1,22 +1,28 @@
 #include "TemporaryFiles.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 
 namespace cli {
 
 namespace {
 
+// From the system, not std::random_device: making one probes the processor,
+// which in a virtual machine costs more than writing a small sprite file.
+// Without entropy the clock still tells attempts apart; O_EXCL keeps them safe.
 std::string randomTag() {
-    std::random_device device;
-    const auto value = std::uint64_t{device()} << 32 | device();
+    std::uint64_t value = 0;
+    if (::getentropy(&value, sizeof value) != 0)
+        value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     char tag[17];
     std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(value));
     return tag;

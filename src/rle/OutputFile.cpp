@@ -1,17 +1,18 @@
 #include "rle/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <utility>
 
 #include "rle/Error.h"
@@ -39,6 +40,17 @@ void put(int fd, std::span<const std::uint8_t> bytes, off_t position = -1) {
         bytes = bytes.subspan(static_cast<std::size_t>(n));
         if (position >= 0) position += n;
     }
+}
+
+// A number for a temporary file's name that others cannot guess, from the
+// system. Not std::random_device: making one probes the processor, and in a
+// virtual machine that costs more than writing a small sprite file. Without
+// entropy the clock still tells attempts apart; O_EXCL keeps them safe.
+std::uint32_t unguessable() {
+    std::uint32_t value = 0;
+    if (::getentropy(&value, sizeof value) != 0)
+        value = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return value;
 }
 
 // The umask, read without changing it where the system tells it; otherwise
@@ -122,10 +134,9 @@ void OutputFile::openInPlace(const std::string& path) {
 void OutputFile::openTemporary(const std::string& path) {
     target = path;
     const std::string prefix = folderOf(path) + "/." + nameOf(path) + ".";
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x.tmp", static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, "%08x.tmp", static_cast<unsigned>(unguessable()));
         const std::string name = prefix + suffix;
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

@@ -80,6 +80,16 @@ TEST_F(Info, EveryFailureNamesItsFile) {
     }
 }
 
+// info probes files by path through the library; what it cannot open it
+// reports with the reason, as every other command does.
+TEST_F(Info, SaysWhyAFileCannotBeReadAsDecodeDoes) {
+    for (const char* command : {"info", "decode"}) {
+        const auto r = vtest::runTool({command, "missing.rle"}, dir.path());
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "vantrel: missing.rle: cannot read (No such file or directory)\n") << command;
+    }
+}
+
 TEST_F(Info, ReadsStandardInput) {
     const auto bytes = vtest::readFile(dir.path() / "a.rle");
     const auto r =

@@ -5,9 +5,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "MemoryBudget.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -48,6 +55,45 @@ TEST(MemoryBudget, LetsAShareBeyondTheWholeBudgetRunAlone) {
     { const auto alone = budget.reserve(1000); }
     EXPECT_FALSE(reservesBeside(budget, 1000, 1));
     EXPECT_TRUE(reservesBeside(budget, 0, 1000));
+}
+
+// The limit of the control group the tool runs in, read from a system's
+// files laid out in a folder: the smallest along the group's path counts.
+struct GroupCase {
+    const char* name;
+    std::string groups;                                       // /proc/self/cgroup
+    std::vector<std::pair<std::string, std::string>> limits;  // file, content
+    std::optional<std::uint64_t> expected;
+};
+
+TEST(MemoryBudget, TakesTheSmallestLimitAlongItsControlGroup) {
+    const GroupCase cases[] = {
+        {"v2, the job's own", "0::/ci/job\n",
+         {{"sys/fs/cgroup/ci/memory.max", "max\n"}, {"sys/fs/cgroup/ci/job/memory.max", "2147483648\n"}},
+         2147483648},
+        {"v2, a parent's", "0::/ci/job\n",
+         {{"sys/fs/cgroup/ci/memory.max", "1073741824\n"}, {"sys/fs/cgroup/ci/job/memory.max", "max\n"}},
+         1073741824},
+        {"v2 without limits", "0::/user.slice\n", {{"sys/fs/cgroup/user.slice/memory.max", "max\n"}},
+         std::nullopt},
+        {"v2 at the root (a container)", "0::/\n", {{"sys/fs/cgroup/memory.max", "536870912\n"}}, 536870912},
+        {"v1's memory controller", "12:cpu,cpuacct:/docker/x\n4:memory:/docker/x\n0::/docker/x\n",
+         {{"sys/fs/cgroup/memory/docker/x/memory.limit_in_bytes", "805306368\n"},
+          {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}},
+         805306368},
+        {"no control groups", "", {}, std::nullopt},
+        {"an unreadable limit", "0::/job\n", {{"sys/fs/cgroup/job/memory.max", "lots\n"}}, std::nullopt},
+    };
+    for (const GroupCase& c : cases) {
+        vtest::TempDir root;
+        std::filesystem::create_directories(root.path() / "proc/self");
+        if (!c.groups.empty()) std::ofstream(root.path() / "proc/self/cgroup") << c.groups;
+        for (const auto& [file, content] : c.limits) {
+            std::filesystem::create_directories((root.path() / file).parent_path());
+            std::ofstream(root.path() / file) << content;
+        }
+        EXPECT_EQ(cli::MemoryBudget::groupLimit(root.path()), c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 //                    module's memory (views that the next call reuses)
 //   library in wasm  vantrel_decode from bytes already in the module's memory
 //                    into RGBA there, freed again: the C interface alone
-//   native           the Google Benchmark rows decode/SET/vantrel-typeN run
-//                    alongside: RLE::Reader::read from memory into a new image
-//                    (BGRA, the image record's layout, the only one it has)
+//   native           the Google Benchmark row decode/SET/vantrel-typeN, run
+//                    just before and just after the row's other measurements
+//                    (the mean of the two medians): RLE::Reader::read from
+//                    memory into a new image (BGRA, the image record's
+//                    layout, the only one it has)
 // and the ratios to native; then, per image set, how fast a new JavaScript
 // buffer per image is made and filled from the module's memory without any
 // decoding (what decode() adds to decodeInPlace()). The files are the same
@@ -24,6 +26,8 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import v8 from 'node:v8';
+import vm from 'node:vm';
 import { readPngImage } from '../src/PngInput.js';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -104,13 +108,25 @@ function rleFiles(images, storeType) {
     encode(rgba, width, height, { storeType, quantize: true, quantizer: 'octree' }));
 }
 
+// The garbage one measurement leaves (decode() makes a buffer per image) is
+// collected before the next starts, and the engine's helper threads, which
+// free the buffers, are given a moment to finish: pinned to one core, they
+// would otherwise run during the next measurement.
+v8.setFlagsFromString('--expose-gc');
+const collectGarbage = vm.runInNewContext('gc');
+const settle = () => {
+  collectGarbage();
+  return new Promise((resolve) => setTimeout(resolve, 200));
+};
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
 
 // Megapixels per second of running pass (over every file), the median of the repetitions.
-function measure(pass, megapixels) {
+async function measure(pass, megapixels) {
+  await settle();
   pass();
   const rates = [];
   for (let r = 0; r < repetitions; ++r) {
@@ -132,7 +148,7 @@ const decodePass = (decodeFile, files) => () => {
 };
 
 // The files copied into the module's memory once, decoded there.
-function measureLibrary(files, megapixels) {
+async function measureLibrary(files, megapixels) {
   const rgba8 = 1;
   const slots = core._malloc(8);
   const inputs = files.map((file) => {
@@ -141,7 +157,7 @@ function measureLibrary(files, megapixels) {
     return [ptr, file.length];
   });
   try {
-    return measure(() => {
+    return await measure(() => {
       for (const [ptr, size] of inputs) {
         if (core._vantrel_decode(ptr, size, 0, rgba8, 0, slots, slots + 4) !== 0) throw new Error('decode failed');
         core._vantrel_image_free(core.HEAPU32[slots >>> 2]);
@@ -156,11 +172,11 @@ function measureLibrary(files, megapixels) {
 // What decode() adds to decodeInPlace(), without any decoding: a new
 // JavaScript buffer per image of bytesPerPixel a pixel (4, or 5 with a mask),
 // filled from the module's memory.
-function measureNewBuffers(images, bytesPerPixel, megapixels) {
+async function measureNewBuffers(images, bytesPerPixel, megapixels) {
   const sizes = images.map(({ width, height }) => width * height * bytesPerPixel);
   const source = core._malloc(Math.max(...sizes));
   try {
-    return measure(() => {
+    return await measure(() => {
       for (const size of sizes) new Uint8ClampedArray(size).set(core.HEAPU8.subarray(source, source + size));
     }, megapixels);
   } finally {
@@ -168,18 +184,14 @@ function measureNewBuffers(images, bytesPerPixel, megapixels) {
   }
 }
 
-// The native rows decode/SET/vantrel-typeN (not their -into variants).
-function nativeRates(program) {
+// The native row decode/SET/vantrel-typeN (not its -into variant): the median
+// of its repetitions.
+function measureNative(program, set, storeType) {
   const out = execFileSync(program, [
-    '--benchmark_filter=^decode/(corpus|sheet)/vantrel-type[0-9]$', `--benchmark_repetitions=${repetitions}`,
+    `--benchmark_filter=^decode/${set}/vantrel-type${storeType}$`, `--benchmark_repetitions=${repetitions}`,
     '--benchmark_report_aggregates_only=true', `--benchmark_min_time=${minSeconds}`, '--benchmark_format=json',
   ], { encoding: 'utf8', maxBuffer: 1 << 26 });
-  const rates = new Map();
-  for (const row of JSON.parse(out).benchmarks) {
-    const match = /^decode\/(corpus|sheet)\/vantrel-type(\d)$/.exec(row.run_name);
-    if (match && row.aggregate_name === 'median') rates.set(`${match[1]} ${match[2]}`, row['MP/s']);
-  }
-  return rates;
+  return JSON.parse(out).benchmarks.find((row) => row.aggregate_name === 'median')['MP/s'];
 }
 
 const nativeAt = process.argv.indexOf('--native');
@@ -188,7 +200,7 @@ const sets = [['corpus', corpus], ['sheet', [tileSheet(corpus, sheetSize)]]];
 const megapixelsOf = (images) => images.reduce((sum, { width, height }) => sum + width * height, 0) / 1e6;
 console.log(`corpus: ${corpus.length} sprites, ${megapixelsOf(corpus).toFixed(2)} megapixels; ` +
             `sheet: ${sheetSize}x${sheetSize}; node ${process.version}`);
-const native = nativeAt > 0 ? nativeRates(path.resolve(process.argv[nativeAt + 1])) : new Map();
+const nativeProgram = nativeAt > 0 ? path.resolve(process.argv[nativeAt + 1]) : null;
 const ratio = (a, b) => (b && !Number.isNaN(a) ? (a / b).toFixed(2) : '');
 console.log('| set | store type | decode() MP/s | decodeInPlace() MP/s | library in wasm MP/s | native MP/s | ' +
             'decode() / native | decodeInPlace() / native | library in wasm / native |');
@@ -196,15 +208,19 @@ console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|');
 const buffers = [];
 for (const [set, images] of sets) {
   const megapixels = megapixelsOf(images);
-  buffers.push(`| ${set} | ${measureNewBuffers(images, 4, megapixels).toFixed(0)} | ` +
-               `${measureNewBuffers(images, 5, megapixels).toFixed(0)} |`);
+  buffers.push(`| ${set} | ${(await measureNewBuffers(images, 4, megapixels)).toFixed(0)} | ` +
+               `${(await measureNewBuffers(images, 5, megapixels)).toFixed(0)} |`);
   for (const storeType of storeTypes) {
     const files = rleFiles(images, storeType);
-    const api = measure(decodePass(decode, files), megapixels);
+    // The native row runs just before and just after the WebAssembly ones, so
+    // that the ratios compare the machine of the same minute: its speed moves
+    // by a third over longer spans.
+    const nativeBefore = nativeProgram ? measureNative(nativeProgram, set, storeType) : NaN;
+    const library = await measureLibrary(files, megapixels);
     // (absent from a vantrel.mjs older than it, which this script can measure too)
-    const inPlace = decodeInPlace ? measure(decodePass(decodeInPlace, files), megapixels) : NaN;
-    const library = measureLibrary(files, megapixels);
-    const nativeRate = native.get(`${set} ${storeType}`);
+    const inPlace = decodeInPlace ? await measure(decodePass(decodeInPlace, files), megapixels) : NaN;
+    const api = await measure(decodePass(decode, files), megapixels);
+    const nativeRate = nativeProgram ? (nativeBefore + measureNative(nativeProgram, set, storeType)) / 2 : NaN;
     console.log(`| ${set} | ${storeType} | ${api.toFixed(0)} | ${Number.isNaN(inPlace) ? '' : inPlace.toFixed(0)} | ${library.toFixed(0)} | ` +
                 `${nativeRate ? nativeRate.toFixed(0) : ''} | ${ratio(api, nativeRate)} | ${ratio(inPlace, nativeRate)} | ` +
                 `${ratio(library, nativeRate)} |`);
