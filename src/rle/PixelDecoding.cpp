@@ -315,7 +315,10 @@ template <typename Pixel, typename Layout, bool withMask, bool flagged>
     const std::uint8_t* const entries = t.entries;
     std::uint32_t folded = 0;
     const auto decode = [&](std::uint32_t i) {
-        if constexpr (flagged) folded |= i < n ? foldedOpacityByte<Pixel::flaggedOpacity>(src[i * step]) : 0;
+        // Bytes past the run (in its last group) are masked out rather than
+        // branched around: such a branch would follow the run's length.
+        if constexpr (flagged)
+            folded |= foldedOpacityByte<Pixel::flaggedOpacity>(src[i * step]) & (0u - std::uint32_t{i < n});
         putPixel<Pixel, Layout, withMask, flagged>(src + i * step, entries, pixel + i * Layout::bytes,
                                                    withMask ? mask + i : nullptr);
     };

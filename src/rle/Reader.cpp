@@ -1,6 +1,6 @@
 #include "rle/Reader.h"
 
-#include <cstring>
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -141,8 +141,10 @@ HeaderInfo Reader::headerInfo(std::uint32_t storeType, std::uint32_t paletteType
                         : paletteType == Format::paletteType32 ? 32
                                                                : 0;
     info.colorCount = colorCount;
-    info.palette.resize(paletteSize);
-    if (paletteSize != 0) std::memcpy(info.palette.data(), paletteEntries, std::size_t{4} * paletteSize);
+    // The entries lie as RLE::Colors do: copied as they are, without first
+    // clearing a new vector's entries (a cost paid for every file).
+    const auto* entries = reinterpret_cast<const Color*>(paletteEntries);
+    info.palette.assign(entries, entries + paletteSize);
     // As the record's: a mask stride of 0, for width 0, means no mask.
     info.hasMask = Format::findStoreType(storeType)->paletted && width != 0;
     return info;
@@ -232,6 +234,10 @@ std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     paletteEntries = nullptr;
     paletteSize = 0;
     const std::uint32_t paletteType = in.u32();
+    // The entries' cache lines, for a file just loaded, are requested all at
+    // once rather than one miss after another when first read.
+    const std::size_t ahead = std::min<std::size_t>(in.remaining(), std::size_t{4} * colorCount);
+    for (std::size_t at = 0; at < ahead; at += 64) __builtin_prefetch(in.current() + at);
     const std::string count = std::to_string(colorCount);
     if (paletteType == Format::paletteType16) {
         description.append(" (paletted 16 bit, ").append(count).append(" colors)");
