@@ -280,7 +280,7 @@ void Octree::compactTree() {
 void Octree::prepareLookups() {
     if (!hasMask) {
         cellIndices.reset(new (std::nothrow) std::uint8_t[std::size_t{1} << 3 * depth]);
-        if (cellIndices && fillCellIndices(root, 0, 0, 0, 0)) {
+        if (cellIndices && fillCellIndices()) {
             cellSamples = {};
             return;
         }
@@ -295,44 +295,53 @@ void Octree::prepareLookups() {
     cellSamples = {};
 }
 
+// The table starts with the entries of the level-2 nodes, one row of 32
+// cells (four blocks) at a time, and is then painted over cube by cube
+// where deeper nodes answer: most of a sprite's blocks have no children, and
+// rows of the whole table cost far fewer stores than their cubes. (A Split
+// level-2 node's row part is painted over by its children.)
+bool Octree::fillCellIndices() {
+    for (std::uint32_t top = 0; top < 16; ++top) {  // bits 7 and 6 of r and g
+        std::array<std::uint8_t, 32> row;
+        for (std::uint32_t quarter = 0; quarter < 4; ++quarter) {  // bits 7 and 6 of b
+            const Node& n = nodes[levelTwoNode(top << 2 | quarter)];
+            std::fill_n(&row[quarter * 8], 8, static_cast<std::uint8_t>(n.paletteIndex));
+        }
+        for (std::uint32_t r = (top >> 2) * 8; r < (top >> 2) * 8 + 8; ++r)
+            for (std::uint32_t g = (top & 3) * 8; g < (top & 3) * 8 + 8; ++g)
+                std::memcpy(&cellIndices[r << 10 | g << 5], row.data(), row.size());
+    }
+    return fillCellIndices(root, 0, 0, 0, 0);
+}
+
 // Gives the cells of node's cube (corner r, g, b in level-5 cells, 32 >> level
-// cells wide) the indices the walk of their colours ends at. A slot without
-// child sends its cells where the walk goes: to the node's entry, or on into
-// the first sibling with the colour's own bits. An entry without any child
-// takes its whole cube at once. False where a walk would be stranded.
+// cells wide) the indices the walk of their colours ends at: an entry's
+// whole cube its own index, then the cubes of its children theirs. A slot
+// without child of a node that is no entry sends its cells where the walk
+// goes, on into the first sibling with the colour's own bits. The level-2
+// nodes' own entries are in the table already; without the mask component
+// the levels above have every slot, so a level-2 node is only ever reached
+// for its own cube. False where a walk would be stranded.
 bool Octree::fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint32_t r, std::uint32_t g,
                              std::uint32_t b) {
     const Node& n = nodes[node];
-    const std::uint32_t size = 32 >> level;
-    if (n.isLeaf() || !hasChild(node)) {
-        if (n.state != NodeState::PaletteEntry) return false;
-        fillCube(r, g, b, size, n.paletteIndex);
-        return true;
-    }
-    const std::uint32_t half = size / 2;
+    const bool entry = n.state == NodeState::PaletteEntry;
+    if (entry && level != seededLevel) fillCube(r, g, b, 32 >> level, n.paletteIndex);
+    if (n.isLeaf()) return entry;
+    const std::uint32_t half = 16 >> level;
     for (std::uint32_t s = 0; s < 8; ++s) {
-        const std::uint32_t cr = r + (s >> 2 & 1) * half, cg = g + (s >> 1 & 1) * half, cb = b + (s & 1) * half;
         std::uint32_t next = slot(node, s);
-        if (next == 0 && n.state == NodeState::PaletteEntry) {
-            fillCube(cr, cg, cb, half, n.paletteIndex);
-            continue;
-        }
+        if (next == 0 && entry) continue;
         if (next == 0) next = firstSibling(node, s);
+        const std::uint32_t cr = r + (s >> 2 & 1) * half, cg = g + (s >> 1 & 1) * half, cb = b + (s & 1) * half;
         if (next == 0 || !fillCellIndices(next, level + 1, cr, cg, cb)) return false;
     }
     return true;
 }
 
-bool Octree::hasChild(std::uint32_t node) const {
-    for (std::uint32_t s = 0; s < childCount; ++s)
-        if (slot(node, s) != 0) return true;
-    return false;
-}
-
-// Entries lie at levels 2 to 5, so a cube to fill is 8, 4, 2 or 1 cells
-// wide. Each width is its own case, so that its rows are stored in place: a
-// fill of a length known only at run time starts slowly, and the rows are a
-// few bytes long.
+// Entries at levels 3 to 5 fill cubes 4, 2 or 1 cells wide. Each width is
+// its own case, so that its rows are stored in place: a fill of a length
+// known only at run time starts slowly, and the rows are a few bytes long.
 void Octree::fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t size, std::uint32_t index) {
     const auto value = static_cast<std::uint8_t>(index);
     const auto rows = [&]<std::uint32_t width>() {
@@ -341,7 +350,6 @@ void Octree::fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::ui
                 std::memset(&cellIndices[i << 10 | j << 5 | b], value, width);
     };
     switch (size) {
-    case 8: return rows.template operator()<8>();
     case 4: return rows.template operator()<4>();
     case 2: return rows.template operator()<2>();
     default: return rows.template operator()<1>();

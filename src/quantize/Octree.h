@@ -101,8 +101,8 @@ private:
     void compactTree();
     void prepareLookups();
     std::uint32_t levelTwoNode(std::uint32_t block) const;
+    bool fillCellIndices();
     bool fillCellIndices(std::uint32_t node, std::uint32_t level, std::uint32_t r, std::uint32_t g, std::uint32_t b);
-    bool hasChild(std::uint32_t node) const;
     void fillCube(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t size, std::uint32_t index);
     std::uint32_t copySubtree(std::uint32_t node, std::vector<Node>& toNodes,
                               std::vector<std::uint32_t>& toSlots) const;
