@@ -6,6 +6,7 @@
 #include "RleFiles.h"
 #include "api/Vantrel.h"
 #include "host/Bitmap.h"
+#include "rle/OutputFile.h"
 #include "rle/Reader.h"
 
 namespace bench {
@@ -97,12 +98,22 @@ void registerWriteRle(const std::string& codec, Encoding encoding) {
 }
 
 // The file system's share of encoding: writing each image's store type 8
-// file, already encoded, to the scratch path.
+// file, already encoded, to the scratch path, rewritten in place as the QOI
+// rows write theirs ("file-write"), and replaced as the writer replaces a
+// file, through a temporary file renamed over it ("file-replace").
 void registerFileLimit() {
-    for (ImageSet set : allSets)
+    for (ImageSet set : allSets) {
         registerCase("limit", set, "file-write", [](ImageSet s) {
             for (const Bytes& file : rleFiles<8>(s)) writeFile(scratchPath(), file.data(), file.size());
         });
+        registerCase("limit", set, "file-replace", [](ImageSet s) {
+            for (const Bytes& file : rleFiles<8>(s)) {
+                RLE::OutputFile output(scratchPath());
+                output.write(file);
+                output.close();
+            }
+        });
+    }
 }
 
 const bool registered = [] {

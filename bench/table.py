@@ -14,7 +14,7 @@ import sys
 PEERS = ["libpng", "spng", "qoi", "qoi-file", "libimagequant"]
 # qoi-file is QOI plus writing its file: shown for comparison, not a codec of its own.
 BEST_PEERS = ["libpng", "spng", "qoi", "libimagequant"]
-LIMITS = ["memset", "memcpy", "stream", "file-write"]
+LIMITS = ["memset", "memcpy", "stream", "file-write", "file-replace"]
 MAIN_SETS = ("corpus", "sheet")
 SMALL, LARGE = "256x256", "4096x4096"
 WORST_CASE = "octree/worst-case/all-cells/16-slots"
