@@ -33,30 +33,32 @@ std::optional<std::uint64_t> readLimit(const std::filesystem::path& file) {
 }
 
 // Where each kind of control group keeps the memory limit: the line of
-// /proc/self/cgroup that names the process's group starts with `line`, its
-// groups lie under `folder` and hold the limit in `file`.
+// /proc/self/cgroup that names the process's group holds `line` (at its
+// start where `atStart`: v2's line is all of "0::PATH", v1's "N:memory:PATH"),
+// its groups lie under `folder` and hold the limit in `file`.
 struct GroupKind {
     const char* line;
+    bool atStart;
     const char* folder;
     const char* file;
 };
 constexpr GroupKind groupKinds[] = {
-    {"0::", "sys/fs/cgroup", "memory.max"},
-    {":memory:", "sys/fs/cgroup/memory", "memory.limit_in_bytes"},
+    {"0::", true, "sys/fs/cgroup", "memory.max"},
+    {":memory:", false, "sys/fs/cgroup/memory", "memory.limit_in_bytes"},
 };
+
+void keepSmallest(std::optional<std::uint64_t>& smallest, std::optional<std::uint64_t> limit) {
+    if (limit) smallest = std::min(smallest.value_or(*limit), *limit);
+}
 
 // The smallest limit along the group's path, from the top group down.
 std::optional<std::uint64_t> limitAlong(const std::filesystem::path& top, const std::string& group,
                                         const char* file) {
-    std::optional<std::uint64_t> smallest;
     std::filesystem::path folder = top;
-    auto take = [&] {
-        if (const auto limit = readLimit(folder / file)) smallest = std::min(smallest.value_or(*limit), *limit);
-    };
-    take();
+    std::optional<std::uint64_t> smallest = readLimit(folder / file);
     for (const auto& part : std::filesystem::path(group).relative_path()) {
         folder /= part;
-        take();
+        keepSmallest(smallest, readLimit(folder / file));
     }
     return smallest;
 }
@@ -70,11 +72,9 @@ std::optional<std::uint64_t> MemoryBudget::groupLimit(const std::filesystem::pat
     for (std::string entry; std::getline(groups, entry);) {
         for (const GroupKind& kind : groupKinds) {
             const std::size_t at = entry.find(kind.line);
-            // v2's line is all of "0::PATH"; v1's is "N:memory:PATH".
-            if (at == std::string::npos || (kind.line[0] == '0' && at != 0)) continue;
+            if (at == std::string::npos || (kind.atStart && at != 0)) continue;
             const std::string group = entry.substr(at + std::strlen(kind.line));
-            if (const auto limit = limitAlong(root / kind.folder, group, kind.file))
-                smallest = std::min(smallest.value_or(*limit), *limit);
+            keepSmallest(smallest, limitAlong(root / kind.folder, group, kind.file));
         }
     }
     return smallest;
