@@ -1,6 +1,7 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -384,9 +385,14 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
+// A thumbnail replaces its target unasked, as file managers expect; never
+// the sprite it is made from (the same name twice, or a link to it).
 void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
     const std::string& target = s.inputs.at(1);
+    std::error_code unknown;  // what cannot be examined is not the input
+    if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
+        throw std::runtime_error(target + ": is the RLE file being read, not replaced");
     const Corvisk::RLEBitmap rle =
         readRle(in, s);
     SafeOutput out(target, true, temporaries);
