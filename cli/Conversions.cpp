@@ -338,6 +338,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
 std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
                                                                     const Settings& s, Progress& progress) {
     auto palette = std::make_shared<Corvisk::RLESharedPalette>(static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
+    std::size_t images = 0;
     for (const Job& job : jobs) {
         if (!job.error.empty()) continue;
         try {
@@ -345,13 +346,14 @@ std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::v
             const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
             const auto bitmap = toHostBitmap(image);
             palette->Add(*bitmap, mask.get());
+            ++images;
         } catch (const std::exception&) {
             // Reported by the job itself when it runs.
         }
     }
     palette->Build();
     note(progress, s, "one palette of " + std::to_string(palette->Entries().size()) + " colours for " +
-                          std::to_string(jobs.size()) + " images");
+                          std::to_string(images) + " images");
     return palette;
 }
 
