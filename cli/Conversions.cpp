@@ -142,6 +142,8 @@ bool writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOu
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
                                                 const Settings& s, Progress& progress) {
     const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
+    if (const std::string reason = notPngReason(bytes); !reason.empty())
+        throw std::runtime_error(job.maskInput + ": " + reason);
     const PngImage mask =
         naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
     if (mask.width != image.width || mask.height != image.height)
