@@ -142,3 +142,19 @@ def test_max_image_pixels(store_type, pixel_limit):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         Image.open(io.BytesIO(data)).load()
+
+
+@pytest.mark.parametrize("store_type", [1, 3, 6, 7, 8, 9])
+def test_verify_checks_the_rows(store_type, tmp_path):
+    # verify() is how pipelines check an upload without keeping its pixels:
+    # a cut file must fail it for every store type, a whole one pass it and
+    # have its file closed.
+    data = vantrel.encode(bytes([9, 200, 9, 255] * 64), 8, 8, store_type=store_type)
+    path = tmp_path / "whole.rle"
+    path.write_bytes(data)
+    im = Image.open(path)
+    im.verify()
+    assert im.fp is None
+    # (Paletted files are decoded, and so checked, by Image.open already.)
+    with pytest.raises(OSError, match="Unexpected end of file."):
+        Image.open(io.BytesIO(data[:-3])).verify()

@@ -9,8 +9,10 @@ description info["description"] and its store type info["store_type"].
 
 Paletted files are decoded when opened, because whether P is lossless and
 what the mask holds depend on the pixels; the other store types decode
-lazily, on load(). Image.MAX_IMAGE_PIXELS is honoured as by Pillow's own
-formats: a warning above it, DecompressionBombError above twice it.
+lazily, on load(); verify() decodes them as well, since only decoding checks
+the rows, and raises OSError for a broken file. Image.MAX_IMAGE_PIXELS is
+honoured as by Pillow's own formats: a warning above it,
+DecompressionBombError above twice it.
 
 Saving: im.save("x.rle", store_type=9, quantize=False | True | "auto",
 quantizer="quality" | "octree", dither=False, palette_depth=32,
@@ -60,6 +62,18 @@ class VantrelImageFile(ImageFile.ImageFile):
             mode, decoded = self._decode_paletted(info)
         self._set_mode(mode)
         self.tile = [(FORMAT, (0, 0) + self.size, 0, decoded)]
+
+    def verify(self):
+        # Only decoding checks the rows; paletted files were decoded on open.
+        # Broken data raises OSError, as load() does.
+        if self.fp is None:
+            raise RuntimeError("verify must be called directly after open")
+        try:
+            if self.tile and not self.tile[0][3]:
+                self.fp.seek(0)
+                _decode(self.fp.read(), "RGBA", self.size)
+        finally:
+            super().verify()
 
     def _set_mode(self, mode):
         # Pillow 10 keeps the mode in _mode behind a read-only property.
