@@ -158,3 +158,29 @@ def test_verify_checks_the_rows(store_type, tmp_path):
     # (Paletted files are decoded, and so checked, by Image.open already.)
     with pytest.raises(OSError, match="Unexpected end of file."):
         Image.open(io.BytesIO(data[:-3])).verify()
+
+
+@pytest.mark.parametrize("edit", ["thumbnail", "crop", "resize"])
+def test_an_edited_sprite_saves_without_the_old_mask(edit, tmp_path):
+    # Pillow's crop, resize and thumbnail keep info["mask"] at the old size;
+    # saving uses it only while it fits, and an explicit mask must fit.
+    gem = next(p for p in EXAMPLES if p.name == "gem.rle")
+    with Image.open(gem) as im:
+        if edit == "thumbnail":
+            im.thumbnail((10, 10))
+            edited = im
+        else:
+            edited = im.crop((2, 3, 14, 20)) if edit == "crop" else im.resize((30, 12))
+        edited.save(tmp_path / "edited.rle")
+        with pytest.raises(ValueError, match="mask size"):
+            edited.save(tmp_path / "refused.rle", mask=im.info["mask"])
+        team = Image.new("L", edited.size, 1)
+        edited.save(tmp_path / "with-mask.rle", mask=team)
+    with Image.open(tmp_path / "edited.rle") as back:
+        assert back.size == edited.size and back.info["store_type"] == 9
+        # Resampling makes partial opacities, which type 9 keeps in 5 bits.
+        difference = numpy.asarray(back.convert("RGBA"), int) - numpy.asarray(edited.convert("RGBA"))
+        assert numpy.abs(difference).max() <= 8
+    visible = numpy.asarray(edited.convert("RGBA"))[..., 3] > 0
+    with Image.open(tmp_path / "with-mask.rle") as back:
+        assert (numpy.asarray(back.info["mask"])[visible] == 1).all()

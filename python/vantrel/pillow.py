@@ -17,7 +17,9 @@ DecompressionBombError above twice it.
 Saving: im.save("x.rle", store_type=9, quantize=False | True | "auto",
 quantizer="quality" | "octree", dither=False, palette_depth=32,
 mask=L_image). A P image keeps its palette order; without a mask argument the
-image's own info["mask"] is used, so an opened sprite saves back with it.
+image's own info["mask"] is used, so an opened sprite saves back with it
+(unless a crop, resize or thumbnail changed the image's size: that mask no
+longer fits, and mask= gives one that does).
 """
 
 from PIL import Image, ImageFile, ImagePalette
@@ -140,7 +142,14 @@ class VantrelDecoder(ImageFile.PyDecoder):
 def _save_arguments(im):
     params = im.encoderinfo
     store_type = params.get("store_type", im.info.get("store_type", 9))
-    mask = params.get("mask", im.info.get("mask"))
+    if "mask" in params:
+        mask = params["mask"]
+    else:
+        # crop, resize and thumbnail keep info as it was: a mask of another
+        # size belongs to the pixels before them, not to these.
+        mask = im.info.get("mask")
+        if mask is not None and mask.size != im.size:
+            mask = None
     if mask is not None:
         if mask.size != im.size:
             raise ValueError(f"mask size {mask.size} does not match image size {im.size}")
