@@ -184,3 +184,16 @@ def test_an_edited_sprite_saves_without_the_old_mask(edit, tmp_path):
     visible = numpy.asarray(edited.convert("RGBA"))[..., 3] > 0
     with Image.open(tmp_path / "with-mask.rle") as back:
         assert (numpy.asarray(back.info["mask"])[visible] == 1).all()
+
+
+@pytest.mark.parametrize("store_type", [1, 9])
+def test_p_image_with_an_rgba_palette_keeps_its_opacities(store_type):
+    im = Image.new("P", (4, 1))
+    im.putpalette([255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 9, 9, 9, 255], "RGBA")
+    im.putdata([0, 1, 2, 3])
+    out = io.BytesIO()
+    im.save(out, "VANTREL", store_type=store_type)
+    back = numpy.asarray(vantrel.read(out.getvalue()).pixels)
+    expected = [255, 0, 255 if store_type == 1 else 132, 255]  # type 1 has no partial opacity
+    assert back[0, :, 3].tolist() == expected
+    assert back[0, 0, :3].tolist() == [255, 0, 0]

@@ -165,7 +165,10 @@ def _save_arguments(im):
 
 
 def _palette_of(im):
-    # Entries of red, green, blue, opacity, in the image's palette order.
+    # Entries of red, green, blue, opacity, in the image's palette order. An
+    # RGBA palette holds the opacities itself, an RGB one in info.
+    if im.palette is not None and im.palette.mode == "RGBA":
+        return bytes(im.getpalette("RGBA"))
     rgb = im.getpalette("RGB") or []
     count = len(rgb) // 3
     alpha = [255] * count
