@@ -348,6 +348,29 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
   await page.close();
 });
 
+test('the zip keeps every converted file when one PNG was converted with several options', async () => {
+  await writeFixtures();
+  const { page, errors, downloadDir } = await openApp(session, 'convert-same-name');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const runs = [{ type: 9 }, { type: 3 }, { type: 8, dither: true }];
+  for (const [i, options] of runs.entries()) {
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'few.mask.png'));
+    await waitForCards(page, '#converted', i + 1);
+  }
+  const zip = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
+  const names = ['few.rle', 'few (2).rle', 'few (3).rle'];
+  assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
+  for (const [i, options] of runs.entries()) {
+    const expectedFile = path.join(nativeDir, `same-name-${i}.rle`);
+    tool('encode', '--force', path.join(fixtureDir, 'few.png'), ...toolFlags(options), '-o', expectedFile);
+    assert.deepEqual(Buffer.from(zip[names[i]]), await readFile(expectedFile), names[i]);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
   const { page, errors } = await openApp(session, 'convert-errors');
   await page.click('#tab-convert');
