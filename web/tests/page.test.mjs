@@ -191,6 +191,25 @@ test('the team-colour preview tints each sprite by its mask, and turns off again
   await page.close();
 });
 
+test('in a phone-wide window neither tab is wider than the window', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'narrow');
+  await page.setViewport({ width: 320, height: 640 });
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'));
+  await waitForCards(page, '#gallery', 1);
+  await page.click('#tab-convert');
+  await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'));
+  await waitForCards(page, '#converted', 1);
+  const overflow = () => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  await page.screenshot({ path: path.join(artifactDir, 'narrow-convert.png'), fullPage: true });
+  assert.equal(await overflow(), 0, 'the convert tab scrolls sideways');
+  await page.click('#tab-view');
+  await page.screenshot({ path: path.join(artifactDir, 'narrow-view.png'), fullPage: true });
+  assert.equal(await overflow(), 0, 'the view tab scrolls sideways');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // PNG fixtures of several colour types, made here.
 function gradient(width, height, colours) {
   const rgba = new Uint8Array(width * height * 4);
