@@ -413,6 +413,29 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   await page.close();
 });
 
+test('a cut-short PNG says so, as the tool does, wherever it was cut', async () => {
+  await writeFixtures();
+  const whole = await readFile(path.join(fixtureDir, 'many.png'));
+  // In the header chunk, at the start of the image data, in its middle.
+  const cuts = [20, 50, Math.floor(whole.length / 2)];
+  const names = cuts.map((length) => `cut-${length}.png`);
+  for (const [i, length] of cuts.entries()) await writeFile(path.join(fixtureDir, names[i]), whole.subarray(0, length));
+  const { page, errors } = await openApp(session, 'convert-cut');
+  await page.click('#tab-convert');
+  await setConvertOptions(page, { type: 8 });
+  await (await page.$('#convert-files')).uploadFile(...names.map((name) => path.join(fixtureDir, name)));
+  await waitForCards(page, '#converted', names.length);
+  for (const name of names) {
+    const card = await readCard(page, cardSelector('#converted', name));
+    assert.equal(card.state, 'error', name);
+    const toolMessage = toolError(path.join(fixtureDir, name), 'encode', '--type', '8', '-o',
+                                  path.join(nativeDir, 'cut.rle'));
+    assert.equal(card.error, toolMessage, name);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('vantrel.mjs decodes (also in place) and encodes in the page itself, as in the worker', async () => {
   const { page, errors } = await openApp(session, 'module');
   const bytes = Array.from(await readFile(path.join(examplesDir, 'sky.rle')));
