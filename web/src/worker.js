@@ -170,11 +170,25 @@ function rle({ id }) {
   return { name: file.name.split('/').pop(), bytes: file.bytes.slice() };
 }
 
+// A name for the zip not yet taken (ignoring case, as the file systems it is
+// unpacked on may): the same PNG converted twice with other options gives
+// NAME.rle, NAME (2).rle, ...
+function unusedName(name, taken) {
+  const dot = name.lastIndexOf('.');
+  let candidate = name;
+  for (let n = 2; taken.has(candidate.toLowerCase()); ++n) {
+    candidate = `${name.slice(0, dot)} (${n})${name.slice(dot)}`;
+  }
+  taken.add(candidate.toLowerCase());
+  return candidate;
+}
+
 function zip({ ids }) {
   const entries = {};
+  const taken = new Set();
   for (const id of ids) {
     const file = converted.get(id);
-    if (file) entries[file.name] = file.bytes;
+    if (file) entries[unusedName(file.name, taken)] = file.bytes;
   }
   return { name: 'vantrel-sprites.zip', bytes: zipSync(entries) };
 }

@@ -191,6 +191,25 @@ test('the team-colour preview tints each sprite by its mask, and turns off again
   await page.close();
 });
 
+test('in a phone-wide window neither tab is wider than the window', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'narrow');
+  await page.setViewport({ width: 320, height: 640 });
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'));
+  await waitForCards(page, '#gallery', 1);
+  await page.click('#tab-convert');
+  await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'));
+  await waitForCards(page, '#converted', 1);
+  const overflow = () => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  await page.screenshot({ path: path.join(artifactDir, 'narrow-convert.png'), fullPage: true });
+  assert.equal(await overflow(), 0, 'the convert tab scrolls sideways');
+  await page.click('#tab-view');
+  await page.screenshot({ path: path.join(artifactDir, 'narrow-view.png'), fullPage: true });
+  assert.equal(await overflow(), 0, 'the view tab scrolls sideways');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // PNG fixtures of several colour types, made here.
 function gradient(width, height, colours) {
   const rgba = new Uint8Array(width * height * 4);
@@ -348,6 +367,29 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
   await page.close();
 });
 
+test('the zip keeps every converted file when one PNG was converted with several options', async () => {
+  await writeFixtures();
+  const { page, errors, downloadDir } = await openApp(session, 'convert-same-name');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const runs = [{ type: 9 }, { type: 3 }, { type: 8, dither: true }];
+  for (const [i, options] of runs.entries()) {
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'few.mask.png'));
+    await waitForCards(page, '#converted', i + 1);
+  }
+  const zip = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
+  const names = ['few.rle', 'few (2).rle', 'few (3).rle'];
+  assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
+  for (const [i, options] of runs.entries()) {
+    const expectedFile = path.join(nativeDir, `same-name-${i}.rle`);
+    tool('encode', '--force', path.join(fixtureDir, 'few.png'), ...toolFlags(options), '-o', expectedFile);
+    assert.deepEqual(Buffer.from(zip[names[i]]), await readFile(expectedFile), names[i]);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
   const { page, errors } = await openApp(session, 'convert-errors');
   await page.click('#tab-convert');
@@ -367,6 +409,29 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   const broken = await readCard(page, cardSelector('#converted', 'broken.png'));
   assert.equal(broken.state, 'error');
   assert.match(broken.error, /^PNG: /);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a cut-short PNG says so, as the tool does, wherever it was cut', async () => {
+  await writeFixtures();
+  const whole = await readFile(path.join(fixtureDir, 'many.png'));
+  // In the header chunk, at the start of the image data, in its middle.
+  const cuts = [20, 50, Math.floor(whole.length / 2)];
+  const names = cuts.map((length) => `cut-${length}.png`);
+  for (const [i, length] of cuts.entries()) await writeFile(path.join(fixtureDir, names[i]), whole.subarray(0, length));
+  const { page, errors } = await openApp(session, 'convert-cut');
+  await page.click('#tab-convert');
+  await setConvertOptions(page, { type: 8 });
+  await (await page.$('#convert-files')).uploadFile(...names.map((name) => path.join(fixtureDir, name)));
+  await waitForCards(page, '#converted', names.length);
+  for (const name of names) {
+    const card = await readCard(page, cardSelector('#converted', name));
+    assert.equal(card.state, 'error', name);
+    const toolMessage = toolError(path.join(fixtureDir, name), 'encode', '--type', '8', '-o',
+                                  path.join(nativeDir, 'cut.rle'));
+    assert.equal(card.error, toolMessage, name);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });
