@@ -171,7 +171,9 @@ void exportWith(GimpRunMode mode, const GimpParam* param, gint nparams, gint32 o
             break;
         }
         case GIMP_RUN_WITH_LAST_VALS:
-            settings = lastSettings();
+            // File > Overwrite and File > Export to: the image's own settings,
+            // so a sprite keeps the store type it was opened or exported with.
+            settings = initialSettings(original);
             break;
         case GIMP_RUN_NONINTERACTIVE:
             if (nparams != 9)

@@ -14,7 +14,7 @@ namespace {
 
 // Sprites of each store type and palette depth whose files the writer itself
 // would write again as they are.
-const std::string kSprites[] = {"gem"};
+const std::string kSprites[] = {"banner", "coin", "coin-16bit-palette", "gem", "shadow"};
 
 class GimpOverwrite : public ::testing::TestWithParam<std::string> {
 protected:
