@@ -175,11 +175,17 @@ function convertOptions() {
   };
 }
 
+// Only the store types with a palette (1 and 9) have anything to quantize
+// or a palette depth; for the others those options do nothing (the tool
+// warns so), and the card must not claim them.
+const hasPalette = (storeType) => storeType === 1 || storeType === 9;
+
 function describeOptions(options) {
-  const flags = [options.quantize === true && `quantized (${options.quantizer})`,
-                 options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
+  const palette = hasPalette(options.storeType);
+  const flags = [palette && options.quantize === true && `quantized (${options.quantizer})`,
+                 palette && options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
                  options.dither && 'dithered',
-                 options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
+                 palette && options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
   return flags.length ? ` (${flags.join(', ')})` : '';
 }
 
@@ -226,6 +232,14 @@ converted.addEventListener('click', (event) => {
     download(name, bytes, 'image/x-vantrel-rle');
   });
 });
+
+// The palette options are greyed out for a store type without a palette.
+function showPaletteOptions() {
+  const palette = hasPalette(Number($('#store-type').value));
+  for (const id of ['#quantize', '#quantizer', '#palette-depth']) $(id).disabled = !palette;
+}
+$('#store-type').addEventListener('change', showPaletteOptions);
+showPaletteOptions();
 
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));

@@ -390,6 +390,34 @@ test('the zip keeps every converted file when one PNG was converted with several
   await page.close();
 });
 
+test('a card names only the options its store type has', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'convert-meta');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const cases = [
+    [{ type: 9, quantize: true, quantizer: 'octree', depth: 16 }, ' (quantized (octree), 16-bit palette) · '],
+    [{ type: 1, quantize: 'auto', quantizer: 'octree' }, ' (quantized (octree) where needed) · '],
+    [{ type: 3, quantize: true, quantizer: 'octree', depth: 16 }, ' · '],
+    [{ type: 6, quantize: 'auto', dither: true }, ' (dithered) · '],
+    [{ type: 8, quantize: true, quantizer: 'octree', dither: true, depth: 16 }, ' (dithered) · '],
+  ];
+  for (const [options, shown] of cases) {
+    await page.click('#clear-convert');
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'many.png'));
+    await waitForCards(page, '#converted', 1);
+    const card = await readCard(page, cardSelector('#converted', 'many.rle'));
+    assert.equal(card.state, 'ok', card.error);
+    assert.ok(card.meta.startsWith(`40×30 · type ${options.type}${shown}`), `${JSON.stringify(options)}: ${card.meta}`);
+    const greyed = await page.$$eval('#convert-options select:disabled', (selects) => selects.map((s) => s.id));
+    assert.deepEqual(greyed, [1, 9].includes(options.type) ? [] : ['quantize', 'quantizer', 'palette-depth'],
+                     `type ${options.type}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
   const { page, errors } = await openApp(session, 'convert-errors');
   await page.click('#tab-convert');
