@@ -82,15 +82,32 @@ function showSprites(items) {
   gallery.append(cards);
 }
 
+// Clear stops the jobs of its tab: the worker opens no more of their files,
+// and what it sent before it heard of the Clear is dropped here, so the
+// cleared gallery does not fill up again.
+const clears = { view: 0, convert: 0 };
+
+function clearedSince(tab) {
+  const count = clears[tab];
+  return () => clears[tab] !== count;
+}
+
+function dropStale(items) {
+  run(() => client.call('forget', { ids: items.map(({ id }) => id) }));
+}
+
 async function openSprites(files) {
   if (!files.length) return;
+  const cleared = clearedSince('view');
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
   const firstNew = maskedIds.length;
   const result = await client.call('open', { files }, ({ items, done }) => {
+    if (cleared()) return dropStale(items);
     showSprites(items);
     viewProgress.show(done, files.length, 'Opened');
   });
+  if (cleared()) return result;
   viewProgress.hide();
   setStatus(`${gallery.children.length} files open`);
   if (teamColor()) await tintSprites(maskedIds.slice(firstNew));
@@ -152,10 +169,12 @@ $('#team-color').addEventListener('input', () => {
 });
 $('#clear-view').addEventListener('click', () => run(async () => {
   const ids = [...gallery.children].map((card) => Number(card.dataset.id));
+  ++clears.view;
   gallery.replaceChildren();
   maskedIds.length = 0;
+  viewProgress.hide();
   $('#view-hint').hidden = false;
-  await client.call('forget', { ids });
+  await client.call('forget', { ids, stop: 'open' });
   setStatus('Ready');
 }));
 
@@ -212,11 +231,14 @@ function showConverted(items, options) {
 async function convertPngs(files) {
   if (!files.length) return;
   const options = convertOptions();
+  const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
   const result = await client.call('convert', { files, options }, ({ items, done, total }) => {
+    if (cleared()) return dropStale(items);
     showConverted(items, options);
     convertProgress.show(done, total, 'Converted');
   });
+  if (cleared()) return result;
   convertProgress.hide();
   const failed = converted.querySelectorAll('.card[data-state="error"]').length;
   setStatus(`${converted.children.length - failed} converted, ${failed} failed`);
@@ -250,9 +272,11 @@ $('#download-zip').addEventListener('click', () => run(async () => {
 }));
 $('#clear-convert').addEventListener('click', () => run(async () => {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  ++clears.convert;
   converted.replaceChildren();
+  convertProgress.hide();
   $('#download-zip').disabled = true;
-  await client.call('forget', { ids });
+  await client.call('forget', { ids, stop: 'convert' });
   setStatus('Ready');
 }));
 

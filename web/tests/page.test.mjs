@@ -530,6 +530,37 @@ test('a folder of a thousand sprites opens through the folder picker, with progr
   await page.close();
 });
 
+test('Clear while a folder is still opening or converting stops it: the cards do not come back', async () => {
+  await writeFixtures();
+  const folders = { view: path.join(fixtureDir, 'clear-rle'), convert: path.join(fixtureDir, 'clear-png') };
+  const count = 1500;
+  for (const [tab, folder] of Object.entries(folders)) {
+    await rm(folder, { recursive: true, force: true });
+    await mkdir(folder, { recursive: true });
+    const [source, ext] = tab === 'view' ? [path.join(examplesDir, 'gem.rle'), 'rle'] : [path.join(fixtureDir, 'few.png'), 'png'];
+    for (let i = 0; i < count; ++i) await copyFile(source, path.join(folder, `${i}.${ext}`));
+  }
+  const cases = [
+    ['view', '#gallery', '#open-folder', '#open-files', path.join(examplesDir, 'coin.rle'), 'coin.rle'],
+    ['convert', '#converted', null, '#convert-files', path.join(fixtureDir, 'few.png'), 'few.rle'],
+  ];
+  const { page, errors } = await openApp(session, 'clear-running');
+  for (const [tab, gallery, folderInput, filesInput, next, nextCard] of cases) {
+    await page.click(`#tab-${tab}`);
+    // The convert tab has no folder picker; its folders are dropped.
+    if (folderInput) await (await page.$(folderInput)).uploadFile(folders[tab]);
+    else await dropPaths(page, [folders[tab]]);
+    await page.waitForFunction((g) => document.querySelectorAll(`${g} .card`).length > 0, { timeout: 30_000 }, gallery);
+    await page.click(`#clear-${tab}`);
+    await (await page.$(filesInput)).uploadFile(next);
+    await waitForCards(page, gallery, 1);
+    const names = await page.$$eval(`${gallery} .card`, (cards) => cards.map((card) => card.dataset.name));
+    assert.deepEqual(names, [nextCard], `${tab}: ${names.length} cards after Clear`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // Drops paths of this machine on the page as a person drags them from a file
 // manager: chromium's own drag events, carrying the files (and folders).
 async function dropPaths(page, paths) {
