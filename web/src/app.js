@@ -97,7 +97,8 @@ function dropStale(items) {
 }
 
 async function openSprites(files) {
-  if (!files.length) return;
+  // A folder without sprites (or a drop of something else) says so.
+  if (!files.length) return setStatus('No .rle files to open.', true);
   const cleared = clearedSince('view');
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
@@ -229,7 +230,7 @@ function showConverted(items, options) {
 }
 
 async function convertPngs(files) {
-  if (!files.length) return;
+  if (!files.length) return setStatus('No PNG files to convert.', true);
   const options = convertOptions();
   const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
@@ -240,6 +241,7 @@ async function convertPngs(files) {
   });
   if (cleared()) return result;
   convertProgress.hide();
+  if (!result.total) return setStatus('Nothing to convert: files named *.mask.png are masks.', true);
   const failed = converted.querySelectorAll('.card[data-state="error"]').length;
   setStatus(`${converted.children.length - failed} converted, ${failed} failed`);
   return result;

@@ -561,6 +561,35 @@ test('Clear while a folder is still opening or converting stops it: the cards do
   await page.close();
 });
 
+test('opening nothing to open or convert says so', async () => {
+  await writeFixtures();
+  const folder = path.join(fixtureDir, 'no-sprites');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(folder, { recursive: true });
+  await writeFile(path.join(folder, 'notes.txt'), 'not a sprite');
+  await copyFile(path.join(fixtureDir, 'few.mask.png'), path.join(folder, 'few.mask.png'));
+  const { page, errors } = await openApp(session, 'nothing');
+  const status = () => page.$eval('#status', (node) => ({ text: node.textContent, bad: node.classList.contains('bad') }));
+  await (await page.$('#open-folder')).uploadFile(folder);
+  await page.waitForFunction(() => document.querySelector('#status').textContent !== 'Ready', { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'No .rle files to open.', bad: true });
+
+  await page.click('#tab-convert');
+  await (await page.$('#convert-files')).uploadFile(path.join(folder, 'few.mask.png'));
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Nothing'), { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'Nothing to convert: files named *.mask.png are masks.', bad: true });
+  assert.equal(await page.$$eval('#converted .card', (cards) => cards.length), 0);
+  const textOnly = path.join(fixtureDir, 'text-only');
+  await rm(textOnly, { recursive: true, force: true });
+  await mkdir(textOnly, { recursive: true });
+  await writeFile(path.join(textOnly, 'notes.txt'), 'not a PNG');
+  await dropPaths(page, [textOnly]);
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('No PNG'), { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'No PNG files to convert.', bad: true });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // Drops paths of this machine on the page as a person drags them from a file
 // manager: chromium's own drag events, carrying the files (and folders).
 async function dropPaths(page, paths) {
