@@ -144,7 +144,9 @@ py::bytes encode(const EncodeArgs& a) {
 }
 
 void writeImage(const py::object& path, const EncodeArgs& a) {
-    const std::string target = py::str(py::module_::import("os").attr("fsdecode")(path)).cast<std::string>();
+    // The path's bytes in the file system's encoding, as read() takes them: a
+    // name that is not UTF-8 (bytes, or a str with surrogate escapes) works too.
+    const std::string target = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
     withView(a, [&](const vantrel_view& view, const vantrel_encode_options& options) {
         run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, e); });
     });

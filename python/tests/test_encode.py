@@ -1,5 +1,7 @@
 """vantrel.encode and vantrel.write give the tool's bytes for the same options."""
 
+import os
+
 import numpy
 import pytest
 from PIL import Image
@@ -96,3 +98,15 @@ def test_indexed_input_keeps_its_palette_order():
     back = vantrel.read(data, mode="PA")
     numpy.testing.assert_array_equal(numpy.asarray(back.pixels)[..., 0], indices)
     assert back.palette[:20] == bytes(b if i % 4 != 3 else 0 for i, b in enumerate(palette))
+
+
+@pytest.mark.parametrize("as_bytes", [False, True], ids=["str", "bytes"])
+def test_write_takes_any_file_name_read_takes(as_bytes, tmp_path):
+    # A name that is not UTF-8 (old archives, other locales): a str with
+    # surrogate escapes, as os.listdir gives it, or the bytes themselves.
+    name = os.fsencode(tmp_path) + b"/sprite-\xe9\xff.rle"
+    path = name if as_bytes else os.fsdecode(name)
+    rgba = sprite()
+    vantrel.write(path, rgba, rgba.shape[1], rgba.shape[0], store_type=3)
+    assert os.path.exists(name)
+    assert vantrel.read(os.fsdecode(name)).size == (rgba.shape[1], rgba.shape[0])

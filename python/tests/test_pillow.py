@@ -142,3 +142,58 @@ def test_max_image_pixels(store_type, pixel_limit):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         Image.open(io.BytesIO(data)).load()
+
+
+@pytest.mark.parametrize("store_type", [1, 3, 6, 7, 8, 9])
+def test_verify_checks_the_rows(store_type, tmp_path):
+    # verify() is how pipelines check an upload without keeping its pixels:
+    # a cut file must fail it for every store type, a whole one pass it and
+    # have its file closed.
+    data = vantrel.encode(bytes([9, 200, 9, 255] * 64), 8, 8, store_type=store_type)
+    path = tmp_path / "whole.rle"
+    path.write_bytes(data)
+    im = Image.open(path)
+    im.verify()
+    assert im.fp is None
+    # (Paletted files are decoded, and so checked, by Image.open already.)
+    with pytest.raises(OSError, match="Unexpected end of file."):
+        Image.open(io.BytesIO(data[:-3])).verify()
+
+
+@pytest.mark.parametrize("edit", ["thumbnail", "crop", "resize"])
+def test_an_edited_sprite_saves_without_the_old_mask(edit, tmp_path):
+    # Pillow's crop, resize and thumbnail keep info["mask"] at the old size;
+    # saving uses it only while it fits, and an explicit mask must fit.
+    gem = next(p for p in EXAMPLES if p.name == "gem.rle")
+    with Image.open(gem) as im:
+        if edit == "thumbnail":
+            im.thumbnail((10, 10))
+            edited = im
+        else:
+            edited = im.crop((2, 3, 14, 20)) if edit == "crop" else im.resize((30, 12))
+        edited.save(tmp_path / "edited.rle")
+        with pytest.raises(ValueError, match="mask size"):
+            edited.save(tmp_path / "refused.rle", mask=im.info["mask"])
+        team = Image.new("L", edited.size, 1)
+        edited.save(tmp_path / "with-mask.rle", mask=team)
+    with Image.open(tmp_path / "edited.rle") as back:
+        assert back.size == edited.size and back.info["store_type"] == 9
+        # Resampling makes partial opacities, which type 9 keeps in 5 bits.
+        difference = numpy.asarray(back.convert("RGBA"), int) - numpy.asarray(edited.convert("RGBA"))
+        assert numpy.abs(difference).max() <= 8
+    visible = numpy.asarray(edited.convert("RGBA"))[..., 3] > 0
+    with Image.open(tmp_path / "with-mask.rle") as back:
+        assert (numpy.asarray(back.info["mask"])[visible] == 1).all()
+
+
+@pytest.mark.parametrize("store_type", [1, 9])
+def test_p_image_with_an_rgba_palette_keeps_its_opacities(store_type):
+    im = Image.new("P", (4, 1))
+    im.putpalette([255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 9, 9, 9, 255], "RGBA")
+    im.putdata([0, 1, 2, 3])
+    out = io.BytesIO()
+    im.save(out, "VANTREL", store_type=store_type)
+    back = numpy.asarray(vantrel.read(out.getvalue()).pixels)
+    expected = [255, 0, 255 if store_type == 1 else 132, 255]  # type 1 has no partial opacity
+    assert back[0, :, 3].tolist() == expected
+    assert back[0, 0, :3].tolist() == [255, 0, 0]

@@ -9,13 +9,17 @@ description info["description"] and its store type info["store_type"].
 
 Paletted files are decoded when opened, because whether P is lossless and
 what the mask holds depend on the pixels; the other store types decode
-lazily, on load(). Image.MAX_IMAGE_PIXELS is honoured as by Pillow's own
-formats: a warning above it, DecompressionBombError above twice it.
+lazily, on load(); verify() decodes them as well, since only decoding checks
+the rows, and raises OSError for a broken file. Image.MAX_IMAGE_PIXELS is
+honoured as by Pillow's own formats: a warning above it,
+DecompressionBombError above twice it.
 
 Saving: im.save("x.rle", store_type=9, quantize=False | True | "auto",
 quantizer="quality" | "octree", dither=False, palette_depth=32,
 mask=L_image). A P image keeps its palette order; without a mask argument the
-image's own info["mask"] is used, so an opened sprite saves back with it.
+image's own info["mask"] is used, so an opened sprite saves back with it
+(unless a crop, resize or thumbnail changed the image's size: that mask no
+longer fits, and mask= gives one that does).
 """
 
 from PIL import Image, ImageFile, ImagePalette
@@ -60,6 +64,18 @@ class VantrelImageFile(ImageFile.ImageFile):
             mode, decoded = self._decode_paletted(info)
         self._set_mode(mode)
         self.tile = [(FORMAT, (0, 0) + self.size, 0, decoded)]
+
+    def verify(self):
+        # Only decoding checks the rows; paletted files were decoded on open.
+        # Broken data raises OSError, as load() does.
+        if self.fp is None:
+            raise RuntimeError("verify must be called directly after open")
+        try:
+            if self.tile and not self.tile[0][3]:
+                self.fp.seek(0)
+                _decode(self.fp.read(), "RGBA", self.size)
+        finally:
+            super().verify()
 
     def _set_mode(self, mode):
         # Pillow 10 keeps the mode in _mode behind a read-only property.
@@ -126,7 +142,14 @@ class VantrelDecoder(ImageFile.PyDecoder):
 def _save_arguments(im):
     params = im.encoderinfo
     store_type = params.get("store_type", im.info.get("store_type", 9))
-    mask = params.get("mask", im.info.get("mask"))
+    if "mask" in params:
+        mask = params["mask"]
+    else:
+        # crop, resize and thumbnail keep info as it was: a mask of another
+        # size belongs to the pixels before them, not to these.
+        mask = im.info.get("mask")
+        if mask is not None and mask.size != im.size:
+            mask = None
     if mask is not None:
         if mask.size != im.size:
             raise ValueError(f"mask size {mask.size} does not match image size {im.size}")
@@ -142,7 +165,10 @@ def _save_arguments(im):
 
 
 def _palette_of(im):
-    # Entries of red, green, blue, opacity, in the image's palette order.
+    # Entries of red, green, blue, opacity, in the image's palette order. An
+    # RGBA palette holds the opacities itself, an RGB one in info.
+    if im.palette is not None and im.palette.mode == "RGBA":
+        return bytes(im.getpalette("RGBA"))
     rgb = im.getpalette("RGB") or []
     count = len(rgb) // 3
     alpha = [255] * count

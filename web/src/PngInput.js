@@ -83,11 +83,19 @@ function toRgba(png) {
   return rgba;
 }
 
+// fast-png reads past the end of a cut-short file with a RangeError of its
+// own, or of the inflater it feeds (wrapped as "Error while decompressing
+// the data:", which says nothing): such a file is reported as the tool
+// reports it.
+function isCutShort(error) {
+  return error instanceof RangeError || error.cause instanceof RangeError;
+}
+
 function decode(bytes) {
   try {
     return decodePng(bytes);
   } catch (error) {
-    throw new Error(`PNG: ${error.message}`);
+    throw new Error(`PNG: ${isCutShort(error) ? 'end of stream' : error.message}`);
   }
 }
 

@@ -191,6 +191,25 @@ test('the team-colour preview tints each sprite by its mask, and turns off again
   await page.close();
 });
 
+test('in a phone-wide window neither tab is wider than the window', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'narrow');
+  await page.setViewport({ width: 320, height: 640 });
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'));
+  await waitForCards(page, '#gallery', 1);
+  await page.click('#tab-convert');
+  await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'));
+  await waitForCards(page, '#converted', 1);
+  const overflow = () => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  await page.screenshot({ path: path.join(artifactDir, 'narrow-convert.png'), fullPage: true });
+  assert.equal(await overflow(), 0, 'the convert tab scrolls sideways');
+  await page.click('#tab-view');
+  await page.screenshot({ path: path.join(artifactDir, 'narrow-view.png'), fullPage: true });
+  assert.equal(await overflow(), 0, 'the view tab scrolls sideways');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // PNG fixtures of several colour types, made here.
 function gradient(width, height, colours) {
   const rgba = new Uint8Array(width * height * 4);
@@ -348,6 +367,57 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
   await page.close();
 });
 
+test('the zip keeps every converted file when one PNG was converted with several options', async () => {
+  await writeFixtures();
+  const { page, errors, downloadDir } = await openApp(session, 'convert-same-name');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const runs = [{ type: 9 }, { type: 3 }, { type: 8, dither: true }];
+  for (const [i, options] of runs.entries()) {
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'few.mask.png'));
+    await waitForCards(page, '#converted', i + 1);
+  }
+  const zip = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
+  const names = ['few.rle', 'few (2).rle', 'few (3).rle'];
+  assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
+  for (const [i, options] of runs.entries()) {
+    const expectedFile = path.join(nativeDir, `same-name-${i}.rle`);
+    tool('encode', '--force', path.join(fixtureDir, 'few.png'), ...toolFlags(options), '-o', expectedFile);
+    assert.deepEqual(Buffer.from(zip[names[i]]), await readFile(expectedFile), names[i]);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a card names only the options its store type has', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'convert-meta');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const cases = [
+    [{ type: 9, quantize: true, quantizer: 'octree', depth: 16 }, ' (quantized (octree), 16-bit palette) · '],
+    [{ type: 1, quantize: 'auto', quantizer: 'octree' }, ' (quantized (octree) where needed) · '],
+    [{ type: 3, quantize: true, quantizer: 'octree', depth: 16 }, ' · '],
+    [{ type: 6, quantize: 'auto', dither: true }, ' (dithered) · '],
+    [{ type: 8, quantize: true, quantizer: 'octree', dither: true, depth: 16 }, ' (dithered) · '],
+  ];
+  for (const [options, shown] of cases) {
+    await page.click('#clear-convert');
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'many.png'));
+    await waitForCards(page, '#converted', 1);
+    const card = await readCard(page, cardSelector('#converted', 'many.rle'));
+    assert.equal(card.state, 'ok', card.error);
+    assert.ok(card.meta.startsWith(`40×30 · type ${options.type}${shown}`), `${JSON.stringify(options)}: ${card.meta}`);
+    const greyed = await page.$$eval('#convert-options select:disabled', (selects) => selects.map((s) => s.id));
+    assert.deepEqual(greyed, [1, 9].includes(options.type) ? [] : ['quantize', 'quantizer', 'palette-depth'],
+                     `type ${options.type}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
   const { page, errors } = await openApp(session, 'convert-errors');
   await page.click('#tab-convert');
@@ -367,6 +437,29 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   const broken = await readCard(page, cardSelector('#converted', 'broken.png'));
   assert.equal(broken.state, 'error');
   assert.match(broken.error, /^PNG: /);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a cut-short PNG says so, as the tool does, wherever it was cut', async () => {
+  await writeFixtures();
+  const whole = await readFile(path.join(fixtureDir, 'many.png'));
+  // In the header chunk, at the start of the image data, in its middle.
+  const cuts = [20, 50, Math.floor(whole.length / 2)];
+  const names = cuts.map((length) => `cut-${length}.png`);
+  for (const [i, length] of cuts.entries()) await writeFile(path.join(fixtureDir, names[i]), whole.subarray(0, length));
+  const { page, errors } = await openApp(session, 'convert-cut');
+  await page.click('#tab-convert');
+  await setConvertOptions(page, { type: 8 });
+  await (await page.$('#convert-files')).uploadFile(...names.map((name) => path.join(fixtureDir, name)));
+  await waitForCards(page, '#converted', names.length);
+  for (const name of names) {
+    const card = await readCard(page, cardSelector('#converted', name));
+    assert.equal(card.state, 'error', name);
+    const toolMessage = toolError(path.join(fixtureDir, name), 'encode', '--type', '8', '-o',
+                                  path.join(nativeDir, 'cut.rle'));
+    assert.equal(card.error, toolMessage, name);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -433,6 +526,66 @@ test('a folder of a thousand sprites opens through the folder picker, with progr
     nested: document.querySelectorAll('#gallery .card[data-name^="many-sprites/nested/"]').length,
   }));
   assert.deepEqual(summary, { cards: count, failed: 0, nested: count / 2 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Clear while a folder is still opening or converting stops it: the cards do not come back', async () => {
+  await writeFixtures();
+  const folders = { view: path.join(fixtureDir, 'clear-rle'), convert: path.join(fixtureDir, 'clear-png') };
+  const count = 1500;
+  for (const [tab, folder] of Object.entries(folders)) {
+    await rm(folder, { recursive: true, force: true });
+    await mkdir(folder, { recursive: true });
+    const [source, ext] = tab === 'view' ? [path.join(examplesDir, 'gem.rle'), 'rle'] : [path.join(fixtureDir, 'few.png'), 'png'];
+    for (let i = 0; i < count; ++i) await copyFile(source, path.join(folder, `${i}.${ext}`));
+  }
+  const cases = [
+    ['view', '#gallery', '#open-folder', '#open-files', path.join(examplesDir, 'coin.rle'), 'coin.rle'],
+    ['convert', '#converted', null, '#convert-files', path.join(fixtureDir, 'few.png'), 'few.rle'],
+  ];
+  const { page, errors } = await openApp(session, 'clear-running');
+  for (const [tab, gallery, folderInput, filesInput, next, nextCard] of cases) {
+    await page.click(`#tab-${tab}`);
+    // The convert tab has no folder picker; its folders are dropped.
+    if (folderInput) await (await page.$(folderInput)).uploadFile(folders[tab]);
+    else await dropPaths(page, [folders[tab]]);
+    await page.waitForFunction((g) => document.querySelectorAll(`${g} .card`).length > 0, { timeout: 30_000 }, gallery);
+    await page.click(`#clear-${tab}`);
+    await (await page.$(filesInput)).uploadFile(next);
+    await waitForCards(page, gallery, 1);
+    const names = await page.$$eval(`${gallery} .card`, (cards) => cards.map((card) => card.dataset.name));
+    assert.deepEqual(names, [nextCard], `${tab}: ${names.length} cards after Clear`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('opening nothing to open or convert says so', async () => {
+  await writeFixtures();
+  const folder = path.join(fixtureDir, 'no-sprites');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(folder, { recursive: true });
+  await writeFile(path.join(folder, 'notes.txt'), 'not a sprite');
+  await copyFile(path.join(fixtureDir, 'few.mask.png'), path.join(folder, 'few.mask.png'));
+  const { page, errors } = await openApp(session, 'nothing');
+  const status = () => page.$eval('#status', (node) => ({ text: node.textContent, bad: node.classList.contains('bad') }));
+  await (await page.$('#open-folder')).uploadFile(folder);
+  await page.waitForFunction(() => document.querySelector('#status').textContent !== 'Ready', { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'No .rle files to open.', bad: true });
+
+  await page.click('#tab-convert');
+  await (await page.$('#convert-files')).uploadFile(path.join(folder, 'few.mask.png'));
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Nothing'), { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'Nothing to convert: files named *.mask.png are masks.', bad: true });
+  assert.equal(await page.$$eval('#converted .card', (cards) => cards.length), 0);
+  const textOnly = path.join(fixtureDir, 'text-only');
+  await rm(textOnly, { recursive: true, force: true });
+  await mkdir(textOnly, { recursive: true });
+  await writeFile(path.join(textOnly, 'notes.txt'), 'not a PNG');
+  await dropPaths(page, [textOnly]);
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('No PNG'), { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'No PNG files to convert.', bad: true });
   assert.deepEqual(errors, []);
   await page.close();
 });
