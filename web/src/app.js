@@ -284,17 +284,38 @@ $('#clear-convert').addEventListener('click', () => run(async () => {
 
 // --- Tabs and dropping -----------------------------------------------------
 
+const tabs = [...document.querySelectorAll('[role="tab"]')];
+
+// As tabs are used from the keyboard: only the selected tab is in the Tab
+// order, and the arrow keys, Home and End select and focus the others.
 function showTab(name) {
-  for (const tab of document.querySelectorAll('[role="tab"]')) {
+  for (const tab of tabs) {
     const selected = tab.getAttribute('aria-controls') === name;
     tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
     $(`#${tab.getAttribute('aria-controls')}`).hidden = !selected;
   }
 }
 
-for (const tab of document.querySelectorAll('[role="tab"]')) {
+const tabKeys = {
+  ArrowLeft: (i) => (i + tabs.length - 1) % tabs.length,
+  ArrowRight: (i) => (i + 1) % tabs.length,
+  Home: () => 0,
+  End: () => tabs.length - 1,
+};
+
+for (const tab of tabs) {
   tab.addEventListener('click', () => showTab(tab.getAttribute('aria-controls')));
+  tab.addEventListener('keydown', (event) => {
+    const move = tabKeys[event.key];
+    if (!move) return;
+    event.preventDefault();
+    const next = tabs[move(tabs.indexOf(tab))];
+    showTab(next.getAttribute('aria-controls'));
+    next.focus();
+  });
 }
+showTab('view');
 
 const activeTab = () => ($('#convert').hidden ? 'view' : 'convert');
 
