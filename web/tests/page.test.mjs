@@ -217,6 +217,26 @@ test('the tabs work from the keyboard: Tab reaches the selected one, the arrow k
   await page.close();
 });
 
+test('each tab keeps its own status line', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'statuses');
+  const status = () => page.$eval('#status', (node) => node.textContent);
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'), path.join(examplesDir, 'coin.rle'));
+  await waitForCards(page, '#gallery', 2);
+  assert.equal(await status(), '2 files open');
+  await page.click('#tab-convert');
+  assert.equal(await status(), 'Ready');
+  await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'many.png'));
+  await waitForCards(page, '#converted', 2);
+  assert.equal(await status(), '1 converted, 1 failed');
+  await page.click('#tab-view');
+  assert.equal(await status(), '2 files open');
+  await page.click('#tab-convert');
+  assert.equal(await status(), '1 converted, 1 failed');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('in a phone-wide window neither tab is wider than the window', async () => {
   await writeFixtures();
   const { page, errors } = await openApp(session, 'narrow');
