@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,10 +69,15 @@ vantrel_palette_mode paletteModeOf(const py::object& quantize, const std::string
 
 // A caller's buffer that must hold height rows of `row` bytes, packed (bytes,
 // or a C-contiguous array).
+// row * height passes 64 bits for the largest widths and heights, so it is
+// compared by division, and named by its factors when it does not fit.
 void requireRows(const HeldBuffer& buffer, const char* what, std::size_t row, std::uint32_t height) {
-    if (buffer.size() < row * height)
-        throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " +
-                              std::to_string(row * height) + " are needed");
+    if (height == 0 || buffer.size() / height >= row) return;
+    const std::string needed = row <= SIZE_MAX / height
+                                   ? std::to_string(row * height)
+                                   : std::to_string(height) + " rows of " + std::to_string(row) + " bytes";
+    throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " + needed +
+                          " are needed");
 }
 
 std::optional<HeldBuffer>& hold(std::optional<HeldBuffer>& slot, const py::object& object, const char* what) {
