@@ -40,13 +40,20 @@ def test_limit_refusal_is_its_own_class():
     assert vantrel.read(GEM, max_pixels=24 * 24).width == 24
 
 
-def test_a_missing_file_names_itself(tmp_path):
-    missing = tmp_path / "missing.rle"
+@pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])
+@pytest.mark.parametrize("what", ["missing.rle", "a folder"])
+def test_a_file_that_cannot_be_opened_names_itself(function, what, tmp_path):
+    # probe refuses as read does: kind "io" and the library's message, not an
+    # OSError for a missing file and "Invalid RLE file." for a folder.
+    path = tmp_path / what
+    if what == "a folder":
+        path.mkdir()
     with pytest.raises(vantrel.Error) as caught:
-        vantrel.read(missing)
+        function(path)
     assert caught.value.kind == "io"
-    assert caught.value.name == str(missing)
-    assert str(caught.value) == f"{missing}: {caught.value.message}"
+    assert caught.value.message == "Unable to open file."
+    assert caught.value.name == str(path)
+    assert str(caught.value) == f"{path}: {caught.value.message}"
 
 
 ENCODE_CASES = [
