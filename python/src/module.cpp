@@ -186,6 +186,10 @@ PYBIND11_MODULE(_vantrel, m) {
             return encode({pixels, width, height, storeType, mask, quantize, quantizer, dither,
                            paletteDepth, mode, palette});
         },
+        "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
+        "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
+        "has one team-colour byte a pixel. quantize is False (exact palette, at most 256\n"
+        "colours), True or 'auto'; quantizer is 'quality' or 'octree'.",
         py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(), py::arg("store_type"),
         py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
         py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
@@ -198,6 +202,8 @@ PYBIND11_MODULE(_vantrel, m) {
             writeImage(path, {pixels, width, height, storeType, mask, quantize, quantizer, dither,
                          paletteDepth, mode, palette});
         },
+        "Encodes as encode() does into the file at path, which is replaced only once the\n"
+        "new file is complete.",
         py::arg("path"), py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(),
         py::arg("store_type"), py::arg("mask") = py::none(), py::arg("quantize") = false,
         py::arg("quantizer") = "quality", py::arg("dither") = false, py::arg("palette_depth") = 32,
