@@ -82,15 +82,33 @@ function showSprites(items) {
   gallery.append(cards);
 }
 
+// Clear stops the jobs of its tab: the worker opens no more of their files,
+// and what it sent before it heard of the Clear is dropped here, so the
+// cleared gallery does not fill up again.
+const clears = { view: 0, convert: 0 };
+
+function clearedSince(tab) {
+  const count = clears[tab];
+  return () => clears[tab] !== count;
+}
+
+function dropStale(items) {
+  run(() => client.call('forget', { ids: items.map(({ id }) => id) }));
+}
+
 async function openSprites(files) {
-  if (!files.length) return;
+  // A folder without sprites (or a drop of something else) says so.
+  if (!files.length) return setStatus('No .rle files to open.', true);
+  const cleared = clearedSince('view');
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
   const firstNew = maskedIds.length;
   const result = await client.call('open', { files }, ({ items, done }) => {
+    if (cleared()) return dropStale(items);
     showSprites(items);
     viewProgress.show(done, files.length, 'Opened');
   });
+  if (cleared()) return result;
   viewProgress.hide();
   setStatus(`${gallery.children.length} files open`);
   if (teamColor()) await tintSprites(maskedIds.slice(firstNew));
@@ -152,10 +170,12 @@ $('#team-color').addEventListener('input', () => {
 });
 $('#clear-view').addEventListener('click', () => run(async () => {
   const ids = [...gallery.children].map((card) => Number(card.dataset.id));
+  ++clears.view;
   gallery.replaceChildren();
   maskedIds.length = 0;
+  viewProgress.hide();
   $('#view-hint').hidden = false;
-  await client.call('forget', { ids });
+  await client.call('forget', { ids, stop: 'open' });
   setStatus('Ready');
 }));
 
@@ -175,11 +195,17 @@ function convertOptions() {
   };
 }
 
+// Only the store types with a palette (1 and 9) have anything to quantize
+// or a palette depth; for the others those options do nothing (the tool
+// warns so), and the card must not claim them.
+const hasPalette = (storeType) => storeType === 1 || storeType === 9;
+
 function describeOptions(options) {
-  const flags = [options.quantize === true && `quantized (${options.quantizer})`,
-                 options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
+  const palette = hasPalette(options.storeType);
+  const flags = [palette && options.quantize === true && `quantized (${options.quantizer})`,
+                 palette && options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
                  options.dither && 'dithered',
-                 options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
+                 palette && options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
   return flags.length ? ` (${flags.join(', ')})` : '';
 }
 
@@ -204,14 +230,18 @@ function showConverted(items, options) {
 }
 
 async function convertPngs(files) {
-  if (!files.length) return;
+  if (!files.length) return setStatus('No PNG files to convert.', true);
   const options = convertOptions();
+  const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
   const result = await client.call('convert', { files, options }, ({ items, done, total }) => {
+    if (cleared()) return dropStale(items);
     showConverted(items, options);
     convertProgress.show(done, total, 'Converted');
   });
+  if (cleared()) return result;
   convertProgress.hide();
+  if (!result.total) return setStatus('Nothing to convert: files named *.mask.png are masks.', true);
   const failed = converted.querySelectorAll('.card[data-state="error"]').length;
   setStatus(`${converted.children.length - failed} converted, ${failed} failed`);
   return result;
@@ -227,6 +257,14 @@ converted.addEventListener('click', (event) => {
   });
 });
 
+// The palette options are greyed out for a store type without a palette.
+function showPaletteOptions() {
+  const palette = hasPalette(Number($('#store-type').value));
+  for (const id of ['#quantize', '#quantizer', '#palette-depth']) $(id).disabled = !palette;
+}
+$('#store-type').addEventListener('change', showPaletteOptions);
+showPaletteOptions();
+
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
 $('#download-zip').addEventListener('click', () => run(async () => {
@@ -236,9 +274,11 @@ $('#download-zip').addEventListener('click', () => run(async () => {
 }));
 $('#clear-convert').addEventListener('click', () => run(async () => {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  ++clears.convert;
   converted.replaceChildren();
+  convertProgress.hide();
   $('#download-zip').disabled = true;
-  await client.call('forget', { ids });
+  await client.call('forget', { ids, stop: 'convert' });
   setStatus('Ready');
 }));
 
