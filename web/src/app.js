@@ -11,9 +11,20 @@ const client = new WorkerClient(new URL('./worker.js', import.meta.url));
 const isRle = (path) => /\.rle$/i.test(path);
 const isPng = (path) => /\.png$/i.test(path);
 
-function setStatus(text, bad = false) {
+// Each tab has its own status line ('12 files open', '3 converted, 1
+// failed'), shown while it is selected; a job that ends on the other tab
+// leaves its line there.
+const statuses = {};
+
+function showStatus() {
+  const { text, bad } = statuses[activeTab()];
   $('#status').textContent = text;
   $('#status').classList.toggle('bad', bad);
+}
+
+function setStatus(text, bad = false, tab = activeTab()) {
+  statuses[tab] = { text, bad };
+  if (tab === activeTab()) showStatus();
 }
 
 // One bar per tab; jobs queue behind each other in the worker anyway.
@@ -98,7 +109,7 @@ function dropStale(items) {
 
 async function openSprites(files) {
   // A folder without sprites (or a drop of something else) says so.
-  if (!files.length) return setStatus('No .rle files to open.', true);
+  if (!files.length) return setStatus('No .rle files to open.', true, 'view');
   const cleared = clearedSince('view');
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
@@ -110,7 +121,7 @@ async function openSprites(files) {
   });
   if (cleared()) return result;
   viewProgress.hide();
-  setStatus(`${gallery.children.length} files open`);
+  setStatus(`${gallery.children.length} files open`, false, 'view');
   if (teamColor()) await tintSprites(maskedIds.slice(firstNew));
   return result;
 }
@@ -176,7 +187,7 @@ $('#clear-view').addEventListener('click', () => run(async () => {
   viewProgress.hide();
   $('#view-hint').hidden = false;
   await client.call('forget', { ids, stop: 'open' });
-  setStatus('Ready');
+  setStatus('Ready', false, 'view');
 }));
 
 // --- Converting ------------------------------------------------------------
@@ -230,7 +241,7 @@ function showConverted(items, options) {
 }
 
 async function convertPngs(files) {
-  if (!files.length) return setStatus('No PNG files to convert.', true);
+  if (!files.length) return setStatus('No PNG files to convert.', true, 'convert');
   const options = convertOptions();
   const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
@@ -241,9 +252,9 @@ async function convertPngs(files) {
   });
   if (cleared()) return result;
   convertProgress.hide();
-  if (!result.total) return setStatus('Nothing to convert: files named *.mask.png are masks.', true);
+  if (!result.total) return setStatus('Nothing to convert: files named *.mask.png are masks.', true, 'convert');
   const failed = converted.querySelectorAll('.card[data-state="error"]').length;
-  setStatus(`${converted.children.length - failed} converted, ${failed} failed`);
+  setStatus(`${converted.children.length - failed} converted, ${failed} failed`, false, 'convert');
   return result;
 }
 
@@ -279,22 +290,44 @@ $('#clear-convert').addEventListener('click', () => run(async () => {
   convertProgress.hide();
   $('#download-zip').disabled = true;
   await client.call('forget', { ids, stop: 'convert' });
-  setStatus('Ready');
+  setStatus('Ready', false, 'convert');
 }));
 
 // --- Tabs and dropping -----------------------------------------------------
 
+const tabs = [...document.querySelectorAll('[role="tab"]')];
+
+// As tabs are used from the keyboard: only the selected tab is in the Tab
+// order, and the arrow keys, Home and End select and focus the others.
 function showTab(name) {
-  for (const tab of document.querySelectorAll('[role="tab"]')) {
+  for (const tab of tabs) {
     const selected = tab.getAttribute('aria-controls') === name;
     tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
     $(`#${tab.getAttribute('aria-controls')}`).hidden = !selected;
   }
+  if (statuses[name]) showStatus();
 }
 
-for (const tab of document.querySelectorAll('[role="tab"]')) {
+const tabKeys = {
+  ArrowLeft: (i) => (i + tabs.length - 1) % tabs.length,
+  ArrowRight: (i) => (i + 1) % tabs.length,
+  Home: () => 0,
+  End: () => tabs.length - 1,
+};
+
+for (const tab of tabs) {
   tab.addEventListener('click', () => showTab(tab.getAttribute('aria-controls')));
+  tab.addEventListener('keydown', (event) => {
+    const move = tabKeys[event.key];
+    if (!move) return;
+    event.preventDefault();
+    const next = tabs[move(tabs.indexOf(tab))];
+    showTab(next.getAttribute('aria-controls'));
+    next.focus();
+  });
 }
+showTab('view');
 
 const activeTab = () => ($('#convert').hidden ? 'view' : 'convert');
 
@@ -315,9 +348,10 @@ document.addEventListener('drop', (event) => {
   });
 });
 
+const setBothStatuses = (text, bad) => ['view', 'convert'].forEach((tab) => setStatus(text, bad, tab));
 client.ready.then(
   () => {
-    setStatus('Ready');
+    setBothStatuses('Ready', false);
     document.body.dataset.ready = 'true';
   },
-  (error) => setStatus(`The decoder could not start: ${error.message}`, true));
+  (error) => setBothStatuses(`The decoder could not start: ${error.message}`, true));

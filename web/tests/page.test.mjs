@@ -191,6 +191,52 @@ test('the team-colour preview tints each sprite by its mask, and turns off again
   await page.close();
 });
 
+test('the tabs work from the keyboard: Tab reaches the selected one, the arrow keys switch', async () => {
+  const { page, errors } = await openApp(session, 'tab-keys');
+  const state = () => page.evaluate(() => ({
+    focused: document.activeElement.id,
+    selected: document.querySelector('[role="tab"][aria-selected="true"]').id,
+    shown: [...document.querySelectorAll('[role="tabpanel"]')].filter((panel) => !panel.hidden).map((panel) => panel.id),
+  }));
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await state(), { focused: 'tab-view', selected: 'tab-view', shown: ['view'] });
+  await page.keyboard.press('Tab');
+  assert.equal((await state()).focused, 'open-files', 'Tab goes from the tabs into the panel');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  for (const [key, tab, panel] of [['ArrowRight', 'tab-convert', 'convert'], ['ArrowRight', 'tab-view', 'view'],
+                                   ['ArrowLeft', 'tab-convert', 'convert'], ['Home', 'tab-view', 'view'],
+                                   ['End', 'tab-convert', 'convert']]) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await state(), { focused: tab, selected: tab, shown: [panel] }, key);
+  }
+  await page.keyboard.press('Tab');
+  assert.equal((await state()).focused, 'convert-files', 'the unselected tab is not in the Tab order');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('each tab keeps its own status line', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'statuses');
+  const status = () => page.$eval('#status', (node) => node.textContent);
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'), path.join(examplesDir, 'coin.rle'));
+  await waitForCards(page, '#gallery', 2);
+  assert.equal(await status(), '2 files open');
+  await page.click('#tab-convert');
+  assert.equal(await status(), 'Ready');
+  await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'many.png'));
+  await waitForCards(page, '#converted', 2);
+  assert.equal(await status(), '1 converted, 1 failed');
+  await page.click('#tab-view');
+  assert.equal(await status(), '2 files open');
+  await page.click('#tab-convert');
+  assert.equal(await status(), '1 converted, 1 failed');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('in a phone-wide window neither tab is wider than the window', async () => {
   await writeFixtures();
   const { page, errors } = await openApp(session, 'narrow');
