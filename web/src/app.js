@@ -11,9 +11,20 @@ const client = new WorkerClient(new URL('./worker.js', import.meta.url));
 const isRle = (path) => /\.rle$/i.test(path);
 const isPng = (path) => /\.png$/i.test(path);
 
-function setStatus(text, bad = false) {
+// Each tab has its own status line ('12 files open', '3 converted, 1
+// failed'), shown while it is selected; a job that ends on the other tab
+// leaves its line there.
+const statuses = {};
+
+function showStatus() {
+  const { text, bad } = statuses[activeTab()];
   $('#status').textContent = text;
   $('#status').classList.toggle('bad', bad);
+}
+
+function setStatus(text, bad = false, tab = activeTab()) {
+  statuses[tab] = { text, bad };
+  if (tab === activeTab()) showStatus();
 }
 
 // One bar per tab; jobs queue behind each other in the worker anyway.
@@ -82,17 +93,35 @@ function showSprites(items) {
   gallery.append(cards);
 }
 
+// Clear stops the jobs of its tab: the worker opens no more of their files,
+// and what it sent before it heard of the Clear is dropped here, so the
+// cleared gallery does not fill up again.
+const clears = { view: 0, convert: 0 };
+
+function clearedSince(tab) {
+  const count = clears[tab];
+  return () => clears[tab] !== count;
+}
+
+function dropStale(items) {
+  run(() => client.call('forget', { ids: items.map(({ id }) => id) }));
+}
+
 async function openSprites(files) {
-  if (!files.length) return;
+  // A folder without sprites (or a drop of something else) says so.
+  if (!files.length) return setStatus('No .rle files to open.', true, 'view');
+  const cleared = clearedSince('view');
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
   const firstNew = maskedIds.length;
   const result = await client.call('open', { files }, ({ items, done }) => {
+    if (cleared()) return dropStale(items);
     showSprites(items);
     viewProgress.show(done, files.length, 'Opened');
   });
+  if (cleared()) return result;
   viewProgress.hide();
-  setStatus(`${gallery.children.length} files open`);
+  setStatus(`${gallery.children.length} files open`, false, 'view');
   if (teamColor()) await tintSprites(maskedIds.slice(firstNew));
   return result;
 }
@@ -152,11 +181,13 @@ $('#team-color').addEventListener('input', () => {
 });
 $('#clear-view').addEventListener('click', () => run(async () => {
   const ids = [...gallery.children].map((card) => Number(card.dataset.id));
+  ++clears.view;
   gallery.replaceChildren();
   maskedIds.length = 0;
+  viewProgress.hide();
   $('#view-hint').hidden = false;
-  await client.call('forget', { ids });
-  setStatus('Ready');
+  await client.call('forget', { ids, stop: 'open' });
+  setStatus('Ready', false, 'view');
 }));
 
 // --- Converting ------------------------------------------------------------
@@ -175,11 +206,17 @@ function convertOptions() {
   };
 }
 
+// Only the store types with a palette (1 and 9) have anything to quantize
+// or a palette depth; for the others those options do nothing (the tool
+// warns so), and the card must not claim them.
+const hasPalette = (storeType) => storeType === 1 || storeType === 9;
+
 function describeOptions(options) {
-  const flags = [options.quantize === true && `quantized (${options.quantizer})`,
-                 options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
+  const palette = hasPalette(options.storeType);
+  const flags = [palette && options.quantize === true && `quantized (${options.quantizer})`,
+                 palette && options.quantize === 'auto' && `quantized (${options.quantizer}) where needed`,
                  options.dither && 'dithered',
-                 options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
+                 palette && options.paletteDepth === 16 && '16-bit palette'].filter(Boolean);
   return flags.length ? ` (${flags.join(', ')})` : '';
 }
 
@@ -204,16 +241,20 @@ function showConverted(items, options) {
 }
 
 async function convertPngs(files) {
-  if (!files.length) return;
+  if (!files.length) return setStatus('No PNG files to convert.', true, 'convert');
   const options = convertOptions();
+  const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
   const result = await client.call('convert', { files, options }, ({ items, done, total }) => {
+    if (cleared()) return dropStale(items);
     showConverted(items, options);
     convertProgress.show(done, total, 'Converted');
   });
+  if (cleared()) return result;
   convertProgress.hide();
+  if (!result.total) return setStatus('Nothing to convert: files named *.mask.png are masks.', true, 'convert');
   const failed = converted.querySelectorAll('.card[data-state="error"]').length;
-  setStatus(`${converted.children.length - failed} converted, ${failed} failed`);
+  setStatus(`${converted.children.length - failed} converted, ${failed} failed`, false, 'convert');
   return result;
 }
 
@@ -227,6 +268,14 @@ converted.addEventListener('click', (event) => {
   });
 });
 
+// The palette options are greyed out for a store type without a palette.
+function showPaletteOptions() {
+  const palette = hasPalette(Number($('#store-type').value));
+  for (const id of ['#quantize', '#quantizer', '#palette-depth']) $(id).disabled = !palette;
+}
+$('#store-type').addEventListener('change', showPaletteOptions);
+showPaletteOptions();
+
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
 $('#download-zip').addEventListener('click', () => run(async () => {
@@ -236,25 +285,49 @@ $('#download-zip').addEventListener('click', () => run(async () => {
 }));
 $('#clear-convert').addEventListener('click', () => run(async () => {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  ++clears.convert;
   converted.replaceChildren();
+  convertProgress.hide();
   $('#download-zip').disabled = true;
-  await client.call('forget', { ids });
-  setStatus('Ready');
+  await client.call('forget', { ids, stop: 'convert' });
+  setStatus('Ready', false, 'convert');
 }));
 
 // --- Tabs and dropping -----------------------------------------------------
 
+const tabs = [...document.querySelectorAll('[role="tab"]')];
+
+// As tabs are used from the keyboard: only the selected tab is in the Tab
+// order, and the arrow keys, Home and End select and focus the others.
 function showTab(name) {
-  for (const tab of document.querySelectorAll('[role="tab"]')) {
+  for (const tab of tabs) {
     const selected = tab.getAttribute('aria-controls') === name;
     tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
     $(`#${tab.getAttribute('aria-controls')}`).hidden = !selected;
   }
+  if (statuses[name]) showStatus();
 }
 
-for (const tab of document.querySelectorAll('[role="tab"]')) {
+const tabKeys = {
+  ArrowLeft: (i) => (i + tabs.length - 1) % tabs.length,
+  ArrowRight: (i) => (i + 1) % tabs.length,
+  Home: () => 0,
+  End: () => tabs.length - 1,
+};
+
+for (const tab of tabs) {
   tab.addEventListener('click', () => showTab(tab.getAttribute('aria-controls')));
+  tab.addEventListener('keydown', (event) => {
+    const move = tabKeys[event.key];
+    if (!move) return;
+    event.preventDefault();
+    const next = tabs[move(tabs.indexOf(tab))];
+    showTab(next.getAttribute('aria-controls'));
+    next.focus();
+  });
 }
+showTab('view');
 
 const activeTab = () => ($('#convert').hidden ? 'view' : 'convert');
 
@@ -275,9 +348,10 @@ document.addEventListener('drop', (event) => {
   });
 });
 
+const setBothStatuses = (text, bad) => ['view', 'convert'].forEach((tab) => setStatus(text, bad, tab));
 client.ready.then(
   () => {
-    setStatus('Ready');
+    setBothStatuses('Ready', false);
     document.body.dataset.ready = 'true';
   },
-  (error) => setStatus(`The decoder could not start: ${error.message}`, true));
+  (error) => setBothStatuses(`The decoder could not start: ${error.message}`, true));

@@ -22,6 +22,13 @@ const batchMilliseconds = 50;
 const sprites = new Map();    // id -> {name, width, height, rgba, mask, description}
 const converted = new Map();  // id -> {name, bytes}
 let nextId = 1;
+// How often the page's Clear stopped the jobs of each kind: a job stops
+// when the count moves on from what it was when the job started.
+const stops = { open: 0, convert: 0 };
+const stoppedSince = (kind) => {
+  const count = stops[kind];
+  return () => stops[kind] !== count;
+};
 
 function failureOf(error) {
   return { message: error.message, kind: error.kind ?? 'error' };
@@ -60,7 +67,9 @@ function spriteItem(id, sprite) {
 async function open({ files }, progress) {
   let doneCount = 0;
   const out = batcher((items, transfer) => progress({ items, done: doneCount }, transfer));
+  const stopped = stoppedSince('open');
   for (const { file, path } of files) {
+    if (stopped()) break;
     const id = nextId++;
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
@@ -104,11 +113,14 @@ function png({ id, plane }) {
            bytes: rgbaPng(sprite.rgba, sprite.width, sprite.height, sprite.description) };
 }
 
-function forget({ ids }) {
+// Forgets the sprites and files of ids; with stop ('open' or 'convert'),
+// the jobs of that kind still running stop too.
+function forget({ ids, stop }) {
   for (const id of ids) {
     sprites.delete(id);
     converted.delete(id);
   }
+  if (stop) ++stops[stop];
   return {};
 }
 
@@ -146,7 +158,9 @@ async function convert({ files, options }, progress) {
   const jobs = pairMasks(files);
   let doneCount = 0;
   const out = batcher((items, transfer) => progress({ items, done: doneCount, total: jobs.length }, transfer));
+  const stopped = stoppedSince('convert');
   for (const job of jobs) {
+    if (stopped()) break;
     const id = nextId++;
     const name = job.path.replace(/\.png$/i, '') + '.rle';
     try {

@@ -191,6 +191,52 @@ test('the team-colour preview tints each sprite by its mask, and turns off again
   await page.close();
 });
 
+test('the tabs work from the keyboard: Tab reaches the selected one, the arrow keys switch', async () => {
+  const { page, errors } = await openApp(session, 'tab-keys');
+  const state = () => page.evaluate(() => ({
+    focused: document.activeElement.id,
+    selected: document.querySelector('[role="tab"][aria-selected="true"]').id,
+    shown: [...document.querySelectorAll('[role="tabpanel"]')].filter((panel) => !panel.hidden).map((panel) => panel.id),
+  }));
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await state(), { focused: 'tab-view', selected: 'tab-view', shown: ['view'] });
+  await page.keyboard.press('Tab');
+  assert.equal((await state()).focused, 'open-files', 'Tab goes from the tabs into the panel');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  for (const [key, tab, panel] of [['ArrowRight', 'tab-convert', 'convert'], ['ArrowRight', 'tab-view', 'view'],
+                                   ['ArrowLeft', 'tab-convert', 'convert'], ['Home', 'tab-view', 'view'],
+                                   ['End', 'tab-convert', 'convert']]) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await state(), { focused: tab, selected: tab, shown: [panel] }, key);
+  }
+  await page.keyboard.press('Tab');
+  assert.equal((await state()).focused, 'convert-files', 'the unselected tab is not in the Tab order');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('each tab keeps its own status line', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'statuses');
+  const status = () => page.$eval('#status', (node) => node.textContent);
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'), path.join(examplesDir, 'coin.rle'));
+  await waitForCards(page, '#gallery', 2);
+  assert.equal(await status(), '2 files open');
+  await page.click('#tab-convert');
+  assert.equal(await status(), 'Ready');
+  await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'many.png'));
+  await waitForCards(page, '#converted', 2);
+  assert.equal(await status(), '1 converted, 1 failed');
+  await page.click('#tab-view');
+  assert.equal(await status(), '2 files open');
+  await page.click('#tab-convert');
+  assert.equal(await status(), '1 converted, 1 failed');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('in a phone-wide window neither tab is wider than the window', async () => {
   await writeFixtures();
   const { page, errors } = await openApp(session, 'narrow');
@@ -390,6 +436,34 @@ test('the zip keeps every converted file when one PNG was converted with several
   await page.close();
 });
 
+test('a card names only the options its store type has', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'convert-meta');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const cases = [
+    [{ type: 9, quantize: true, quantizer: 'octree', depth: 16 }, ' (quantized (octree), 16-bit palette) · '],
+    [{ type: 1, quantize: 'auto', quantizer: 'octree' }, ' (quantized (octree) where needed) · '],
+    [{ type: 3, quantize: true, quantizer: 'octree', depth: 16 }, ' · '],
+    [{ type: 6, quantize: 'auto', dither: true }, ' (dithered) · '],
+    [{ type: 8, quantize: true, quantizer: 'octree', dither: true, depth: 16 }, ' (dithered) · '],
+  ];
+  for (const [options, shown] of cases) {
+    await page.click('#clear-convert');
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'many.png'));
+    await waitForCards(page, '#converted', 1);
+    const card = await readCard(page, cardSelector('#converted', 'many.rle'));
+    assert.equal(card.state, 'ok', card.error);
+    assert.ok(card.meta.startsWith(`40×30 · type ${options.type}${shown}`), `${JSON.stringify(options)}: ${card.meta}`);
+    const greyed = await page.$$eval('#convert-options select:disabled', (selects) => selects.map((s) => s.id));
+    assert.deepEqual(greyed, [1, 9].includes(options.type) ? [] : ['quantize', 'quantizer', 'palette-depth'],
+                     `type ${options.type}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
   const { page, errors } = await openApp(session, 'convert-errors');
   await page.click('#tab-convert');
@@ -498,6 +572,66 @@ test('a folder of a thousand sprites opens through the folder picker, with progr
     nested: document.querySelectorAll('#gallery .card[data-name^="many-sprites/nested/"]').length,
   }));
   assert.deepEqual(summary, { cards: count, failed: 0, nested: count / 2 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Clear while a folder is still opening or converting stops it: the cards do not come back', async () => {
+  await writeFixtures();
+  const folders = { view: path.join(fixtureDir, 'clear-rle'), convert: path.join(fixtureDir, 'clear-png') };
+  const count = 1500;
+  for (const [tab, folder] of Object.entries(folders)) {
+    await rm(folder, { recursive: true, force: true });
+    await mkdir(folder, { recursive: true });
+    const [source, ext] = tab === 'view' ? [path.join(examplesDir, 'gem.rle'), 'rle'] : [path.join(fixtureDir, 'few.png'), 'png'];
+    for (let i = 0; i < count; ++i) await copyFile(source, path.join(folder, `${i}.${ext}`));
+  }
+  const cases = [
+    ['view', '#gallery', '#open-folder', '#open-files', path.join(examplesDir, 'coin.rle'), 'coin.rle'],
+    ['convert', '#converted', null, '#convert-files', path.join(fixtureDir, 'few.png'), 'few.rle'],
+  ];
+  const { page, errors } = await openApp(session, 'clear-running');
+  for (const [tab, gallery, folderInput, filesInput, next, nextCard] of cases) {
+    await page.click(`#tab-${tab}`);
+    // The convert tab has no folder picker; its folders are dropped.
+    if (folderInput) await (await page.$(folderInput)).uploadFile(folders[tab]);
+    else await dropPaths(page, [folders[tab]]);
+    await page.waitForFunction((g) => document.querySelectorAll(`${g} .card`).length > 0, { timeout: 30_000 }, gallery);
+    await page.click(`#clear-${tab}`);
+    await (await page.$(filesInput)).uploadFile(next);
+    await waitForCards(page, gallery, 1);
+    const names = await page.$$eval(`${gallery} .card`, (cards) => cards.map((card) => card.dataset.name));
+    assert.deepEqual(names, [nextCard], `${tab}: ${names.length} cards after Clear`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('opening nothing to open or convert says so', async () => {
+  await writeFixtures();
+  const folder = path.join(fixtureDir, 'no-sprites');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(folder, { recursive: true });
+  await writeFile(path.join(folder, 'notes.txt'), 'not a sprite');
+  await copyFile(path.join(fixtureDir, 'few.mask.png'), path.join(folder, 'few.mask.png'));
+  const { page, errors } = await openApp(session, 'nothing');
+  const status = () => page.$eval('#status', (node) => ({ text: node.textContent, bad: node.classList.contains('bad') }));
+  await (await page.$('#open-folder')).uploadFile(folder);
+  await page.waitForFunction(() => document.querySelector('#status').textContent !== 'Ready', { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'No .rle files to open.', bad: true });
+
+  await page.click('#tab-convert');
+  await (await page.$('#convert-files')).uploadFile(path.join(folder, 'few.mask.png'));
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Nothing'), { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'Nothing to convert: files named *.mask.png are masks.', bad: true });
+  assert.equal(await page.$$eval('#converted .card', (cards) => cards.length), 0);
+  const textOnly = path.join(fixtureDir, 'text-only');
+  await rm(textOnly, { recursive: true, force: true });
+  await mkdir(textOnly, { recursive: true });
+  await writeFile(path.join(textOnly, 'notes.txt'), 'not a PNG');
+  await dropPaths(page, [textOnly]);
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('No PNG'), { timeout: 10_000 });
+  assert.deepEqual(await status(), { text: 'No PNG files to convert.', bad: true });
   assert.deepEqual(errors, []);
   await page.close();
 });
