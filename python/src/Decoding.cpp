@@ -6,11 +6,13 @@
 
 #include "Decoding.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "Errors.h"
 #include "vantrel.h"
@@ -429,17 +431,30 @@ PyObject* read(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
     });
 }
 
-// The first probe bytes of the file at path, or false with OSError set.
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The first probe bytes of the file at path. A file that cannot be opened (a
+// missing file, a folder) or read is refused as read() refuses it: the
+// library's own attempt at it gives the error, vantrel.Error of kind "io",
+// and reads nothing of a file it cannot open.
 bool readHead(const char* path, std::vector<std::uint8_t>& head) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path);
-        return false;
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
+    struct stat status {};
+    bool readable = file && ::fstat(::fileno(file.get()), &status) == 0 && !S_ISDIR(status.st_mode);
+    if (readable) {
+        head.resize(VANTREL_PROBE_BYTES);
+        head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+        readable = !std::ferror(file.get());
     }
-    head.resize(VANTREL_PROBE_BYTES);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return true;
+    if (readable) return true;
+    vantrel_image* image = nullptr;
+    vantrel_error* error = nullptr;
+    const vantrel_kind kind = vantrel_read_file(path, VANTREL_RGBA8, nullptr, &image, &error);
+    vantrel_image_free(image);
+    setError(kind == VANTREL_OK ? VANTREL_IO : kind, ErrorPtr(error));
+    return false;
 }
 
 PyObject* probe(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

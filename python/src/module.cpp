@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,10 +69,15 @@ vantrel_palette_mode paletteModeOf(const py::object& quantize, const std::string
 
 // A caller's buffer that must hold height rows of `row` bytes, packed (bytes,
 // or a C-contiguous array).
+// row * height passes 64 bits for the largest widths and heights, so it is
+// compared by division, and named by its factors when it does not fit.
 void requireRows(const HeldBuffer& buffer, const char* what, std::size_t row, std::uint32_t height) {
-    if (buffer.size() < row * height)
-        throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " +
-                              std::to_string(row * height) + " are needed");
+    if (height == 0 || buffer.size() / height >= row) return;
+    const std::string needed = row <= SIZE_MAX / height
+                                   ? std::to_string(row * height)
+                                   : std::to_string(height) + " rows of " + std::to_string(row) + " bytes";
+    throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " + needed +
+                          " are needed");
 }
 
 std::optional<HeldBuffer>& hold(std::optional<HeldBuffer>& slot, const py::object& object, const char* what) {
@@ -180,6 +186,10 @@ PYBIND11_MODULE(_vantrel, m) {
             return encode({pixels, width, height, storeType, mask, quantize, quantizer, dither,
                            paletteDepth, mode, palette});
         },
+        "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
+        "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
+        "has one team-colour byte a pixel. quantize is False (exact palette, at most 256\n"
+        "colours), True or 'auto'; quantizer is 'quality' or 'octree'.",
         py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(), py::arg("store_type"),
         py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
         py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
@@ -192,6 +202,8 @@ PYBIND11_MODULE(_vantrel, m) {
             writeImage(path, {pixels, width, height, storeType, mask, quantize, quantizer, dither,
                          paletteDepth, mode, palette});
         },
+        "Encodes as encode() does into the file at path, which is replaced only once the\n"
+        "new file is complete.",
         py::arg("path"), py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(),
         py::arg("store_type"), py::arg("mask") = py::none(), py::arg("quantize") = false,
         py::arg("quantizer") = "quality", py::arg("dither") = false, py::arg("palette_depth") = 32,

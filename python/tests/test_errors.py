@@ -40,13 +40,20 @@ def test_limit_refusal_is_its_own_class():
     assert vantrel.read(GEM, max_pixels=24 * 24).width == 24
 
 
-def test_a_missing_file_names_itself(tmp_path):
-    missing = tmp_path / "missing.rle"
+@pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])
+@pytest.mark.parametrize("what", ["missing.rle", "a folder"])
+def test_a_file_that_cannot_be_opened_names_itself(function, what, tmp_path):
+    # probe refuses as read does: kind "io" and the library's message, not an
+    # OSError for a missing file and "Invalid RLE file." for a folder.
+    path = tmp_path / what
+    if what == "a folder":
+        path.mkdir()
     with pytest.raises(vantrel.Error) as caught:
-        vantrel.read(missing)
+        function(path)
     assert caught.value.kind == "io"
-    assert caught.value.name == str(missing)
-    assert str(caught.value) == f"{missing}: {caught.value.message}"
+    assert caught.value.message == "Unable to open file."
+    assert caught.value.name == str(path)
+    assert str(caught.value) == f"{path}: {caught.value.message}"
 
 
 ENCODE_CASES = [
@@ -68,9 +75,22 @@ def test_encode_failures(options, kind):
     assert kind is None or caught.value.kind == kind
 
 
+SHORT_BUFFERS = [
+    ("one byte short", b"\0" * 7, 2, 1, "pixels holds 7 bytes, 8 are needed"),
+    # 4 * width * height passes 64 bits: wrapped, it was 0 and let an empty buffer through.
+    ("2^64 bytes", b"", 2**31, 2**31, "pixels holds 0 bytes, 2147483648 rows of 8589934592 bytes are needed"),
+    ("beyond 2^64 bytes", b"\0" * 16, 2**32 - 1, 2**32 - 1, "4294967295 rows of 17179869180 bytes"),
+]
+
+
+@pytest.mark.parametrize("pixels, width, height, message", [c[1:] for c in SHORT_BUFFERS], ids=[c[0] for c in SHORT_BUFFERS])
+def test_short_pixel_buffers(pixels, width, height, message):
+    with pytest.raises(ValueError, match=message) as caught:
+        vantrel.encode(pixels, width, height, store_type=3)
+    assert not isinstance(caught.value, vantrel.Error)
+
+
 def test_arguments_python_refuses():
-    with pytest.raises(ValueError, match="bytes"):
-        vantrel.encode(b"\0" * 7, 2, 1, store_type=3)
     with pytest.raises(ValueError, match="mode"):
         vantrel.read(GEM, mode="CMYK")
     with pytest.raises(TypeError):

@@ -122,6 +122,17 @@ def test_other_files_are_not_claimed(make):
         pass
 
 
+@pytest.mark.parametrize("store_type", [1, 3, 9])
+@pytest.mark.parametrize("size", [(5, 0), (0, 5), (0, 0)])
+def test_empty_images_are_not_identified(store_type, size):
+    # Valid files, but Pillow has no empty images: Image.open refuses them
+    # as it does any file no plugin takes, whatever the store type.
+    data = vantrel.encode(b"", *size, store_type=store_type)
+    assert vantrel.read(data).size == size
+    with pytest.raises(UnidentifiedImageError):
+        Image.open(io.BytesIO(data))
+
+
 @pytest.fixture
 def pixel_limit():
     saved = Image.MAX_IMAGE_PIXELS

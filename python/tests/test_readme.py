@@ -3,7 +3,11 @@
 import os
 import re
 
+import pydoc
+
 import pytest
+
+import vantrel
 
 
 def test_readme_example(tmp_path, monkeypatch):
@@ -18,3 +22,11 @@ def test_readme_example(tmp_path, monkeypatch):
     os.symlink(examples, tmp_path / "examples")
     for block in blocks:
         exec(compile(block, "README.md", "exec"), {})
+
+
+@pytest.mark.parametrize("name", ["read", "probe", "encode", "write"])
+def test_help_says_what_each_function_does(name):
+    # Beyond the signature: help() is where a caller looks first.
+    text = pydoc.render_doc(getattr(vantrel, name), renderer=pydoc.plaintext)
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    assert any(line[0].isupper() and "(" not in line.split()[0] for line in lines[2:]), text

@@ -55,6 +55,10 @@ class VantrelImageFile(ImageFile.ImageFile):
             info = _vantrel.probe(head)
         except _vantrel.Error as failure:
             raise SyntaxError(str(failure)) from failure
+        if info.width == 0 or info.height == 0:
+            # Pillow has no empty images and refuses them after _open, with
+            # this message; the paletted decode below would fail first.
+            raise SyntaxError("not identified by this driver")
         self._size = (info.width, info.height)
         self.info["description"] = info.description
         self.info["store_type"] = info.store_type
