@@ -189,12 +189,15 @@ TEST_P(NodeAtOutput, IsRefusedEvenWithForce) {
     const fs::path node = dir.path() / "sprite.rle";
     if (!GetParam().make(node)) GTEST_SKIP() << "cannot make " << GetParam().name << " here";
     const mode_t before = modeOf(node);
-    const auto r = vtest::runTool({"encode", "sprite.png", "--type", "3", "--force"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::string("vantrel: sprite.rle: is ") + GetParam().kind + ", not replaced"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(modeOf(node), before);
+    // Without --force too the kind is the news: --force would not help.
+    for (const char* force : {"--force", "--quiet"}) {
+        const auto r = vtest::runTool({"encode", "sprite.png", "--type", "3", force}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("vantrel: sprite.rle: is ") + GetParam().kind + ", not replaced"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(modeOf(node), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NodeAtOutput, testing::ValuesIn(nodes),
