@@ -171,7 +171,9 @@ void exportWith(GimpRunMode mode, const GimpParam* param, gint nparams, gint32 o
             break;
         }
         case GIMP_RUN_WITH_LAST_VALS:
-            settings = lastSettings();
+            // File > Overwrite and File > Export to: the image's own settings,
+            // so a sprite keeps the store type it was opened or exported with.
+            settings = initialSettings(original);
             break;
         case GIMP_RUN_NONINTERACTIVE:
             if (nparams != 9)
@@ -195,7 +197,9 @@ void save(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
     gint32 drawable = param[2].data.d_int32;
     GimpExportReturn exported = GIMP_EXPORT_IGNORE;
     if (mode != GIMP_RUN_NONINTERACTIVE) {
-        gimp_ui_init(kBinary, FALSE);
+        // Only the dialog needs a display: without one a script's
+        // RUN-WITH-LAST-VALS export would end the plug-in in GTK.
+        if (mode == GIMP_RUN_INTERACTIVE) gimp_ui_init(kBinary, FALSE);
         // Works on a flattened copy when the image has several layers or is greyscale.
         exported =
             gimp_export_image(&image, &drawable, "RLE",

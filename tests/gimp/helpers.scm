@@ -124,3 +124,13 @@
     (vt-save-channel image channel mask)
     (vt-save image out type 32 0 0 facts)
     (gimp-image-delete image)))
+
+; Opens an RLE file and exports it as out the way File > Overwrite and
+; File > Export to do: with the last values, no settings passed.
+(define (vt-overwrite source out facts)
+  (let* ((image (car (file-vantrel-load RUN-NONINTERACTIVE source source)))
+         (outcome (vt-try (lambda ()
+                            (file-vantrel-save RUN-WITH-LAST-VALS image (vt-first-layer image)
+                                               out out 0 0 0 0)))))
+    (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
+    (gimp-image-delete image)))

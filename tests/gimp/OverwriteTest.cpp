@@ -1,0 +1,53 @@
+// File > Overwrite and File > Export to call the export with the last values
+// and no dialog: a sprite comes out in the store type and palette depth it
+// was opened with, as a script with RUN-WITH-LAST-VALS gets it, display or not.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Examples.h"
+#include "GimpBatch.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Sprites of each store type and palette depth whose files the writer itself
+// would write again as they are.
+const std::string kSprites[] = {"banner", "coin", "coin-16bit-palette", "gem", "shadow"};
+
+class GimpOverwrite : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<vtest::TempDir>();
+        std::vector<std::string> batch;
+        for (const auto& name : kSprites)
+            batch.push_back("(vt-overwrite " + vtest::scheme(vtest::examplePath(name)) + " " +
+                            vtest::scheme(dir_->path() / (name + ".rle")) + " " +
+                            vtest::scheme(dir_->path() / (name + ".facts")) + ")");
+        log_ = vtest::runGimp(dir_->path(), batch);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static std::unique_ptr<vtest::TempDir> dir_;
+    static std::string log_;
+};
+
+std::unique_ptr<vtest::TempDir> GimpOverwrite::dir_;
+std::string GimpOverwrite::log_;
+
+TEST_P(GimpOverwrite, WritesTheSpriteAsItWasOpened) {
+    auto facts = vtest::readFacts(dir_->path() / (GetParam() + ".facts"));
+    ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
+    const auto exported = vtest::probeFile(dir_->path() / (GetParam() + ".rle"));
+    const auto opened = vtest::probeFile(vtest::examplePath(GetParam()));
+    EXPECT_EQ(exported.store_type, opened.store_type);
+    EXPECT_EQ(exported.palette_depth, opened.palette_depth);
+    EXPECT_TRUE(vtest::readFile(dir_->path() / (GetParam() + ".rle")) ==
+                vtest::readFile(vtest::examplePath(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, GimpOverwrite, ::testing::ValuesIn(kSprites),
+                         [](const auto& info) { return vtest::testName(info.param); });
+
+}  // namespace
