@@ -237,6 +237,32 @@ test('each tab keeps its own status line', async () => {
   await page.close();
 });
 
+test('every control on both tabs has a name a screen reader can say', async () => {
+  const { page, errors } = await openApp(session, 'control-names');
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'));
+  await waitForCards(page, '#gallery', 1);
+  const unnamed = async () => {
+    const out = [];
+    const walk = (node) => {
+      if (!['StaticText', 'generic', 'none', 'RootWebArea', 'banner', 'main', 'form', 'status', 'option'].includes(node.role) &&
+          !node.name) out.push(node.role);
+      for (const child of node.children ?? []) walk(child);
+    };
+    walk(await page.accessibility.snapshot());
+    return out;
+  };
+  assert.deepEqual(await unnamed(), [], 'view tab');
+  const teamControls = (await page.accessibility.snapshot()).children.find((node) => node.role === 'main').children
+    .filter((node) => ['checkbox', 'ColorWell'].includes(node.role)).map((node) => node.name);
+  assert.deepEqual(teamControls, ['Team colour', 'The team colour']);
+  const images = await page.$$eval('#gallery canvas', (canvases) => canvases.map((c) => [c.role, c.ariaLabel]));
+  assert.deepEqual(images, [['img', 'gem.rle: image'], ['img', 'gem.rle: team-colour mask']]);
+  await page.click('#tab-convert');
+  assert.deepEqual(await unnamed(), [], 'convert tab');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('in a phone-wide window neither tab is wider than the window', async () => {
   await writeFixtures();
   const { page, errors } = await openApp(session, 'narrow');
