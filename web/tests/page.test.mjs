@@ -512,6 +512,27 @@ test('a card names only the options its store type has', async () => {
   await page.close();
 });
 
+test('Download all waits until the folder being converted is done', async () => {
+  await writeFixtures();
+  const folder = path.join(fixtureDir, 'zip-while-converting');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(folder, { recursive: true });
+  const count = 1500;
+  for (let i = 0; i < count; ++i) await copyFile(path.join(fixtureDir, 'few.png'), path.join(folder, `${i}.png`));
+  const { page, errors } = await openApp(session, 'zip-while-converting');
+  await page.click('#tab-convert');
+  await dropPaths(page, [folder]);
+  const zipWhileRunning = await page.waitForFunction(() => {
+    const running = !document.querySelector('#convert-progress').hidden;
+    return running && document.querySelector('#converted .card') && { disabled: document.querySelector('#download-zip').disabled };
+  }, { timeout: 30_000, polling: 'mutation' });
+  assert.deepEqual(await zipWhileRunning.jsonValue(), { disabled: true });
+  await waitForCards(page, '#converted', count);
+  assert.equal(await page.$eval('#download-zip', (button) => button.disabled), false);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a PNG the encoder refuses shows the library\'s message in its card', async () => {
   const { page, errors } = await openApp(session, 'convert-errors');
   await page.click('#tab-convert');
