@@ -2,8 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +48,22 @@ constexpr char sharedPaletteHelp[] =
     "One palette for every image of the run (types 1 and 9; frames shown together share "
     "colours); implies --quantize with the quality quantizer";
 
+// A transform that takes one of the names of `choices` (any case) and
+// refuses anything else by listing them; the parser then reads the enum
+// from its number.
+template <class Choice>
+std::function<std::string(std::string)> oneOf(const std::map<std::string, Choice>& choices) {
+    std::string names;
+    for (const auto& [name, choice] : choices) names += (names.empty() ? "" : ", ") + name;
+    return [choices, names](std::string value) {
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const auto it = choices.find(value);
+        if (it == choices.end()) throw CLI::ValidationError(value + " is not one of " + names);
+        return std::to_string(static_cast<int>(it->second));
+    };
+}
+
 // Options every sub-command shares.
 void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
     command
@@ -75,7 +95,7 @@ void addDecodeOptions(CLI::App& decode, Settings& s) {
     auto* mask = decode.add_option("--mask", s.maskFile,
                                    "When to write NAME.mask.png: auto (when some pixel has a "
                                    "team-colour value), always, never")
-                     ->transform(CLI::CheckedTransformer(maskChoices, CLI::ignore_case).description(""))
+                     ->transform(oneOf(maskChoices))
                      ->type_name("auto|always|never")
                      ->default_str("auto");
     decode.add_flag("--no-mask", s.noMask, "Do not write the mask (--mask never)")->excludes(mask);
@@ -92,7 +112,7 @@ void addDecodeOptions(CLI::App& decode, Settings& s) {
         ->transform([](const std::string& value) {
             const bool hex = value.size() == 6 &&
                              value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-            if (!hex) throw CLI::ValidationError("--team-color", "six hex digits RRGGBB");
+            if (!hex) throw CLI::ValidationError("six hex digits RRGGBB");
             return std::to_string(std::stoul(value, nullptr, 16));
         });
 }
@@ -110,12 +130,12 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
     const std::map<std::string, Quantize> quantizeChoices{{"always", Quantize::Always},
                                                           {"auto", Quantize::Auto}};
     encode.add_option("--quantize", s.quantize, quantizeHelp)
-        ->transform(CLI::CheckedTransformer(quantizeChoices, CLI::ignore_case).description(""))
+        ->transform(oneOf(quantizeChoices))
         ->type_name("[auto]");
     const std::map<std::string, Quantizer> quantizerChoices{{"quality", Quantizer::PaletteBuilder},
                                                             {"octree", Quantizer::Octree}};
     encode.add_option("--quantizer", s.quantizer, quantizerHelp)
-        ->transform(CLI::CheckedTransformer(quantizerChoices, CLI::ignore_case).description(""))
+        ->transform(oneOf(quantizerChoices))
         ->type_name("quality|octree");
     encode.add_flag("--shared-palette", s.sharedPalette, sharedPaletteHelp);
     encode.footer(storeTypeTable() + "\n\n" + ditherTable);
@@ -184,6 +204,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.footer("Run vantrel COMMAND --help for the options of one command.");
 
     std::vector<std::string> args = withQuantizeValues(argc, argv);
+    // The parser would call a mistyped command a missing one.
+    if (!args.empty() && !args.front().empty() && args.front()[0] != '-' &&
+        app.get_subcommands([&](const CLI::App* c) { return c->get_name() == args.front(); }).empty()) {
+        printUsageHint(args.front() + ": unknown command");
+        return 2;
+    }
     std::reverse(args.begin(), args.end());  // the parser takes them from the back
     try {
         app.parse(args);

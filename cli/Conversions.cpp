@@ -1,6 +1,7 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -141,6 +142,8 @@ bool writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOu
 std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
                                                 const Settings& s, Progress& progress) {
     const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
+    if (const std::string reason = notPngReason(bytes); !reason.empty())
+        throw std::runtime_error(job.maskInput + ": " + reason);
     const PngImage mask =
         naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
     if (mask.width != image.width || mask.height != image.height)
@@ -337,6 +340,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
 std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
                                                                     const Settings& s, Progress& progress) {
     auto palette = std::make_shared<Corvisk::RLESharedPalette>(static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
+    std::size_t images = 0;
     for (const Job& job : jobs) {
         if (!job.error.empty()) continue;
         try {
@@ -344,13 +348,14 @@ std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::v
             const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
             const auto bitmap = toHostBitmap(image);
             palette->Add(*bitmap, mask.get());
+            ++images;
         } catch (const std::exception&) {
             // Reported by the job itself when it runs.
         }
     }
     palette->Build();
     note(progress, s, "one palette of " + std::to_string(palette->Entries().size()) + " colours for " +
-                          std::to_string(jobs.size()) + " images");
+                          std::to_string(images) + " images");
     return palette;
 }
 
@@ -384,9 +389,14 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
+// A thumbnail replaces its target unasked, as file managers expect; never
+// the sprite it is made from (the same name twice, or a link to it).
 void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
     const std::string& target = s.inputs.at(1);
+    std::error_code unknown;  // what cannot be examined is not the input
+    if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
+        throw std::runtime_error(target + ": is the RLE file being read, not replaced");
     const Corvisk::RLEBitmap rle =
         readRle(in, s);
     SafeOutput out(target, true, temporaries);

@@ -35,6 +35,12 @@ void Progress::advance() {
     drawBar();
 }
 
+void Progress::finish() {
+    std::lock_guard lock(mutex_);
+    clearBar();
+    showBar_ = false;
+}
+
 void Progress::clearBar() const {
     if (showBar_) std::fputs("\r\033[K", stderr);
 }

@@ -19,6 +19,9 @@ public:
 
     void message(const std::string& line);
     void advance();  // one more file done
+    // Clears the bar for good, so that standard output printed after the
+    // batch starts on a line of its own.
+    void finish();
 
 private:
     void clearBar() const;

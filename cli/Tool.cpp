@@ -64,6 +64,7 @@ BatchResult runCollecting(const std::vector<Job>& jobs, const Settings& s, Progr
         }
     });
     // JSON escapes control characters itself; text lines are escaped on a terminal.
+    progress.finish();
     for (const auto& line : lines)
         if (!line.empty())
             writeStandardOutput((s.json ? line : forTerminal(line, STDOUT_FILENO)) + '\n');

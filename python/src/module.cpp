@@ -68,14 +68,15 @@ vantrel_palette_mode paletteModeOf(const py::object& quantize, const std::string
 }
 
 // A caller's buffer that must hold height rows of `row` bytes, packed (bytes,
-// or a C-contiguous array).
+// or a C-contiguous array), and nothing else: more bytes are another size or
+// element type (a float or uint16 array), which would be encoded as garbage.
 // row * height passes 64 bits for the largest widths and heights, so it is
-// compared by division, and named by its factors when it does not fit.
+// checked against the largest size first, and named by its factors beyond it.
 void requireRows(const HeldBuffer& buffer, const char* what, std::size_t row, std::uint32_t height) {
-    if (height == 0 || buffer.size() / height >= row) return;
-    const std::string needed = row <= SIZE_MAX / height
-                                   ? std::to_string(row * height)
-                                   : std::to_string(height) + " rows of " + std::to_string(row) + " bytes";
+    const bool fits = height == 0 || row <= SIZE_MAX / height;
+    if (fits && buffer.size() == row * height) return;
+    const std::string needed = fits ? std::to_string(row * height)
+                                    : std::to_string(height) + " rows of " + std::to_string(row) + " bytes";
     throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " + needed +
                           " are needed");
 }

@@ -2,6 +2,7 @@
 
 import struct
 
+import numpy
 import pytest
 
 import vantrel
@@ -75,22 +76,27 @@ def test_encode_failures(options, kind):
     assert kind is None or caught.value.kind == kind
 
 
-SHORT_BUFFERS = [
+SIZE_MISMATCHES = [
     ("one byte short", b"\0" * 7, 2, 1, "pixels holds 7 bytes, 8 are needed"),
+    # More bytes are another element type or size: float32 RGBA, or a larger image.
+    ("a float array", numpy.zeros((2, 3, 4), numpy.float32), 3, 2, "pixels holds 96 bytes, 24 are needed"),
+    ("rows left over", b"\0" * 48, 3, 2, "pixels holds 48 bytes, 24 are needed"),
     # 4 * width * height passes 64 bits: wrapped, it was 0 and let an empty buffer through.
     ("2^64 bytes", b"", 2**31, 2**31, "pixels holds 0 bytes, 2147483648 rows of 8589934592 bytes are needed"),
     ("beyond 2^64 bytes", b"\0" * 16, 2**32 - 1, 2**32 - 1, "4294967295 rows of 17179869180 bytes"),
 ]
 
 
-@pytest.mark.parametrize("pixels, width, height, message", [c[1:] for c in SHORT_BUFFERS], ids=[c[0] for c in SHORT_BUFFERS])
-def test_short_pixel_buffers(pixels, width, height, message):
+@pytest.mark.parametrize("pixels, width, height, message", [c[1:] for c in SIZE_MISMATCHES], ids=[c[0] for c in SIZE_MISMATCHES])
+def test_pixel_buffers_of_another_size(pixels, width, height, message):
     with pytest.raises(ValueError, match=message) as caught:
         vantrel.encode(pixels, width, height, store_type=3)
     assert not isinstance(caught.value, vantrel.Error)
 
 
 def test_arguments_python_refuses():
+    with pytest.raises(ValueError, match="mask holds 12 bytes, 6 are needed"):
+        vantrel.encode(bytes(24), 3, 2, store_type=9, mask=numpy.zeros((2, 3), numpy.uint16))
     with pytest.raises(ValueError, match="mode"):
         vantrel.read(GEM, mode="CMYK")
     with pytest.raises(TypeError):

@@ -15,11 +15,12 @@ namespace {
 struct Misuse {
     const char* name;
     std::vector<std::string> args;
+    std::string says = {};  // the first line, where it matters
 };
 
 const Misuse misuses[] = {
     {"NoCommand", {}},
-    {"UnknownCommand", {"convert", "a.rle"}},
+    {"UnknownCommand", {"convert", "a.rle"}, "vantrel: convert: unknown command"},
     {"NoFiles", {"decode"}},
     {"UnknownOption", {"decode", "--fast", "a.rle"}},
     {"EncodeWithoutType", {"encode", "a.png"}},
@@ -42,8 +43,14 @@ const Misuse misuses[] = {
     {"MaskOutputForSeveral", {"decode", "a.rle", "b.rle", "--mask-output", "m.png"}},
     {"MaskOutputOntoTheImage", {"decode", "a.rle", "-o", "a.png", "--mask-output", "a.png"}},
     {"JsonAndStandardOutput", {"decode", "a.rle", "--json", "-o", "-"}},
-    {"TeamColourNotHex", {"decode", "a.rle", "--team-color", "red"}},
-    {"UnknownMaskChoice", {"decode", "a.rle", "--mask", "sometimes"}},
+    {"TeamColourNotHex", {"decode", "a.rle", "--team-color", "red"},
+     "vantrel: --team-color: six hex digits RRGGBB"},
+    {"UnknownMaskChoice", {"decode", "a.rle", "--mask", "sometimes"},
+     "vantrel: --mask: sometimes is not one of always, auto, never"},
+    {"UnknownQuantizer", {"encode", "a.png", "-t", "9", "--quantizer", "median"},
+     "vantrel: --quantizer: median is not one of octree, quality"},
+    {"UnknownQuantizeMode", {"encode", "a.png", "-t", "9", "--quantize=some"},
+     "vantrel: --quantize: some is not one of always, auto"},
     {"ThumbnailWithoutOutput", {"thumbnail", "a.rle"}},
 };
 
@@ -57,6 +64,9 @@ TEST_P(UsageError, ExitsWithTwoAndAUsageLine) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("vantrel: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("usage: vantrel"), std::string::npos) << r.err;
+    if (!GetParam().says.empty()) {
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), GetParam().says);
+    }
     EXPECT_EQ(r.out, "");
 }
 

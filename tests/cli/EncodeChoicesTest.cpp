@@ -165,6 +165,17 @@ TEST_P(NotAPng, SaysWhatTheFileIsNot) {
     EXPECT_EQ(r.err, std::string("vantrel: in.png: ") + GetParam().message + "\n");
 }
 
+// A mask is a PNG too, and told as plainly when it is not one.
+TEST_P(NotAPng, SaysWhatTheMaskIsNot) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "in.png", vtest::sprite(5));
+    vtest::writeFile(dir.path() / "m.png", GetParam().bytes);
+    const auto r = vtest::runTool({"encode", "in.png", "-t", "9", "--mask", "m.png"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("vantrel: m.png: ") + GetParam().message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "in.rle"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Encode, NotAPng, testing::ValuesIn(notPngs),
                          [](const testing::TestParamInfo<NotPng>& info) {
                              return std::string(info.param.name);

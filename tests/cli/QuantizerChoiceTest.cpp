@@ -55,6 +55,22 @@ TEST(QuantizerChoice, SharedPaletteGivesEveryFileOfTheBatchOnePalette) {
     EXPECT_NE(paletteBlock(vtest::readFile(dir.path() / "own.rle")), paletteBlock(a));
 }
 
+// A file that cannot be read has no part in the palette: the note counts
+// the images that made it, and the others are still written.
+TEST(QuantizerChoice, SharedPaletteCountsOnlyTheImagesItWasMadeFrom) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "a.png", manyColours(0));
+    vtest::writePngFile(dir.path() / "b.png", manyColours(100));
+    vtest::writeFile(dir.path() / "broken.png", {0x89, 'P', 'N', 'G'});
+    const auto r = vtest::runTool(
+        {"encode", "-v", "a.png", "b.png", "broken.png", "-t", "9", "--shared-palette", "-o", "rle"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(" colours for 2 images\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 converted, 1 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(paletteBlock(vtest::readFile(dir.path() / "rle/a.rle")),
+              paletteBlock(vtest::readFile(dir.path() / "rle/b.rle")));
+}
+
 TEST(QuantizerChoice, SharedPaletteRefusesTheOctreeAndStandardInput) {
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "a.png", manyColours(0));

@@ -45,4 +45,21 @@ TEST(Terminal, ShowsControlCharactersInNamesEscaped) {
     EXPECT_EQ(piped.out.rfind(hostile + ": 1x1", 0), 0u) << piped.out;
 }
 
+// The lines of a batch follow the progress bar on standard output: the bar
+// is cleared first, so the first line does not run on after "2/2".
+TEST(Terminal, BatchLinesStartOnALineOfTheirOwn) {
+    vtest::TempDir dir;
+    for (const char* name : {"a.rle", "b.rle"})
+        vtest::writeFile(dir.path() / name, vtest::RleFileBuilder(1, 1, 3).row({0, 1, 0x1f, 0}).bytes());
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"info", "a.rle", "b.rle"}, {"decode", "--json", "a.rle", "b.rle"}}) {
+        const std::string shown = onTerminal(args, dir.path());
+        const std::size_t first = shown.find(args[0] == "info" ? "a.rle: 1x1" : "{\"path\":\"a.rle\"");
+        ASSERT_NE(first, std::string::npos) << shown;
+        const std::size_t lineStart = shown.rfind('\r', first);
+        ASSERT_NE(lineStart, std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(lineStart, first - lineStart), "\r\x1b[K") << shown;
+    }
+}
+
 }  // namespace

@@ -97,4 +97,20 @@ TEST(Thumbnailer, ABrokenFileFailsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "t.png"));
 }
 
+// The thumbnail replaces its target unasked, but never the sprite itself,
+// named twice or through a link.
+TEST(Thumbnailer, NeverReplacesTheSpriteItReads) {
+    vtest::TempDir dir;
+    wideSprite(dir.path(), "w", 300, 20);
+    fs::create_symlink("w.rle", dir.path() / "link.rle");
+    const auto sprite = vtest::readFile(dir.path() / "w.rle");
+    for (const std::string target : {"w.rle", "./w.rle", "link.rle"}) {
+        const auto r = vtest::runTool(execArguments("64", "w.rle", target), dir.path());
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_EQ(r.err, "vantrel: " + target + ": is the RLE file being read, not replaced\n");
+        EXPECT_EQ(vtest::readFile(dir.path() / "w.rle"), sprite) << target;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link.rle"));
+    }
+}
+
 }  // namespace

@@ -14,9 +14,12 @@ export function formatBytes(size) {
   return `${(size / 1024 / 1024).toFixed(1)} MiB`;
 }
 
-// A canvas holding the pixels as they are; CSS scales it by the zoom.
-function planeCanvas(width, height, className) {
+// A canvas holding the pixels as they are; CSS scales it by the zoom. It is
+// an image to screen readers, named by label.
+function planeCanvas(width, height, className, label) {
   const canvas = element('canvas', className);
+  canvas.setAttribute('role', 'img');
+  canvas.setAttribute('aria-label', label);
   canvas.width = width;
   canvas.height = height;
   canvas.style.setProperty('--w', width);
@@ -85,11 +88,12 @@ export function spriteCard(item, { title = item.name, meta, actions }) {
   const [card, name] = baseCard(item, title);
   card.dataset.state = 'ok';
   const planes = element('div', 'planes');
-  const image = planeCanvas(item.width, item.height, 'sprite-image');
+  const shortName = title.split('/').pop();
+  const image = planeCanvas(item.width, item.height, 'sprite-image', `${shortName}: image`);
   drawRgba(image, item.rgba);
   planes.append(figure(image, 'image', 'checker'));
   if (hasTeamColour(item)) {
-    const mask = planeCanvas(item.width, item.height, 'sprite-mask');
+    const mask = planeCanvas(item.width, item.height, 'sprite-mask', `${shortName}: team-colour mask`);
     drawMask(mask, item.mask);
     planes.append(figure(mask, 'team-colour mask', 'checker mask-plane'));
     card.dataset.hasMask = 'true';

@@ -237,7 +237,14 @@ function showConverted(items, options) {
     cards.append(card);
   }
   converted.append(cards);
-  $('#download-zip').disabled = !converted.querySelector('.card[data-state="ok"]');
+  showZipButton();
+}
+
+// The zip holds every converted file, so it waits until no conversion runs:
+// a zip taken halfway would silently lack the rest of a folder.
+let conversionsRunning = 0;
+function showZipButton() {
+  $('#download-zip').disabled = conversionsRunning > 0 || !converted.querySelector('.card[data-state="ok"]');
 }
 
 async function convertPngs(files) {
@@ -245,10 +252,15 @@ async function convertPngs(files) {
   const options = convertOptions();
   const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
+  ++conversionsRunning;
+  showZipButton();
   const result = await client.call('convert', { files, options }, ({ items, done, total }) => {
     if (cleared()) return dropStale(items);
     showConverted(items, options);
     convertProgress.show(done, total, 'Converted');
+  }).finally(() => {
+    --conversionsRunning;
+    showZipButton();
   });
   if (cleared()) return result;
   convertProgress.hide();
@@ -288,7 +300,7 @@ $('#clear-convert').addEventListener('click', () => run(async () => {
   ++clears.convert;
   converted.replaceChildren();
   convertProgress.hide();
-  $('#download-zip').disabled = true;
+  showZipButton();
   await client.call('forget', { ids, stop: 'convert' });
   setStatus('Ready', false, 'convert');
 }));

@@ -105,6 +105,8 @@ function baseName(path) {
 function png({ id, plane }) {
   const sprite = sprites.get(id);
   if (!sprite) throw new Error('This sprite is no longer open.');
+  // A PNG has no empty images; the tool refuses such a sprite in these words.
+  if (!sprite.width || !sprite.height) throw new Error('Width and height must be positive.');
   if (plane === 'mask') {
     if (!sprite.mask) throw new Error('This sprite has no team-colour mask.');
     return { name: `${baseName(sprite.name)}.mask.png`, bytes: maskPng(sprite.mask, sprite.width, sprite.height) };

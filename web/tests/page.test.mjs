@@ -152,6 +152,28 @@ test('a file that is no sprite shows the library\'s error in its card, beside go
   await page.close();
 });
 
+test('an empty (0x0) sprite shows, and Download PNG says why there is none', async () => {
+  const { page, errors } = await openApp(session, 'empty-sprite');
+  const bytes = await page.evaluate(async () => {
+    const vantrel = await import('./vantrel.mjs');
+    return Array.from(vantrel.encode(new Uint8Array(0), 0, 0, { storeType: 3 }));
+  });
+  const file = path.join(fixtureDir, 'nothing.rle');
+  await writeFile(file, Buffer.from(bytes));
+  await (await page.$('#open-files')).uploadFile(file);
+  await waitForCards(page, '#gallery', 1);
+  const card = await page.$eval(cardSelector('#gallery', 'nothing.rle'),
+                                (node) => ({ state: node.dataset.state, meta: node.querySelector('.meta').textContent }));
+  assert.equal(card.state, 'ok');
+  assert.ok(card.meta.startsWith('0×0 · type 3'), card.meta);
+  await page.click(`${cardSelector('#gallery', 'nothing.rle')} button[data-action="png"]`);
+  await page.waitForFunction(() => document.querySelector('#status').classList.contains('bad'), { timeout: 10_000 });
+  const toolMessage = toolError(file, 'decode', '-o', path.join(nativeDir, 'nothing.png'));
+  assert.equal(await page.$eval('#status', (node) => node.textContent), toolMessage);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the team-colour preview tints each sprite by its mask, and turns off again', async () => {
   const { page, errors } = await openApp(session, 'tint');
   const input = await page.$('#open-files');
@@ -233,6 +255,32 @@ test('each tab keeps its own status line', async () => {
   assert.equal(await status(), '2 files open');
   await page.click('#tab-convert');
   assert.equal(await status(), '1 converted, 1 failed');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('every control on both tabs has a name a screen reader can say', async () => {
+  const { page, errors } = await openApp(session, 'control-names');
+  await (await page.$('#open-files')).uploadFile(path.join(examplesDir, 'gem.rle'));
+  await waitForCards(page, '#gallery', 1);
+  const unnamed = async () => {
+    const out = [];
+    const walk = (node) => {
+      if (!['StaticText', 'generic', 'none', 'RootWebArea', 'banner', 'main', 'form', 'status', 'option'].includes(node.role) &&
+          !node.name) out.push(node.role);
+      for (const child of node.children ?? []) walk(child);
+    };
+    walk(await page.accessibility.snapshot());
+    return out;
+  };
+  assert.deepEqual(await unnamed(), [], 'view tab');
+  const teamControls = (await page.accessibility.snapshot()).children.find((node) => node.role === 'main').children
+    .filter((node) => ['checkbox', 'ColorWell'].includes(node.role)).map((node) => node.name);
+  assert.deepEqual(teamControls, ['Team colour', 'The team colour']);
+  const images = await page.$$eval('#gallery canvas', (canvases) => canvases.map((c) => [c.role, c.ariaLabel]));
+  assert.deepEqual(images, [['img', 'gem.rle: image'], ['img', 'gem.rle: team-colour mask']]);
+  await page.click('#tab-convert');
+  assert.deepEqual(await unnamed(), [], 'convert tab');
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -460,6 +508,27 @@ test('a card names only the options its store type has', async () => {
     assert.deepEqual(greyed, [1, 9].includes(options.type) ? [] : ['quantize', 'quantizer', 'palette-depth'],
                      `type ${options.type}`);
   }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Download all waits until the folder being converted is done', async () => {
+  await writeFixtures();
+  const folder = path.join(fixtureDir, 'zip-while-converting');
+  await rm(folder, { recursive: true, force: true });
+  await mkdir(folder, { recursive: true });
+  const count = 1500;
+  for (let i = 0; i < count; ++i) await copyFile(path.join(fixtureDir, 'few.png'), path.join(folder, `${i}.png`));
+  const { page, errors } = await openApp(session, 'zip-while-converting');
+  await page.click('#tab-convert');
+  await dropPaths(page, [folder]);
+  const zipWhileRunning = await page.waitForFunction(() => {
+    const running = !document.querySelector('#convert-progress').hidden;
+    return running && document.querySelector('#converted .card') && { disabled: document.querySelector('#download-zip').disabled };
+  }, { timeout: 30_000, polling: 'mutation' });
+  assert.deepEqual(await zipWhileRunning.jsonValue(), { disabled: true });
+  await waitForCards(page, '#converted', count);
+  assert.equal(await page.$eval('#download-zip', (button) => button.disabled), false);
   assert.deepEqual(errors, []);
   await page.close();
 });
