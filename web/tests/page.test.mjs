@@ -716,6 +716,22 @@ async function dropPaths(page, paths) {
   await cdp.detach();
 }
 
+test('while files are dragged over the page, its dashed frame takes in the whole window', async () => {
+  const { page, errors } = await openApp(session, 'drag-frame');
+  const cdp = await page.createCDPSession();
+  const data = { items: [], files: [path.join(examplesDir, 'gem.rle')], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver']) await cdp.send('Input.dispatchDragEvent', { type, x: 400, y: 600, data });
+  await page.waitForSelector('body.dragging');
+  await page.screenshot({ path: path.join(artifactDir, 'dragging.png') });
+  const frame = await page.$eval('main', (main) => ({ bottom: main.getBoundingClientRect().bottom, window: innerHeight }));
+  assert.equal(frame.bottom, frame.window, 'the frame ends above the bottom of the window');
+  await cdp.send('Input.dispatchDragEvent', { type: 'drop', x: 400, y: 600, data });
+  await waitForCards(page, '#gallery', 1);
+  await cdp.detach();
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('dropped files and folders open in the gallery; dropped PNGs convert', async () => {
   const folder = path.join(fixtureDir, 'dropped');
   await rm(folder, { recursive: true, force: true });
