@@ -76,7 +76,9 @@ void setColormap(gint32 image, const vantrel_info& info) {
 }
 
 void addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool indexed) {
-    gchar* name = g_path_get_basename(path);
+    // A layer name must be UTF-8, and file names need not be (an old
+    // archive's Latin-1 names): GIMP would refuse the layer outright.
+    gchar* name = g_filename_display_basename(path);
     const GeglRectangle whole = wholeOf(sprite);
     const gint32 layer = gimp_layer_new(image, name, whole.width, whole.height,
                                         indexed ? GIMP_INDEXEDA_IMAGE : GIMP_RGBA_IMAGE, 100.0,
@@ -127,7 +129,12 @@ gint32 loadSprite(const char* path, GError** error) {
         gimp_image_new(static_cast<gint>(info.width), static_cast<gint>(info.height),
                        indexed ? GIMP_INDEXED : GIMP_RGB);
     gimp_image_undo_disable(image);
-    gimp_image_set_filename(image, path);
+    // GIMP refuses a name it cannot show, and names an image it opened
+    // from a file itself; a script that calls the loader gets it here.
+    if (gchar* shown = g_filename_to_utf8(path, -1, nullptr, nullptr, nullptr)) {
+        gimp_image_set_filename(image, path);
+        g_free(shown);
+    }
     if (indexed) setColormap(image, info);
     addLayer(image, path, *sprite, indexed);
     if (sprite->mask) addTeamColourChannel(image, *sprite);

@@ -49,20 +49,22 @@ std::string scheme(const std::string& text) {
 
 std::string scheme(const std::filesystem::path& path) { return scheme(path.string()); }
 
-std::string runGimp(const std::filesystem::path& home,
-                    const std::vector<std::string>& expressions) {
+std::string runGimp(const std::filesystem::path& home, const std::vector<std::string>& expressions,
+                    const std::vector<std::filesystem::path>& open) {
     const auto profile = freshProfile(home);
     const auto batch = home / "batch.scm", log = home / "gimp.log";
     {
         std::ofstream out(batch);
         for (const auto& expression : expressions) out << expression << '\n';
     }
+    std::string files;
+    for (const auto& file : open) files += " " + shellQuoted(file.string());
     // A hung GIMP must fail the test, not stall it.
     const std::string command =
         "GIMP2_DIRECTORY=" + shellQuoted(profile.string()) + " timeout 500 " +
         shellQuoted(VANTREL_GIMP_CONSOLE) +
         " --no-interface --no-data --no-fonts --no-splash"
-        " --batch-interpreter plug-in-script-fu-eval" +
+        " --batch-interpreter plug-in-script-fu-eval" + files +
         // Each -b runs in a Script-Fu of its own, so one holds both loads.
         " -b " +
         shellQuoted("(begin (load " + scheme(std::string(VANTREL_GIMP_HELPERS)) + ") (load " +

@@ -15,8 +15,11 @@ std::string scheme(const std::filesystem::path& path);
 
 // Runs Script-Fu expressions, after the helpers of helpers.scm, in one batch
 // of gimp-console: no display, and a fresh GIMP profile under home whose only
-// plug-in of its own is the built one. Returns what GIMP printed.
-std::string runGimp(const std::filesystem::path& home, const std::vector<std::string>& expressions);
+// plug-in of its own is the built one. Files in open are given on GIMP's
+// command line, as a file manager's "Open with" does: GIMP opens them before
+// the expressions run. Returns what GIMP printed.
+std::string runGimp(const std::filesystem::path& home, const std::vector<std::string>& expressions,
+                    const std::vector<std::filesystem::path>& open = {});
 
 // The "key value" lines that the helpers write; a missing file reads as an
 // "error" line.

@@ -104,7 +104,14 @@ protected:
         }
         batch.push_back("(vt-thumbnail " + vtest::scheme(vtest::examplePath("sky")) + " 128 " +
                         vtest::scheme(root / "sky.thumb.facts") + ")");
-        log_ = vtest::runGimp(root, batch);
+        // A name in Latin-1, not UTF-8, as old archives hold them: "cafe" with
+        // an acute e.
+        const auto latin1 = root / "caf\xe9 knight.rle";
+        fs::copy_file(vtest::examplePath("gem"), latin1);
+        batch.insert(batch.begin(), "(vt-describe-opened " + vtest::scheme(root / "latin1.png") +
+                                        " " + vtest::scheme(root / "latin1.mask.png") + " " +
+                                        vtest::scheme(root / "latin1.facts") + ")");
+        log_ = vtest::runGimp(root, batch, {latin1});
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
@@ -159,6 +166,18 @@ TEST_F(GimpProblem, GimpLeavesOtherFilesThatStartWithRlAlone) {
     ASSERT_EQ(result.count("error"), 1u) << log_;
     EXPECT_NE(result.at("error").find("Unknown file type"), std::string::npos)
         << result.at("error");
+}
+
+TEST_F(GimpProblem, OpensAFileWhoseNameIsNotUtf8) {
+    auto result = facts("latin1");
+    ASSERT_EQ(result.count("error"), 0u) << result["error"] << "\n" << log_;
+    EXPECT_EQ(result["layers"], "1");
+    EXPECT_EQ(result["layer"].rfind("caf", 0), 0u) << result["layer"];
+    EXPECT_EQ(result["team-colour"], "yes");
+    EXPECT_TRUE(vtest::visiblePixels(vtest::readPngFile(dir_->path() / "latin1.png")) ==
+                vtest::visiblePixels(vtest::readPngFile(dir_->path() / "by-extension.png")));
+    for (const auto* refused : {"gimp-layer-new", "gimp-image-set-filename"})
+        EXPECT_EQ(log_.find(refused), std::string::npos) << log_;
 }
 
 TEST_F(GimpProblem, ThumbnailsTellTheFullSize) {

@@ -134,3 +134,9 @@
                                                out out 0 0 0 0)))))
     (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
     (gimp-image-delete image)))
+
+; Describes, as vt-open does, the image that GIMP opened from its command
+; line: the only one when the batch starts.
+(define (vt-describe-opened png mask facts)
+  (let ((outcome (vt-try (lambda () (vt-describe (aref (cadr (gimp-image-list)) 0) png mask)))))
+    (vt-facts facts (if (car outcome) (cadr outcome) (list (cons "error" (cadr outcome)))))))
