@@ -220,6 +220,17 @@ function describeOptions(options) {
   return flags.length ? ` (${flags.join(', ')})` : '';
 }
 
+// What became of the NAME.mask.png beside a PNG: only types 1 and 9 with
+// 32-bit palette entries keep it; otherwise it says so, as the tool warns.
+function maskNote(maskPath, options) {
+  if (!maskPath) return '';
+  if (!hasPalette(options.storeType)) {
+    return ` · type ${options.storeType} has no team colour: the mask is not stored (types 1 and 9 keep it)`;
+  }
+  if (options.paletteDepth === 16) return ' · 16-bit palette entries hold no team colour: the mask is lost';
+  return ` · mask from ${maskPath}`;
+}
+
 function showConverted(items, options) {
   const cards = document.createDocumentFragment();
   for (const item of items) {
@@ -233,7 +244,7 @@ function showConverted(items, options) {
             `${describeOptions(options)} · ${formatBytes(item.size)}`,
       actions: [['Download .rle', 'rle']],
     });
-    if (item.maskPath) card.querySelector('.description').textContent += ` · mask from ${item.maskPath}`;
+    card.querySelector('.description').textContent += maskNote(item.maskPath, options);
     cards.append(card);
   }
   converted.append(cards);

@@ -1,6 +1,7 @@
 // The web app in a real browser: Debian's chromium, driven as a person would
 // use the page, checked against the native vantrel tool.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import { copyFile, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -8,7 +9,7 @@ import { decode as decodePng, encode as encodePng } from 'fast-png';
 import { unzipSync } from 'fflate';
 import { tint } from '../src/TeamColor.js';
 import {
-  artifactDir, canvasMismatches, downloaded, openApp, pngPixels, repoDir, startBrowser, tool, toolError,
+  artifactDir, canvasMismatches, downloaded, openApp, pngPixels, repoDir, startBrowser, tool, toolError, toolPath,
 } from './support.mjs';
 
 const examplesDir = path.join(repoDir, 'examples');
@@ -354,6 +355,14 @@ async function setConvertOptions(page, { type, quantize = false, quantizer = 'qu
   }, { type, quantize, quantizer, dither, depth, masks });
 }
 
+// The tool's warning about the mask of a file, without 'vantrel: warning: NAME: '.
+function toolMaskWarning(png, ...flags) {
+  const result = spawnSync(toolPath, ['encode', '--force', png, ...flags, '-o', path.join(nativeDir, 'warned.rle')],
+                           { encoding: 'utf8' });
+  const line = result.stderr.split('\n').find((l) => l.startsWith('vantrel: warning: ') && l.includes('mask'));
+  return line ? line.slice('vantrel: warning: '.length).replace(`${png}: `, '') : '';
+}
+
 // The tool's --quantize took the octree before --quantizer came; the tests
 // speak to the tool in the words it knows.
 const toolHasQuantizer = tool('encode', '--help').includes('--quantizer');
@@ -507,6 +516,39 @@ test('a card names only the options its store type has', async () => {
     const greyed = await page.$$eval('#convert-options select:disabled', (selects) => selects.map((s) => s.id));
     assert.deepEqual(greyed, [1, 9].includes(options.type) ? [] : ['quantize', 'quantizer', 'palette-depth'],
                      `type ${options.type}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a converted card says whether the mask beside the PNG was kept, as the tool warns', async () => {
+  await writeFixtures();
+  const { page, errors } = await openApp(session, 'convert-mask-note');
+  await page.click('#tab-convert');
+  const input = await page.$('#convert-files');
+  const cases = [
+    [{ type: 9 }, ' · mask from few.mask.png', true],
+    [{ type: 1 }, ' · mask from few.mask.png', true],
+    [{ type: 9, depth: 16 }, ' · 16-bit palette entries hold no team colour: the mask is lost', false],
+    [{ type: 3 }, ' · type 3 has no team colour: the mask is not stored (types 1 and 9 keep it)', false],
+    [{ type: 8 }, ' · type 8 has no team colour: the mask is not stored (types 1 and 9 keep it)', false],
+    [{ type: 9, masks: false }, '', false],
+  ];
+  for (const [options, note, masked] of cases) {
+    await page.click('#clear-convert');
+    await setConvertOptions(page, options);
+    await input.uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'few.mask.png'));
+    await waitForCards(page, '#converted', 1);
+    const card = await readCard(page, cardSelector('#converted', 'few.rle'));
+    assert.equal(card.state, 'ok', card.error);
+    const label = JSON.stringify(options);
+    assert.match(card.description, /^type \d \([^)]*\)/, label);
+    assert.equal(card.description.replace(/^type \d \([^)]*\)/, ''), note, label);
+    assert.equal(card.mask !== null, masked, label);
+    // The tool's warning for the same file, where it gives one.
+    const warning = toolMaskWarning(path.join(fixtureDir, 'few.png'), ...toolFlags(options));
+    if (note.includes('mask from')) assert.equal(warning, '', label);
+    else if (note) assert.ok(warning.endsWith(note.slice(' · '.length)), `${label}: ${warning}`);
   }
   assert.deepEqual(errors, []);
   await page.close();
