@@ -189,6 +189,16 @@ void exportWith(GimpRunMode mode, const GimpParam* param, gint nparams, gint32 o
     if (mode == GIMP_RUN_INTERACTIVE) rememberSettings(original, settings);
 }
 
+// The top layer of the image, made the active drawable; -1 without layers.
+gint32 activateTopLayer(gint32 image) {
+    gint count = 0;
+    gint32* layers = gimp_image_get_layers(image, &count);
+    const gint32 top = count > 0 ? layers[0] : -1;
+    g_free(layers);
+    if (top != -1) gimp_image_set_active_layer(image, top);
+    return top;
+}
+
 void save(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
     if (nparams < 5) return reply.fail(GIMP_PDB_CALLING_ERROR, "Expected 9 arguments.", count);
     const auto mode = static_cast<GimpRunMode>(param[0].data.d_int32);
@@ -200,6 +210,9 @@ void save(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
         // Only the dialog needs a display: without one a script's
         // RUN-WITH-LAST-VALS export would end the plug-in in GTK.
         if (mode == GIMP_RUN_INTERACTIVE) gimp_ui_init(kBinary, FALSE);
+        // GIMP passes the active drawable, which is the "Team colour" channel
+        // while the artist paints it: the sprite is the layers, not the mask.
+        if (!gimp_item_is_layer(drawable)) drawable = activateTopLayer(image);
         // Works on a flattened copy when the image has several layers or is greyscale.
         exported =
             gimp_export_image(&image, &drawable, "RLE",

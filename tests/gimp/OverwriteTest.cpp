@@ -25,6 +25,13 @@ protected:
             batch.push_back("(vt-overwrite " + vtest::scheme(vtest::examplePath(name)) + " " +
                             vtest::scheme(dir_->path() / (name + ".rle")) + " " +
                             vtest::scheme(dir_->path() / (name + ".facts")) + ")");
+        for (const auto* name : {"banner", "gem"})
+            batch.push_back("(vt-overwrite-painting-team-colour " +
+                            vtest::scheme(vtest::examplePath(name)) + " " +
+                            vtest::scheme(dir_->path() / (name + std::string("-painting.rle"))) +
+                            " " +
+                            vtest::scheme(dir_->path() / (name + std::string("-painting.facts"))) +
+                            ")");
         log_ = vtest::runGimp(dir_->path(), batch);
     }
     static void TearDownTestSuite() { dir_.reset(); }
@@ -45,6 +52,18 @@ TEST_P(GimpOverwrite, WritesTheSpriteAsItWasOpened) {
     EXPECT_EQ(exported.palette_depth, opened.palette_depth);
     EXPECT_TRUE(vtest::readFile(dir_->path() / (GetParam() + ".rle")) ==
                 vtest::readFile(vtest::examplePath(GetParam())));
+}
+
+// The "Team colour" channel is the active drawable while the artist paints
+// it; the export still writes the sprite, not the channel as a grey picture.
+TEST_F(GimpOverwrite, WritesTheSpriteWhileTheTeamColourChannelIsActive) {
+    for (const std::string name : {"banner", "gem"}) {
+        SCOPED_TRACE(name);
+        auto facts = vtest::readFacts(dir_->path() / (name + "-painting.facts"));
+        ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
+        EXPECT_TRUE(vtest::readFile(dir_->path() / (name + "-painting.rle")) ==
+                    vtest::readFile(vtest::examplePath(name)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, GimpOverwrite, ::testing::ValuesIn(kSprites),

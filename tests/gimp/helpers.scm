@@ -140,3 +140,16 @@
 (define (vt-describe-opened png mask facts)
   (let ((outcome (vt-try (lambda () (vt-describe (aref (cadr (gimp-image-list)) 0) png mask)))))
     (vt-facts facts (if (car outcome) (cadr outcome) (list (cons "error" (cadr outcome)))))))
+
+; vt-overwrite while the "Team colour" channel is the active drawable, as it
+; is while the artist paints it: GIMP passes that channel to the export.
+(define (vt-overwrite-painting-team-colour source out facts)
+  (let* ((image (car (file-vantrel-load RUN-NONINTERACTIVE source source)))
+         (channel (vt-team-colour image)))
+    (gimp-image-set-active-channel image channel)
+    (let ((outcome (vt-try (lambda ()
+                             (file-vantrel-save RUN-WITH-LAST-VALS image
+                                                (car (gimp-image-get-active-drawable image))
+                                                out out 0 0 0 0)))))
+      (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
+      (gimp-image-delete image))))
