@@ -331,6 +331,11 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
         report.maskOutput = outputName(*maskOut);
     } else if (maskPlane) {
         note(progress, s, name + ": no pixel has a team-colour value, so no mask file (--mask always)");
+    } else if (!rle.info.hasMask && !s.noMask && !s.teamColor &&
+               (s.maskFile == MaskFile::Always || s.maskOutput)) {
+        // Asked for by name or always, its absence is news.
+        warn(progress, s,
+             name + ": " + rle.info.description + " keeps no team colour, so no mask file is written");
     }
     imageOut.commit();
     if (maskOut) maskOut->commit();

@@ -56,6 +56,25 @@ TEST_F(Decode, WritesAMaskOnlyWhenSomePixelHasTeamColour) {
     EXPECT_FALSE(fs::exists(dir.path() / "never/team.mask.png"));
 }
 
+// A mask asked for always or by name, from a type without team colour:
+// none is written, and the user is told so unless -q.
+TEST_F(Decode, AMaskAskedForFromATypeWithoutTeamColourIsAWarning) {
+    ASSERT_EQ(vtest::runTool({"encode", "plain.png", "-t", "3", "-o", "rle/t3.rle"}, dir.path()).status, 0);
+    const std::string warning =
+        "vantrel: warning: rle/t3.rle: type 3 (16 bpp) keeps no team colour, so no mask file is written\n";
+    for (const auto& asked : {std::vector<std::string>{"--mask", "always"}, {"--mask-output", "m.png"}}) {
+        auto args = std::vector<std::string>{"decode", "rle/t3.rle", "-o", "t3.png", "--force"};
+        args.insert(args.end(), asked.begin(), asked.end());
+        const auto r = vtest::runTool(args, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, warning);
+        args.push_back("-q");
+        EXPECT_EQ(vtest::runTool(args, dir.path()).err, "");
+        EXPECT_FALSE(fs::exists(dir.path() / "t3.mask.png") || fs::exists(dir.path() / "m.png"));
+    }
+    EXPECT_EQ(vtest::runTool({"decode", "rle/t3.rle", "-o", "t3.png", "--force"}, dir.path()).err, "");
+}
+
 TEST_F(Decode, InfoSaysMaskOnlyWhenSomePixelHasTeamColour) {
     const auto r = vtest::runTool({"info", "rle/plain.rle", "rle/team.rle"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
