@@ -174,7 +174,10 @@ private:
         job.input = f.input.string();
         if (s_.command != Command::Info) nameOutputs(job, f);
         if (encoding()) findMask(job, f.scanned);
-        if (!job.output.empty() && job.output != "-") claim(job, job.output);
+        if (!job.output.empty() && job.output != "-") {
+            refuseOwnInput(job);
+            claim(job, job.output);
+        }
         if (!job.maskOutput.empty()) claim(job, job.maskOutput);
         jobs_.push_back(std::move(job));
     }
@@ -212,14 +215,25 @@ private:
         }
     }
 
+    // An input whose name already ends as its output's does (an RLE file
+    // named x.png), or -o naming the input: --force would replace the
+    // file being read, so it is refused whatever the options.
+    void refuseOwnInput(Job& job) const {
+        if (job.error.empty() && job.input != "-" && normalName(job.output) == normalName(job.input))
+            job.error = job.input + ": the output would be the input itself; name another with -o";
+    }
+
+    std::string normalName(const std::string& path) const {
+        return (workingFolder_ / path).lexically_normal().native();
+    }
+
     // Two inputs that would write the same output (x.rle from two folders
     // into one -o folder) would overwrite each other; the later one fails.
     // Names are compared as written, made absolute and normal without asking
     // the file system: two names for one file through a link are caught by
     // the rename, which never replaces an output without --force.
     void claim(Job& job, const std::string& output) {
-        std::string key = (workingFolder_ / output).lexically_normal().native();
-        const auto [it, fresh] = outputs_.emplace(std::move(key), job.input);
+        const auto [it, fresh] = outputs_.emplace(normalName(output), job.input);
         if (!fresh && job.error.empty())
             job.error = job.input + ": " + output + " is also the output of " + it->second;
     }

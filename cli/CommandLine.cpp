@@ -152,9 +152,16 @@ void addThumbnailCommand(CLI::App& app, Settings& s) {
         ->capture_default_str();
 }
 
-// "--quantize" takes an optional mode. The parser wants a value, so a mode
-// right after it is joined to it and a bare one becomes "--quantize=always";
-// a file name after a bare --quantize stays a file name.
+bool isQuantizeMode(std::string word) {
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word == "auto" || word == "always";
+}
+
+// "--quantize" takes an optional mode, in any case as every choice. The
+// parser wants a value, so a mode right after it is joined to it and a bare
+// one becomes "--quantize=always"; a file name after a bare --quantize stays
+// a file name.
 std::vector<std::string> withQuantizeValues(int argc, const char* const* argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -165,8 +172,7 @@ std::vector<std::string> withQuantizeValues(int argc, const char* const* argv) {
         }
         if (arg != "--quantize") {
             args.push_back(arg);
-        } else if (i + 1 < argc && (std::string(argv[i + 1]) == "auto" ||
-                                    std::string(argv[i + 1]) == "always")) {
+        } else if (i + 1 < argc && isQuantizeMode(argv[i + 1])) {
             args.push_back(arg + "=" + argv[++i]);
         } else {
             args.push_back(arg + "=always");

@@ -33,16 +33,17 @@ const char* kindOf(mode_t mode) {
 }
 
 // What is at the target now (nullopt when nothing is), after checking that
-// it may be replaced: only with force, and only a file or a link, never the
-// device, FIFO, socket or folder that a mistyped -o might name.
+// it may be replaced: only a file or a link, never the device, FIFO, socket
+// or folder that a mistyped -o might name, and only with force. The kind
+// is told first, so that the hint to use --force is never one it refuses.
 std::optional<struct stat> replaceable(int folder, const std::string& leaf, const std::string& target,
                                        bool force) {
     struct stat st {};
     if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    if (!force) throw std::runtime_error(target + ": already exists (use --force to overwrite)");
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         throw std::runtime_error(target + ": is " + kindOf(st.st_mode) +
                                  ", not replaced (--force replaces files and links only)");
+    if (!force) throw std::runtime_error(target + ": already exists (use --force to overwrite)");
     return st;
 }
 

@@ -67,6 +67,21 @@ TEST(QuantizeAuto, TooManyColoursNamesTheInputAndTheWayOut) {
     EXPECT_FALSE(contains(r.err, "many.rle")) << r.err;
 }
 
+// The mode is read in any case, after a space as after "=", as the
+// other choices are.
+TEST(QuantizeAuto, ModeInAnyCase) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "few.png", vtest::sprite(3, 40));
+    for (const auto& mode : {std::vector<std::string>{"--quantize", "Auto"}, {"--quantize=AUTO"},
+                             {"--quantize", "ALWAYS"}}) {
+        auto args = std::vector<std::string>{"encode", "few.png", "-t", "9", "--json", "--force"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const auto r = vtest::runTool(args, dir.path());
+        ASSERT_EQ(r.status, 0) << mode.back() << ": " << r.err;
+        EXPECT_EQ(jsonLines(r.out).at(0)["palette"], mode.back() == "ALWAYS" ? "quantized" : "exact");
+    }
+}
+
 TEST(QuantizeAuto, BareQuantizeStillTakesAFileAfterIt) {
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "few.png", vtest::sprite(3, 40));

@@ -80,6 +80,48 @@ INSTANTIATE_TEST_SUITE_P(Commands, ExistingOutput, testing::ValuesIn(conversions
                              return std::string(info.param.name);
                          });
 
+struct OwnInput {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;  // as named, and so in the message
+};
+
+const OwnInput ownInputs[] = {
+    {"RleNamedPng", {"decode", "ready.png"}, "ready.png"},
+    {"RleNamedPngThroughDot", {"decode", "./ready.png"}, "./ready.png"},
+    {"OutputNamingTheInput", {"decode", "ready", "-o", "./ready"}, "ready"},
+    {"PngNamedRle", {"encode", "sprite.rle", "--type", "3"}, "sprite.rle"},
+};
+
+void PrintTo(const OwnInput& c, std::ostream* os) { *os << c.name; }
+
+class OutputOntoItsInput : public testing::TestWithParam<OwnInput> {};
+
+// --force would replace the very file being read: refused with or without it.
+TEST_P(OutputOntoItsInput, IsRefusedEvenWithForce) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "sprite.rle", vtest::sprite(3));
+    ASSERT_EQ(vtest::runTool({"encode", "sprite.rle", "--type", "3", "-o", "ready.rle"}, dir.path()).status, 0);
+    fs::copy_file(dir.path() / "ready.rle", dir.path() / "ready.png");
+    fs::copy_file(dir.path() / "ready.rle", dir.path() / "ready");
+    const fs::path input = dir.path() / GetParam().input;
+    const auto before = vtest::readFile(input);
+    for (const char* force : {"--quiet", "--force"}) {
+        auto args = GetParam().args;
+        args.push_back(force);
+        const auto r = vtest::runTool(args, dir.path());
+        EXPECT_EQ(r.status, 1) << force;
+        EXPECT_EQ(r.err, std::string("vantrel: ") + GetParam().input +
+                             ": the output would be the input itself; name another with -o\n");
+        EXPECT_EQ(vtest::readFile(input), before) << force;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutputOntoItsInput, testing::ValuesIn(ownInputs),
+                         [](const testing::TestParamInfo<OwnInput>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // 300 colours cannot go into an exact palette: the writer fails after it
 // has begun the file. The user's old output and the folder stay as they were.
 TEST(FailedConversion, LeavesNoPartialOutputOrTemporaryFile) {
@@ -147,12 +189,15 @@ TEST_P(NodeAtOutput, IsRefusedEvenWithForce) {
     const fs::path node = dir.path() / "sprite.rle";
     if (!GetParam().make(node)) GTEST_SKIP() << "cannot make " << GetParam().name << " here";
     const mode_t before = modeOf(node);
-    const auto r = vtest::runTool({"encode", "sprite.png", "--type", "3", "--force"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::string("vantrel: sprite.rle: is ") + GetParam().kind + ", not replaced"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(modeOf(node), before);
+    // Without --force too the kind is the news: --force would not help.
+    for (const char* force : {"--force", "--quiet"}) {
+        const auto r = vtest::runTool({"encode", "sprite.png", "--type", "3", force}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("vantrel: sprite.rle: is ") + GetParam().kind + ", not replaced"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(modeOf(node), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NodeAtOutput, testing::ValuesIn(nodes),
