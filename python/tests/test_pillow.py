@@ -174,7 +174,8 @@ def test_verify_checks_the_rows(store_type, tmp_path):
 @pytest.mark.parametrize("edit", ["thumbnail", "crop", "resize"])
 def test_an_edited_sprite_saves_without_the_old_mask(edit, tmp_path):
     # Pillow's crop, resize and thumbnail keep info["mask"] at the old size;
-    # saving uses it only while it fits, and an explicit mask must fit.
+    # saving uses it only while it fits (and warns that it drops it), and an
+    # explicit mask must fit.
     gem = next(p for p in EXAMPLES if p.name == "gem.rle")
     with Image.open(gem) as im:
         if edit == "thumbnail":
@@ -182,7 +183,8 @@ def test_an_edited_sprite_saves_without_the_old_mask(edit, tmp_path):
             edited = im
         else:
             edited = im.crop((2, 3, 14, 20)) if edit == "crop" else im.resize((30, 12))
-        edited.save(tmp_path / "edited.rle")
+        with pytest.warns(UserWarning, match="saved without team colour"):
+            edited.save(tmp_path / "edited.rle")
         with pytest.raises(ValueError, match="mask size"):
             edited.save(tmp_path / "refused.rle", mask=im.info["mask"])
         team = Image.new("L", edited.size, 1)
@@ -208,3 +210,13 @@ def test_p_image_with_an_rgba_palette_keeps_its_opacities(store_type):
     expected = [255, 0, 255 if store_type == 1 else 132, 255]  # type 1 has no partial opacity
     assert back[0, :, 3].tolist() == expected
     assert back[0, 0, :3].tolist() == [255, 0, 0]
+
+
+def test_an_edited_sprite_without_team_colour_saves_quietly(tmp_path):
+    gem = next(p for p in EXAMPLES if p.name == "gem.rle")
+    with Image.open(gem) as im:
+        edited = im.crop((2, 3, 14, 20))
+        edited.info["mask"] = Image.new("L", im.size, 0)  # nothing to lose
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            edited.save(tmp_path / "edited.rle")

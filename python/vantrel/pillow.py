@@ -19,8 +19,11 @@ quantizer="quality" | "octree", dither=False, palette_depth=32,
 mask=L_image). A P image keeps its palette order; without a mask argument the
 image's own info["mask"] is used, so an opened sprite saves back with it
 (unless a crop, resize or thumbnail changed the image's size: that mask no
-longer fits, and mask= gives one that does).
+longer fits, the image is saved without team colour and a warning says so,
+and mask= gives one that does).
 """
+
+import warnings
 
 from PIL import Image, ImageFile, ImagePalette
 
@@ -153,6 +156,10 @@ def _save_arguments(im):
         # size belongs to the pixels before them, not to these.
         mask = im.info.get("mask")
         if mask is not None and mask.size != im.size:
+            # Said, not silent, when the file loses some team colour.
+            if mask.getbbox() is not None:
+                warnings.warn(f"the team-colour mask in info is {mask.size}, the image {im.size}: "
+                              "saved without team colour (mask= gives one that fits)", stacklevel=4)
             mask = None
     if mask is not None:
         if mask.size != im.size:
