@@ -79,7 +79,9 @@ void registerExport() {
         {GIMP_PDB_STRING, const_cast<gchar*>("raw-filename"),
          const_cast<gchar*>("The name entered")},
         {GIMP_PDB_INT32, const_cast<gchar*>("store-type"),
-         const_cast<gchar*>("Store type { 1, 3, 6, 7, 8, 9 }")},
+         const_cast<gchar*>("Store type { 1, 3, 6, 7, 8, 9 }, or 0: the store type, palette "
+                            "depth, palette mode and dithering the image was opened or last "
+                            "exported with (what gimp-file-save passes)")},
         {GIMP_PDB_INT32, const_cast<gchar*>("palette-depth"),
          const_cast<gchar*>("Bits per palette entry, store types 1 and 9 { 16, 32 }")},
         {GIMP_PDB_INT32, const_cast<gchar*>("palette-mode"),
@@ -179,6 +181,9 @@ void exportWith(GimpRunMode mode, const GimpParam* param, gint nparams, gint32 o
             if (nparams != 9)
                 return reply.fail(GIMP_PDB_CALLING_ERROR, "Expected 9 arguments.", count);
             settings = settingsOf(param);
+            // gimp-file-save passes zeros for the arguments of the format:
+            // store type 0 stands for the image's own settings.
+            if (settings.storeType == 0) settings = initialSettings(original);
             if (const char* problem = settingsProblem(settings))
                 return reply.fail(GIMP_PDB_CALLING_ERROR, problem, count);
             break;

@@ -21,10 +21,15 @@ protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<vtest::TempDir>();
         std::vector<std::string> batch;
-        for (const auto& name : kSprites)
-            batch.push_back("(vt-overwrite " + vtest::scheme(vtest::examplePath(name)) + " " +
-                            vtest::scheme(dir_->path() / (name + ".rle")) + " " +
-                            vtest::scheme(dir_->path() / (name + ".facts")) + ")");
+        for (const auto& name : kSprites) {
+            for (const auto* helper : {"vt-overwrite", "vt-file-save"}) {
+                const auto out = dir_->path() / (helper + ("-" + name));
+                batch.push_back("(" + std::string(helper) + " " +
+                                vtest::scheme(vtest::examplePath(name)) + " " +
+                                vtest::scheme(out.string() + ".rle") + " " +
+                                vtest::scheme(out.string() + ".facts") + ")");
+            }
+        }
         for (const auto* name : {"banner", "gem"})
             batch.push_back("(vt-overwrite-painting-team-colour " +
                             vtest::scheme(vtest::examplePath(name)) + " " +
@@ -43,15 +48,21 @@ protected:
 std::unique_ptr<vtest::TempDir> GimpOverwrite::dir_;
 std::string GimpOverwrite::log_;
 
+// With the last values (File > Overwrite), and through gimp-file-save, which
+// passes zeros for the store type and the rest.
 TEST_P(GimpOverwrite, WritesTheSpriteAsItWasOpened) {
-    auto facts = vtest::readFacts(dir_->path() / (GetParam() + ".facts"));
-    ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
-    const auto exported = vtest::probeFile(dir_->path() / (GetParam() + ".rle"));
-    const auto opened = vtest::probeFile(vtest::examplePath(GetParam()));
-    EXPECT_EQ(exported.store_type, opened.store_type);
-    EXPECT_EQ(exported.palette_depth, opened.palette_depth);
-    EXPECT_TRUE(vtest::readFile(dir_->path() / (GetParam() + ".rle")) ==
-                vtest::readFile(vtest::examplePath(GetParam())));
+    for (const std::string helper : {"vt-overwrite", "vt-file-save"}) {
+        SCOPED_TRACE(helper);
+        const auto out = dir_->path() / (helper + "-" + GetParam());
+        auto facts = vtest::readFacts(out.string() + ".facts");
+        ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
+        const auto exported = vtest::probeFile(out.string() + ".rle");
+        const auto opened = vtest::probeFile(vtest::examplePath(GetParam()));
+        EXPECT_EQ(exported.store_type, opened.store_type);
+        EXPECT_EQ(exported.palette_depth, opened.palette_depth);
+        EXPECT_TRUE(vtest::readFile(out.string() + ".rle") ==
+                    vtest::readFile(vtest::examplePath(GetParam())));
+    }
 }
 
 // The "Team colour" channel is the active drawable while the artist paints

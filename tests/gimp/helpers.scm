@@ -153,3 +153,12 @@
                                                 out out 0 0 0 0)))))
       (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
       (gimp-image-delete image))))
+
+; Opens an RLE file and saves it as out with gimp-file-save, which chooses
+; the plug-in by out's extension and passes zeros for its own arguments.
+(define (vt-file-save source out facts)
+  (let* ((image (car (file-vantrel-load RUN-NONINTERACTIVE source source)))
+         (outcome (vt-try (lambda ()
+                            (gimp-file-save RUN-NONINTERACTIVE image (vt-first-layer image) out out)))))
+    (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
+    (gimp-image-delete image)))
