@@ -48,6 +48,16 @@ constexpr char sharedPaletteHelp[] =
     "One palette for every image of the run (types 1 and 9; frames shown together share "
     "colours); implies --quantize with the quality quantizer";
 
+std::string lowerCase(std::string word) {
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word;
+}
+
+// The modes --quantize takes; also how a mode after it is told from a file.
+const std::map<std::string, Quantize> quantizeChoices{{"always", Quantize::Always},
+                                                      {"auto", Quantize::Auto}};
+
 // A transform that takes one of the names of `choices` (any case) and
 // refuses anything else by listing them; the parser then reads the enum
 // from its number.
@@ -55,9 +65,8 @@ template <class Choice>
 std::function<std::string(std::string)> oneOf(const std::map<std::string, Choice>& choices) {
     std::string names;
     for (const auto& [name, choice] : choices) names += (names.empty() ? "" : ", ") + name;
-    return [choices, names](std::string value) {
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return [choices, names](const std::string& given) {
+        const std::string value = lowerCase(given);
         const auto it = choices.find(value);
         if (it == choices.end()) throw CLI::ValidationError(value + " is not one of " + names);
         return std::to_string(static_cast<int>(it->second));
@@ -127,8 +136,6 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
         ->check(CLI::IsMember({16, 32}))
         ->capture_default_str();
     encode.add_flag("--dither", s.dither, ditherHelp);
-    const std::map<std::string, Quantize> quantizeChoices{{"always", Quantize::Always},
-                                                          {"auto", Quantize::Auto}};
     encode.add_option("--quantize", s.quantize, quantizeHelp)
         ->transform(oneOf(quantizeChoices))
         ->type_name("[auto]");
@@ -152,12 +159,6 @@ void addThumbnailCommand(CLI::App& app, Settings& s) {
         ->capture_default_str();
 }
 
-bool isQuantizeMode(std::string word) {
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return word == "auto" || word == "always";
-}
-
 // "--quantize" takes an optional mode, in any case as every choice. The
 // parser wants a value, so a mode right after it is joined to it and a bare
 // one becomes "--quantize=always"; a file name after a bare --quantize stays
@@ -172,7 +173,7 @@ std::vector<std::string> withQuantizeValues(int argc, const char* const* argv) {
         }
         if (arg != "--quantize") {
             args.push_back(arg);
-        } else if (i + 1 < argc && isQuantizeMode(argv[i + 1])) {
+        } else if (i + 1 < argc && quantizeChoices.count(lowerCase(argv[i + 1]))) {
             args.push_back(arg + "=" + argv[++i]);
         } else {
             args.push_back(arg + "=always");
