@@ -18,7 +18,33 @@
 
 namespace RLE {
 
+namespace {
+
+// Whether every pixel of the view shows its own opacity in the store type.
+bool showsEveryOpacity(const ImageView& view, const Format::StoreType& type) {
+    const auto kept = [&type](std::uint8_t a) { return Format::shownOpacity(type, a) == a; };
+    for (std::uint32_t y = 0; y < view.height; ++y) {
+        const std::uint8_t* pixels = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
+        if (!view.indexed()) {
+            for (std::uint32_t x = 0; x < view.width; ++x)
+                if (!kept(pixels[std::size_t{x} * 4 + 3])) return false;
+            continue;
+        }
+        const IndexedRow row(view, y);
+        for (std::uint32_t x = 0; x < view.width; ++x)
+            if (!kept(row.color(x).alpha)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Writer::settlePalette() {
+    if (options.palette == PaletteMode::Auto && !options.quantizer && options.fallback == PaletteFallback::Quantize &&
+        !showsEveryOpacity(view, *storeType))
+        // The exact colours would show wrong at the opacities the file keeps:
+        // the quantizer chooses colours for them (exactly where they fit).
+        options.palette = PaletteMode::Quantize;
     if (options.palette == PaletteMode::Auto && !options.quantizer) {
         // The pairs are counted once: the picker that counted them gives the
         // exact palette where they fit.
