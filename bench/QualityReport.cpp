@@ -281,6 +281,7 @@ constexpr ArtCrop artCrops[] = {
     {bench::ArtSet::Smooth, "wood", 0.5, 0.4},              {bench::ArtSet::Smooth, "clouds", 0.5, 0.5},
     {bench::ArtSet::Soft, "glow", 0.72, 0.5},               {bench::ArtSet::Soft, "smoke", 0.5, 0.35},
     {bench::ArtSet::Soft, "soft-blobs", 0.3, 0.3},          {bench::ArtSet::Soft, "shadow", 0.3, 0.6},
+    {bench::ArtSet::Smooth, "portraits/mage-red", 0.5, 0.3}, {bench::ArtSet::Soft, "halo/elven-shield-halo-60pct", 0.5, 0.5},
 };
 
 void writeArtCrops(const std::filesystem::path& dir) {
