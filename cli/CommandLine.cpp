@@ -95,7 +95,7 @@ void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const st
         .add_option("FILE", s.inputs, files + " files, folders of them, or - for standard input")
         ->required();
     command.add_flag("-r,--recursive", s.recursive, "Descend into the folders given");
-    command.add_flag("-q,--quiet", s.quiet, "No progress bar, notes, warnings or summary");
+    command.add_flag("-q,--quiet", s.quiet, "No progress bar (on a terminal: files done, rate, time left), notes, warnings or summary");
     command.add_flag("-v,--verbose", s.verbose, "Notes too (which mask was used, ...)");
     command
         .add_option("-j,--jobs", s.jobs,
