@@ -97,6 +97,7 @@ private:
         const bool readsStdin =
             std::find(s_.inputs.begin(), s_.inputs.end(), "-") != s_.inputs.end();
         if (s_.output && s_.output->empty()) throw UsageError("-o needs a file or folder name");
+        if (s_.maskOutput && s_.maskOutput->empty()) throw UsageError("--mask-output needs a file name");
         if (readsStdin && s_.inputs.size() > 1)
             throw UsageError("- (standard input) can only be the one input");
         if (readsStdin && s_.command != Command::Info && !s_.output)

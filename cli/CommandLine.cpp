@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -73,6 +76,19 @@ std::function<std::string(std::string)> oneOf(const std::map<std::string, Choice
     };
 }
 
+// Refuses what is not a number of 64 bits written in decimal digits alone:
+// the option parser would take "-1" as the largest number, and numbers
+// beyond 64 bits as that, for a limit that then limits nothing.
+std::string wholeNumber(const std::string& given) {
+    std::uint64_t n = 0;
+    const char* end = given.data() + given.size();
+    const auto [stop, error] = std::from_chars(given.data(), end, n);
+    if (given.empty() || error != std::errc{} || stop != end)
+        throw CLI::ValidationError(given + " is not a whole number from 0 to " +
+                                   std::to_string(std::numeric_limits<std::uint64_t>::max()));
+    return given;
+}
+
 // Options every sub-command shares.
 void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
     command
@@ -89,7 +105,8 @@ void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const st
         .add_option("--max-pixels", s.maxPixels,
                     "Refuse input images of more pixels than this, before reading them "
                     "(0: no limit)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->transform(wholeNumber);
     command.add_flag("--json", s.json,
                      "One JSON object per file on standard output, failures included");
     if (!writesFiles) return;
