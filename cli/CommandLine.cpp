@@ -160,8 +160,11 @@ void addDecodeOptions(CLI::App& decode, Settings& s) {
 }
 
 void addEncodeOptions(CLI::App& encode, Settings& s) {
-    encode.add_option("-t,--type", s.type, "Store type (see the table below)")
-        ->required()
+    encode.add_option("-t,--type", s.type,
+                      "Store type (see the table below). Without it, each PNG's own: what its "
+                      "Description from vantrel decode says (\"type 9 (paletted 32 bit, ...)\", "
+                      "palette depth too), else type 9 with a 32-bit palette, which keeps "
+                      "opacity and team colour (-v tells which)")
         ->check(CLI::IsMember({1, 3, 6, 7, 8, 9}));
     auto* mask = encode.add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
     encode.add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);

@@ -14,6 +14,7 @@
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
+#include "StoreChoice.h"
 #include "StoreTypeNotes.h"
 #include "TeamColor.h"
 #include "Thumbnail.h"
@@ -216,24 +217,37 @@ bool hasTeamColour(const PngImage& image, Corvisk::Host::Bitmap& mask) {
 }
 
 void warnAboutLosses(const PngImage& image, bool withMask, const std::string& name,
-                     const Settings& s, Progress& progress) {
-    const StoreTypeNote& type = storeTypeNote(s.type);
+                     const StoreChoice& choice, const Settings& s, Progress& progress) {
+    const StoreTypeNote& type = storeTypeNote(choice.type);
     if (type.shadow && hasColour(image))
         warn(progress, s,
-             name + ": type " + std::to_string(s.type) +
+             name + ": type " + std::to_string(choice.type) +
                  " stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)");
     if (withMask && !type.teamColour)
         warn(progress, s,
-             name + ": type " + std::to_string(s.type) +
+             name + ": type " + std::to_string(choice.type) +
                  " has no team colour: the mask is not stored (types 1 and 9 keep it)");
-    else if (withMask && s.paletteDepth == 16)
+    else if (withMask && choice.paletteDepth == 16)
         warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
 }
 
 // The palette's source is not among them: see paletteMode.
-Corvisk::RLEExportOptions exportOptions(const Settings& s, bool withMask) {
-    return {static_cast<Corvisk::RLEType>(s.type), s.dither, false, withMask,
-            static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
+Corvisk::RLEExportOptions exportOptions(const StoreChoice& choice, const Settings& s, bool withMask) {
+    return {static_cast<Corvisk::RLEType>(choice.type), s.dither, false, withMask,
+            static_cast<Corvisk::RLEPaletteDepth>(choice.paletteDepth)};
+}
+
+// Without -t the tool chose by itself; -v says what and why.
+void noteStoreChoice(const std::string& name, const StoreChoice& choice, Progress& progress,
+                     const Settings& s) {
+    const std::string depth =
+        storeTypeNote(choice.type).palette ? ", " + std::to_string(choice.paletteDepth) + "-bit palette" : "";
+    if (choice.from == StoreChoice::From::Description)
+        note(progress, s, name + ": type " + std::to_string(choice.type) + depth +
+                              ", as its Description says (-t chooses another)");
+    else if (choice.from == StoreChoice::From::Default)
+        note(progress, s, name + ": type " + std::to_string(choice.type) + depth +
+                              ", the default without -t (no Description from vantrel decode)");
 }
 
 // A file as decode writes it: the picture (a palette PNG where that is
@@ -335,7 +349,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     const Bytes bytes = readRleInput(job.input, s);
     const Decoded rle = sayingWhatItIs([&] { return bytes; }, [&] { return decodeForPng(name, bytes, s); });
     ConversionReport report{rle.info, name, job.output, {}, {},
-                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}, {}};
 
     SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     report.output = outputName(imageOut);
@@ -399,23 +413,27 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const PngImage image = readPngInput(job.input, s);
     const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
-    warnAboutLosses(image, mask != nullptr, name, s, progress);
+    const StoreChoice choice = storeChoice(image.description, s);
+    noteStoreChoice(name, choice, progress, s);
+    warnAboutLosses(image, mask != nullptr, name, choice, s, progress);
 
     SafeOutput out(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
-    const bool paletted = storeTypeNote(s.type).palette;
-    const bool quantized = writeRle(*bitmap, mask.get(), out, exportOptions(s, mask != nullptr), s, name);
+    const bool paletted = storeTypeNote(choice.type).palette;
+    const bool quantized =
+        writeRle(*bitmap, mask.get(), out, exportOptions(choice, s, mask != nullptr), s, name);
     if (quantized && paletteMode(s) == Corvisk::RLEPaletteMode::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");
     out.commit();
 
-    const auto& type = storeTypeNote(s.type);
+    const auto& type = storeTypeNote(choice.type);
     ConversionReport report;
     report.rle = {name, image.width, image.height, {}, paletted};
-    report.rle.storeType = static_cast<std::uint32_t>(s.type);
-    report.rle.paletteDepth = paletted ? static_cast<std::uint32_t>(s.paletteDepth) : 0;
+    report.rle.storeType = static_cast<std::uint32_t>(choice.type);
+    report.rle.paletteDepth = paletted ? static_cast<std::uint32_t>(choice.paletteDepth) : 0;
     report.rle.colorCount = paletted ? 256 : 0;
     report.rle.hasTeamColor =
-        mask && type.teamColour && s.paletteDepth == 32 && hasTeamColour(image, *mask);
+        mask && type.teamColour && choice.paletteDepth == 32 && hasTeamColour(image, *mask);
+    report.typeFrom = fromName(choice.from);
     report.input = name;
     report.output = outputName(out);
     report.maskInput = job.maskInput;

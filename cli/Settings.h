@@ -53,7 +53,7 @@ struct Settings {
 
     bool noMask = false;              // decode and encode
     std::optional<std::string> mask;  // encode: --mask FILE
-    int type = 0;
+    int type = 0;  // encode -t; 0: not given, each PNG decides (StoreChoice.h)
     int paletteDepth = 32;
     bool paletteDepthGiven = false;
     bool dither = false;

@@ -116,7 +116,7 @@ int run(const Settings& s) {
         std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
-    if (s.command == Command::Encode && !s.quiet)
+    if (s.command == Command::Encode && s.type != 0 && !s.quiet)
         for (const auto& warning : uselessOptionWarnings(s))
             std::fprintf(stderr, "vantrel: warning: %s\n", warning.c_str());
     const bool batch = jobs.size() > 1;
@@ -127,7 +127,9 @@ int run(const Settings& s) {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         Settings run = s;
-        if (s.sharedPalette && storeTypeNote(s.type).palette) run.palette = buildSharedPalette(jobs, s, progress);
+        // Without -t a file's own type decides, so any may be paletted.
+        if (s.sharedPalette && (s.type == 0 || storeTypeNote(s.type).palette))
+            run.palette = buildSharedPalette(jobs, s, progress);
         result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
