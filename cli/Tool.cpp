@@ -22,7 +22,8 @@
 #include "Progress.h"
 #include "SignalWatch.h"
 #include "StandardOutput.h"
-#include "StoreTypeNotes.h"
+#include "StoreTypeHelp.h"
+#include "policy/StoreTypes.h"
 #include "TemporaryFiles.h"
 #include "TerminalText.h"
 
@@ -123,7 +124,8 @@ int run(const Settings& s) {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         Settings run = s;
-        if (s.sharedPalette && storeTypeNote(s.type).palette) run.palette = buildSharedPalette(jobs, s, progress);
+        if (s.sharedPalette && Policy::findStoreType(static_cast<std::uint32_t>(s.type))->paletted)
+            run.palette = buildSharedPalette(jobs, s, progress);
         result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run

@@ -590,7 +590,7 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   const toolMessage = toolError(path.join(fixtureDir, 'many.png'), 'encode', '--type', '9', '-o',
                                 path.join(nativeDir, 'refused.rle'));
   assert.ok(toolMessage.startsWith(many.error), `${many.error} | ${toolMessage}`);
-  assert.equal(many.kind, 'too-large');
+  assert.equal(many.kind, 'too-many-colors');
   const broken = await readCard(page, cardSelector('#converted', 'broken.png'));
   assert.equal(broken.state, 'error');
   assert.match(broken.error, /^PNG: /);
