@@ -7,7 +7,7 @@
 
 namespace cli {
 
-// The library's store-type table as encode --help and the README show it.
+// The library's store-type table as encode --help and docs/tool.md show it.
 std::string storeTypeTable();
 
 // Warnings about encode options that change nothing for the chosen type.
