@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +22,20 @@ namespace {
 
 constexpr char usageLine[] =
     "usage: vantrel {info|decode|encode|thumbnail} [OPTIONS] FILE...  (see vantrel --help)";
+
+// Each command's own usage line, shown after a mistake in its arguments.
+const std::map<std::string, std::string> commandUsage{
+    {"info", "usage: vantrel info [OPTIONS] FILE...  (see vantrel info --help)"},
+    {"decode", "usage: vantrel decode [OPTIONS] FILE...  (see vantrel decode --help)"},
+    {"encode", "usage: vantrel encode [-t TYPE] [OPTIONS] FILE...  (see vantrel encode --help)"},
+    {"thumbnail",
+     "usage: vantrel thumbnail [-s SIZE] [--force] IN.rle OUT.png  (see vantrel thumbnail --help)"},
+};
+
+// The help writes "colour" and "quantise"; the options keep the spelling
+// they have always had, and take these as the same names.
+const std::map<std::string, std::string> otherSpellings{
+    {"--quantise", "--quantize"}, {"--quantiser", "--quantizer"}, {"--team-colour", "--team-color"}};
 
 constexpr char ditherHelp[] = "Error-diffusion dithering (what it changes: see below)";
 
@@ -73,13 +90,26 @@ std::function<std::string(std::string)> oneOf(const std::map<std::string, Choice
     };
 }
 
+// Refuses what is not a number of 64 bits written in decimal digits alone:
+// the option parser would take "-1" as the largest number, and numbers
+// beyond 64 bits as that, for a limit that then limits nothing.
+std::string wholeNumber(const std::string& given) {
+    std::uint64_t n = 0;
+    const char* end = given.data() + given.size();
+    const auto [stop, error] = std::from_chars(given.data(), end, n);
+    if (given.empty() || error != std::errc{} || stop != end)
+        throw CLI::ValidationError(given + " is not a whole number from 0 to " +
+                                   std::to_string(std::numeric_limits<std::uint64_t>::max()));
+    return given;
+}
+
 // Options every sub-command shares.
 void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const std::string& files) {
     command
         .add_option("FILE", s.inputs, files + " files, folders of them, or - for standard input")
         ->required();
     command.add_flag("-r,--recursive", s.recursive, "Descend into the folders given");
-    command.add_flag("-q,--quiet", s.quiet, "No progress bar, notes, warnings or summary");
+    command.add_flag("-q,--quiet", s.quiet, "No progress bar (on a terminal: files done, rate, time left), notes, warnings or summary");
     command.add_flag("-v,--verbose", s.verbose, "Notes too (which mask was used, ...)");
     command
         .add_option("-j,--jobs", s.jobs,
@@ -89,13 +119,16 @@ void addCommonOptions(CLI::App& command, Settings& s, bool writesFiles, const st
         .add_option("--max-pixels", s.maxPixels,
                     "Refuse input images of more pixels than this, before reading them "
                     "(0: no limit)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->transform(wholeNumber);
     command.add_flag("--json", s.json,
                      "One JSON object per file on standard output, failures included");
     if (!writesFiles) return;
     command.add_option("-o,--output", s.output,
                        "Output file for one input, else output folder; - for standard output");
     command.add_flag("--force", s.force, "Overwrite existing outputs");
+    command.add_flag("--dry-run", s.dryRun,
+                     "Read, convert and check every file as without it, but write nothing");
 }
 
 void addDecodeOptions(CLI::App& decode, Settings& s) {
@@ -116,7 +149,7 @@ void addDecodeOptions(CLI::App& decode, Settings& s) {
     decode
         .add_option("--team-color", s.teamColor,
                     "RRGGBB: tint the image by its mask with this team colour (a preview; no "
-                    "mask file, RGBA)")
+                    "mask file, RGBA); also --team-colour")
         ->type_name("RRGGBB")
         ->transform([](const std::string& value) {
             const bool hex = value.size() == 6 &&
@@ -136,7 +169,7 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
         ->check(CLI::IsMember({16, 32}))
         ->capture_default_str();
     encode.add_flag("--dither", s.dither, ditherHelp);
-    encode.add_option("--quantize", s.quantize, quantizeHelp)
+    encode.add_option("--quantize", s.quantize, std::string(quantizeHelp) + "; also --quantise")
         ->transform(oneOf(quantizeChoices))
         ->type_name("[auto]");
     const std::map<std::string, Quantizer> quantizerChoices{{"quality", Quantizer::PaletteBuilder},
@@ -151,12 +184,65 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
 void addThumbnailCommand(CLI::App& app, Settings& s) {
     auto* thumbnail = app.add_subcommand(
         "thumbnail", "IN.rle OUT.png: a PNG preview no larger than SIZE (for file managers)");
-    thumbnail->add_option("FILES", s.inputs, "The RLE file and the PNG to write")
-        ->required()
-        ->expected(2);
+    thumbnail->add_option("IN.rle", s.thumbnailInput, "The RLE file to show")->required();
+    thumbnail->add_option("OUT.png", s.thumbnailOutput, "The PNG to write")->required();
     thumbnail->add_option("-s,--size", s.thumbnailSize, "Longest side at most")
         ->check(CLI::Range(1u, 4096u))
         ->capture_default_str();
+    thumbnail->add_flag("--force", s.force, "Overwrite OUT.png when it exists");
+}
+
+// Levenshtein distance, for suggesting the option a mistyped one meant.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "--dithr": the command's long option it is closest to, when that is
+// close enough to be what was meant; else empty.
+std::string closestOption(const CLI::App& command, const std::string& given) {
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const CLI::Option* option : command.get_options())
+        for (const std::string& name : option->get_lnames())
+            if (const std::size_t d = editDistance(given, "--" + name); d < bestDistance) {
+                best = "--" + name;
+                bestDistance = d;
+            }
+    return best;
+}
+
+// The first argument of the command that is no option of it, with the
+// option it most likely meant; empty when every one is known.
+std::string unknownOptionHint(const CLI::App& command, const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        const std::string name = args[i].substr(0, args[i].find('='));
+        if (name.rfind("--", 0) != 0 || name.size() == 2) continue;
+        bool known = false;
+        for (const CLI::Option* option : command.get_options())
+            known = known || option->check_lname(name.substr(2));
+        if (known) continue;
+        const std::string meant = closestOption(command, name);
+        return name + ": unknown option" + (meant.empty() ? "" : "; did you mean " + meant + "?");
+    }
+    return {};
+}
+
+// The other spelling of an option ("--team-colour=..." too) as the parser's.
+std::string usualSpelling(const std::string& arg) {
+    const std::size_t end = arg.find('=');
+    const auto it = otherSpellings.find(arg.substr(0, end));
+    return it == otherSpellings.end() ? arg : it->second + (end == std::string::npos ? "" : arg.substr(end));
 }
 
 // "--quantize" takes an optional mode, in any case as every choice. The
@@ -166,7 +252,7 @@ void addThumbnailCommand(CLI::App& app, Settings& s) {
 std::vector<std::string> withQuantizeValues(int argc, const char* const* argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        const std::string arg = usualSpelling(argv[i]);
         if (arg == "--") {
             args.insert(args.end(), argv + i, argv + argc);
             break;
@@ -193,7 +279,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.require_subcommand(1);
 
     auto* info = app.add_subcommand(
-        "info", "One line per RLE file: size, store type, mask (some pixel has team colour)");
+        "info", "One line per RLE file: size, store type, team colour (some pixel has a team-colour value) or no team colour");
     addCommonOptions(*info, s, false, "RLE");
 
     auto* decode = app.add_subcommand(
@@ -211,11 +297,18 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.footer("Run vantrel COMMAND --help for the options of one command.");
 
     std::vector<std::string> args = withQuantizeValues(argc, argv);
+    const std::string commandName = args.empty() ? std::string() : args.front();
     // The parser would call a mistyped command a missing one.
-    if (!args.empty() && !args.front().empty() && args.front()[0] != '-' &&
-        app.get_subcommands([&](const CLI::App* c) { return c->get_name() == args.front(); }).empty()) {
-        printUsageHint(args.front() + ": unknown command");
+    if (!commandName.empty() && commandName[0] != '-' &&
+        app.get_subcommands([&](const CLI::App* c) { return c->get_name() == commandName; }).empty()) {
+        printUsageHint(commandName + ": unknown command");
         return 2;
+    }
+    if (commandUsage.count(commandName)) {
+        if (const std::string hint = unknownOptionHint(*app.get_subcommand(commandName), args); !hint.empty()) {
+            printUsageHint(hint, commandName);
+            return 2;
+        }
     }
     std::reverse(args.begin(), args.end());  // the parser takes them from the back
     try {
@@ -227,7 +320,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        printUsageHint(e.what());
+        printUsageHint(e.what(), commandName);
         return 2;
     }
     s.command = info->parsed()     ? Command::Info
@@ -235,12 +328,25 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                 : encode->parsed() ? Command::Encode
                                    : Command::Thumbnail;
     if (s.maskFile == MaskFile::Never) s.noMask = true;
+    if (s.command == Command::Thumbnail) s.inputs = {s.thumbnailInput};
     s.paletteDepthGiven = encode->get_option("--palette-depth")->count() > 0;
     return s;
 }
 
-void printUsageHint(const std::string& message) {
-    std::cerr << "vantrel: " << message << '\n' << usageLine << '\n';
+void printUsageHint(const std::string& message, const std::string& command) {
+    const auto it = commandUsage.find(command);
+    std::cerr << "vantrel: " << message << '\n'
+              << (it == commandUsage.end() ? std::string(usageLine) : it->second) << '\n';
+}
+
+std::string commandName(Command command) {
+    switch (command) {
+    case Command::Info: return "info";
+    case Command::Decode: return "decode";
+    case Command::Encode: return "encode";
+    case Command::Thumbnail: return "thumbnail";
+    }
+    return {};
 }
 
 }  // namespace cli

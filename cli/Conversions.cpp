@@ -70,6 +70,31 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Runs a step on an input that should be an RLE sprite; when it fails and
+// the input is something else entirely, the message says what it is.
+// head() gives the input's first bytes, and is asked only then.
+template <class Head, class Step>
+auto sayingWhatItIs(Head head, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        std::string kind;
+        try {
+            kind = notRleReason(head());
+        } catch (const std::exception&) {
+            // Unreadable now: the refusal stands alone.
+        }
+        if (kind.empty()) throw;
+        throw std::runtime_error(std::string(e.what()) + " " + kind);
+    }
+}
+
+// The first bytes of a file, enough to tell its kind.
+Bytes headOf(const std::string& path) {
+    constexpr std::size_t headBytes = 16;
+    return readInput(path, {headBytes, [](std::span<const std::uint8_t>) { return headBytes; }});
+}
+
 Bytes readRleInput(const std::string& path, const Settings& s) {
     return naming(displayName(path), [&] { return readInput(path, rleBound(s.maxPixels)); });
 }
@@ -285,8 +310,11 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
         input = readRleInput(job.input, s);
     else
         checkReadable(job.input);
-    const Corvisk::RLEInfo header = naming(name, [&] {
-        return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+    const auto head = [&] { return input ? *input : headOf(job.input); };
+    const Corvisk::RLEInfo header = sayingWhatItIs(head, [&] {
+        return naming(name, [&] {
+            return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+        });
     });
     const bool teamEntries = header.HasMask && std::any_of(header.Palette.begin(), header.Palette.end(),
                                                            [](std::uint32_t entry) { return entry >> 24 != 0; });
@@ -304,11 +332,12 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const Decoded rle = decodeForPng(name, readRleInput(job.input, s), s);
+    const Bytes bytes = readRleInput(job.input, s);
+    const Decoded rle = sayingWhatItIs([&] { return bytes; }, [&] { return decodeForPng(name, bytes, s); });
     ConversionReport report{rle.info, name, job.output, {}, {},
                             rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
 
-    SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder);
+    SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     report.output = outputName(imageOut);
     imageOut.write(naming(report.output, [&] { return writePng(rle.picture); }));
 
@@ -321,7 +350,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
         maskOut.emplace(maskTarget, s.force, temporaries,
-                        maskTarget == job.maskOutput ? job.outputFolder : std::string());
+                        maskTarget == job.maskOutput ? job.outputFolder : std::string(), s.dryRun);
         PngImage plane;
         plane.width = rle.picture.width;
         plane.height = rle.picture.height;
@@ -372,7 +401,7 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
     warnAboutLosses(image, mask != nullptr, name, s, progress);
 
-    SafeOutput out(job.output, s.force, temporaries, job.outputFolder);
+    SafeOutput out(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     const bool paletted = storeTypeNote(s.type).palette;
     const bool quantized = writeRle(*bitmap, mask.get(), out, exportOptions(s, mask != nullptr), s, name);
     if (quantized && paletteMode(s) == Corvisk::RLEPaletteMode::Auto)
@@ -394,17 +423,19 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
-// A thumbnail replaces its target unasked, as file managers expect; never
-// the sprite it is made from (the same name twice, or a link to it).
+// A thumbnail replaces its target with --force only, as every output of the
+// tool (file managers pass it); never the sprite it is made from (the same
+// name twice, or a link to it), whatever the options.
 void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
-    const std::string& target = s.inputs.at(1);
+    const std::string& target = s.thumbnailOutput;
     std::error_code unknown;  // what cannot be examined is not the input
     if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
+    const Bytes bytes = readRleInput(in, s);
     const Corvisk::RLEBitmap rle =
-        readRle(in, s);
-    SafeOutput out(target, true, temporaries);
+        sayingWhatItIs([&] { return bytes; }, [&] { return decodeRle(displayName(in), bytes, s); });
+    SafeOutput out(target, s.force, temporaries);
     PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();

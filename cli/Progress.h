@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -12,7 +14,10 @@ namespace cli {
 // terminal, control characters in messages are escaped (file names).
 class Progress {
 public:
-    Progress(std::size_t total, bool showBar);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // The clock measures the rate and the time left; tests give their own.
+    Progress(std::size_t total, bool showBar, Clock clock = std::chrono::steady_clock::now);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -31,6 +36,12 @@ private:
     std::size_t total_;
     std::size_t done_ = 0;
     bool showBar_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point start_;
 };
+
+// The bar's text after `done` of `total` files in `elapsed`: the bar and
+// the count, and once a file is done the rate and the time left.
+std::string progressText(std::size_t done, std::size_t total, std::chrono::nanoseconds elapsed);
 
 }  // namespace cli

@@ -43,6 +43,7 @@ struct Settings {
     std::optional<std::string> output;  // -o: a file, a folder or "-"
     bool recursive = false;
     bool force = false;
+    bool dryRun = false;  // everything but writing
     bool quiet = false;
     bool verbose = false;  // notes too
     unsigned jobs = 1;
@@ -68,6 +69,8 @@ struct Settings {
     std::optional<std::uint32_t> teamColor;  // decode: 0xRRGGBB to tint by the mask
 
     unsigned thumbnailSize = 128;  // thumbnail: the longest side at most
+    std::string thumbnailInput;    // thumbnail: the RLE file, also the one input
+    std::string thumbnailOutput;   // thumbnail: the PNG to write
 };
 
 }  // namespace cli

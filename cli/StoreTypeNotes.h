@@ -19,7 +19,7 @@ struct StoreTypeNote {
 
 const StoreTypeNote& storeTypeNote(int id);
 
-// The table that encode --help and the README show.
+// The table that encode --help and docs/tool.md show.
 std::string storeTypeTable();
 
 // Warnings about encode options that change nothing for the chosen type.

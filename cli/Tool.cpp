@@ -104,9 +104,13 @@ int run(const Settings& s) {
     try {
         checkOutputNames(s);
         checkSharedPalette(s);
-        jobs = planBatch(s);
+        BatchPlan plan = planBatch(s);
+        jobs = std::move(plan.jobs);
+        if (!s.quiet)
+            for (const auto& note : plan.notes)
+                std::fprintf(stderr, "vantrel: %s\n", forTerminal(note, STDERR_FILENO).c_str());
     } catch (const UsageError& e) {
-        printUsageHint(e.what());
+        printUsageHint(e.what(), commandName(s.command));
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
@@ -132,7 +136,8 @@ int run(const Settings& s) {
         return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
-        std::fprintf(stderr, "%zu converted, %zu failed\n", result.succeeded, result.failed);
+        std::fprintf(stderr, "%zu converted, %zu failed%s\n", result.succeeded, result.failed,
+                     s.dryRun ? " (dry run: nothing written)" : "");
     return result.failed == 0 ? 0 : 1;
 }
 

@@ -75,7 +75,7 @@ void setColormap(gint32 image, const vantrel_info& info) {
     gimp_image_set_colormap(image, colormap.data(), 256);
 }
 
-void addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool indexed) {
+gint32 addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool indexed) {
     // A layer name must be UTF-8, and file names need not be (an old
     // archive's Latin-1 names): GIMP would refuse the layer outright.
     gchar* name = g_filename_display_basename(path);
@@ -90,6 +90,7 @@ void addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool 
     const Babl* format = indexed ? gimp_drawable_get_format(layer) : babl_format("R'G'B'A u8");
     gegl_buffer_set(buffer, &whole, 0, format, sprite.pixels, static_cast<gint>(sprite.stride));
     g_object_unref(buffer);
+    return layer;
 }
 
 void addTeamColourChannel(gint32 image, const vantrel_image& sprite) {
@@ -136,8 +137,12 @@ gint32 loadSprite(const char* path, GError** error) {
         g_free(shown);
     }
     if (indexed) setColormap(image, info);
-    addLayer(image, path, *sprite, indexed);
+    const gint32 layer = addLayer(image, path, *sprite, indexed);
     if (sprite->mask) addTeamColourChannel(image, *sprite);
+    // Inserting the channel made it the active drawable: a painter would
+    // paint the hidden mask, and scripts that export the active drawable
+    // (GIMP's own exporters among them) would save the mask as the picture.
+    gimp_image_set_active_layer(image, layer);
     setComment(image, sprite->info.description);
     rememberOrigin(image, static_cast<gint32>(info.store_type),
                    info.palette_depth != 0 ? static_cast<gint32>(info.palette_depth) : 32);

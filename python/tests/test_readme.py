@@ -1,4 +1,4 @@
-"""The README's Python example runs as written."""
+"""The Python examples of the README and of docs/python.md run as written."""
 
 import os
 import re
@@ -9,19 +9,20 @@ import pytest
 
 import vantrel
 
+DOCUMENTS = [path for path in os.environ.get("VANTREL_DOCUMENTS", "").split(os.pathsep) if path]
 
-def test_readme_example(tmp_path, monkeypatch):
-    readme = os.environ.get("VANTREL_README")
-    if not readme:
-        pytest.skip("VANTREL_README names the README")
-    text = open(readme, encoding="utf-8").read()
+
+@pytest.mark.skipif(not DOCUMENTS, reason="VANTREL_DOCUMENTS names the documents")
+@pytest.mark.parametrize("document", DOCUMENTS, ids=os.path.basename)
+def test_documented_examples(document, tmp_path, monkeypatch):
+    text = open(document, encoding="utf-8").read()
     blocks = re.findall(r"```python\n(.*?)```", text, re.S)
-    assert blocks, "the README has a Python example"
+    assert blocks, f"{document} has a Python example"
     examples = os.environ["VANTREL_EXAMPLES"]
     monkeypatch.chdir(tmp_path)
     os.symlink(examples, tmp_path / "examples")
     for block in blocks:
-        exec(compile(block, "README.md", "exec"), {})
+        exec(compile(block, document, "exec"), {})
 
 
 @pytest.mark.parametrize("name", ["read", "probe", "encode", "write"])

@@ -1,11 +1,12 @@
-# The README shows examples/readme_example.LANGUAGE (cpp or c) word for word,
-# and the example does its job on every bundled RLE file and on what it wrote.
-#   cmake -DSOURCE_DIR=... -DLANGUAGE=... -DEXAMPLE=... -DWORK_DIR=... -P this
-file(READ ${SOURCE_DIR}/README.md readme)
+# The document DOCUMENT (a path under SOURCE_DIR) shows
+# examples/readme_example.LANGUAGE (cpp or c) word for word, and the example
+# does its job on every bundled RLE file and on what it wrote.
+#   cmake -DSOURCE_DIR=... -DDOCUMENT=... -DLANGUAGE=... -DEXAMPLE=... -DWORK_DIR=... -P this
+file(READ ${SOURCE_DIR}/${DOCUMENT} document)
 file(READ ${SOURCE_DIR}/examples/readme_example.${LANGUAGE} code)
-string(FIND "${readme}" "```${LANGUAGE}\n${code}```" at)
+string(FIND "${document}" "```${LANGUAGE}\n${code}```" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/readme_example.${LANGUAGE} as it is")
+  message(FATAL_ERROR "${DOCUMENT} does not show examples/readme_example.${LANGUAGE} as it is")
 endif()
 
 file(GLOB inputs ${SOURCE_DIR}/examples/*.rle)

@@ -52,6 +52,14 @@ const Misuse misuses[] = {
     {"UnknownQuantizeMode", {"encode", "a.png", "-t", "9", "--quantize=some"},
      "vantrel: --quantize: some is not one of always, auto"},
     {"ThumbnailWithoutOutput", {"thumbnail", "a.rle"}},
+    {"EmptyMaskOutputName", {"decode", "a.rle", "--mask-output", ""},
+     "vantrel: --mask-output needs a file name"},
+    {"NegativeMaxPixels", {"decode", "a.rle", "--max-pixels", "-1"},
+     "vantrel: --max-pixels: -1 is not a whole number from 0 to 18446744073709551615"},
+    {"MaxPixelsBeyond64Bits", {"info", "a.rle", "--max-pixels", "99999999999999999999999"},
+     "vantrel: --max-pixels: 99999999999999999999999 is not a whole number from 0 to "
+     "18446744073709551615"},
+    {"MaxPixelsNotANumber", {"thumbnail", "a.rle", "b.png", "--max-pixels", "1e6"}},
 };
 
 void PrintTo(const Misuse& m, std::ostream* os) { *os << m.name; }

@@ -62,4 +62,25 @@ TEST(Terminal, BatchLinesStartOnALineOfTheirOwn) {
     }
 }
 
+// A batch on a terminal tells its rate and the time left once a file is
+// done; the same batch into a pipe shows no bar at all.
+TEST(Terminal, ProgressTellsRateAndTimeLeftOnATerminalOnly) {
+    vtest::TempDir dir;
+    for (const char* name : {"a.rle", "b.rle", "c.rle"})
+        vtest::writeFile(dir.path() / name, vtest::RleFileBuilder(1, 1, 3).row({0, 1, 0x1f, 0}).bytes());
+    const std::vector<std::string> args{"decode", "-j", "1", "a.rle", "b.rle", "c.rle"};
+    const std::string shown = onTerminal(args, dir.path());
+    EXPECT_NE(shown.find("1/3, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" files/s, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+
+    std::filesystem::remove(dir.path() / "a.png");
+    std::filesystem::remove(dir.path() / "b.png");
+    std::filesystem::remove(dir.path() / "c.png");
+    const auto piped = vtest::runTool(args, dir.path());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("files/s"), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+}
+
 }  // namespace

@@ -113,4 +113,17 @@ TEST(Thumbnailer, NeverReplacesTheSpriteItReads) {
     }
 }
 
+
+
+// File managers pass names as they are: a sprite whose name starts with a
+// dash is a file, not an option.
+TEST(Thumbnailer, ANameThatStartsWithADashIsAFile) {
+    vtest::TempDir dir;
+    wideSprite(dir.path(), "w", 30, 20);
+    fs::rename(dir.path() / "w.rle", dir.path() / "-q.rle");
+    const auto r = vtest::runTool(execArguments("16", "-q.rle", "-t.png"), dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vtest::readPngFile(dir.path() / "-t.png").width, 16u);
+}
+
 }  // namespace

@@ -162,3 +162,21 @@
                             (gimp-file-save RUN-NONINTERACTIVE image (vt-first-layer image) out out)))))
     (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
     (gimp-image-delete image)))
+
+; The recipe of most scripts: open, take the active drawable, save it, here
+; as out (an RLE file, through gimp-file-save) and as png (GIMP's own PNG
+; exporter). Writes what the active drawable and the "Team colour" channel
+; were after opening.
+(define (vt-save-active source out png facts)
+  (let* ((image (car (file-vantrel-load RUN-NONINTERACTIVE source source)))
+         (channel (vt-team-colour image))
+         (drawable (car (gimp-image-get-active-drawable image)))
+         (about (list (cons "active-is-layer" (car (gimp-item-is-layer drawable)))
+                      (cons "active-channel" (car (gimp-image-get-active-channel image)))
+                      (cons "team-colour-visible" (car (gimp-item-get-visible channel)))))
+         (outcome (vt-try (lambda ()
+                            (gimp-file-save RUN-NONINTERACTIVE image drawable out out)
+                            (file-png-save-defaults RUN-NONINTERACTIVE image drawable png png)))))
+    (vt-facts facts (cons (if (car outcome) (cons "exported" "yes") (cons "error" (cadr outcome)))
+                          about))
+    (gimp-image-delete image)))

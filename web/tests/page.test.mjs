@@ -152,7 +152,7 @@ test('every bundled example shows the tool\'s pixels, mask and facts, and downlo
     document.querySelector('#zoom').dispatchEvent(new Event('input'));
   });
   await page.screenshot({ path: path.join(artifactDir, 'gallery.png'), fullPage: true });
-  // The README's picture (web/screenshot.png is a copy of it).
+  // The picture of docs/web.md (web/screenshot.png is a copy of it).
   await page.setViewport({ width: 1040, height: 600 });
   await page.screenshot({ path: path.join(artifactDir, 'screenshot.png') });
   assert.deepEqual(errors, []);
