@@ -287,7 +287,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.require_subcommand(1);
 
     auto* info = app.add_subcommand(
-        "info", "One line per RLE file: size, store type, mask (some pixel has team colour)");
+        "info", "One line per RLE file: size, store type, team colour (some pixel has a team-colour value) or no team colour");
     addCommonOptions(*info, s, false, "RLE");
 
     auto* decode = app.add_subcommand(

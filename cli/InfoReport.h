@@ -29,8 +29,9 @@ struct ConversionReport {
     std::string palette;         // encode, types 1 and 9: "exact" or "quantized"
 };
 
-// "PATH: WIDTHxHEIGHT, DESCRIPTION, mask" when some pixel has a team-colour
-// value, else "no mask".
+// "PATH: WIDTHxHEIGHT, DESCRIPTION, team colour" when some pixel has a
+// team-colour value, else "no team colour". Whether the file has a mask
+// plane at all is the JSON's "mask_plane".
 std::string textLine(const FileInfo& info);
 
 // One JSON object on one line each. A failure is {"path":..., "error":...}.
