@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "StoreTypeNotes.h"
+#include "StoreTypeHelp.h"
+#include "policy/StoreTypes.h"
 
 namespace cli {
 
@@ -159,13 +160,20 @@ void addDecodeOptions(CLI::App& decode, Settings& s) {
         });
 }
 
+// The numbers of the library's store types.
+std::vector<int> storeTypeIds() {
+    std::vector<int> ids;
+    for (const Policy::StoreTypeFacts& type : Policy::storeTypes()) ids.push_back(static_cast<int>(type.id));
+    return ids;
+}
+
 void addEncodeOptions(CLI::App& encode, Settings& s) {
     encode.add_option("-t,--type", s.type,
                       "Store type (see the table below). Without it, each PNG's own: what its "
                       "Description from vantrel decode says (\"type 9 (paletted 32 bit, ...)\", "
                       "palette depth too), else type 9 with a 32-bit palette, which keeps "
                       "opacity and team colour (-v tells which)")
-        ->check(CLI::IsMember({1, 3, 6, 7, 8, 9}));
+        ->check(CLI::IsMember(storeTypeIds()));
     auto* mask = encode.add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
     encode.add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);
     encode.add_option("--palette-depth", s.paletteDepth, "Bits per palette entry (types 1 and 9)")
@@ -175,7 +183,7 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
     encode.add_option("--quantize", s.quantize, std::string(quantizeHelp) + "; also --quantise")
         ->transform(oneOf(quantizeChoices))
         ->type_name("[auto]");
-    const std::map<std::string, Quantizer> quantizerChoices{{"quality", Quantizer::PaletteBuilder},
+    const std::map<std::string, Quantizer> quantizerChoices{{"quality", Quantizer::Quality},
                                                             {"octree", Quantizer::Octree}};
     encode.add_option("--quantizer", s.quantizer, quantizerHelp)
         ->transform(oneOf(quantizerChoices))

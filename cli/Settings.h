@@ -6,28 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "ImageLimits.h"
+#include "policy/Limits.h"
 
-namespace Corvisk {
-class RLESharedPalette;
+#include "policy/EncodeOptions.h"
+
+namespace Policy {
+class SharedPalette;
 }
 
 namespace cli {
 
 enum class Command { Info, Decode, Encode, Thumbnail };
 
-// How encode finds the palette of types 1 and 9.
-enum class Quantize {
-    Never,   // every colour kept; more than 256 colours fail
-    Always,  // quantized, also when the colours would fit
-    Auto,    // kept where they fit, quantized where they do not
-};
-
-// Which quantizer --quantize uses.
-enum class Quantizer {
-    PaletteBuilder,  // variance split and k-means, team colour kept, its own dithering
-    Octree,          // the classic octree and its error diffusion
-};
+// How encode finds the palette of types 1 and 9, and with which quantizer:
+// the library's own choices.
+using Quantize = Policy::Quantize;
+using Quantizer = Policy::Quantizer;
 
 // When decode writes NAME.mask.png for a file with a mask plane.
 enum class MaskFile {
@@ -47,7 +41,7 @@ struct Settings {
     bool quiet = false;
     bool verbose = false;  // notes too
     unsigned jobs = 1;
-    std::uint64_t maxPixels = defaultMaxPixels;  // per input image; 0: no limit
+    std::uint64_t maxPixels = Policy::defaultMaxPixels;  // per input image; 0: no limit
 
     bool json = false;  // one JSON object per file on standard output
 
@@ -58,10 +52,10 @@ struct Settings {
     bool paletteDepthGiven = false;
     bool dither = false;
     Quantize quantize = Quantize::Never;
-    Quantizer quantizer = Quantizer::PaletteBuilder;
+    Quantizer quantizer = Quantizer::Quality;
     bool sharedPalette = false;  // --shared-palette: one palette for every image of the run
     // Built from every input before the run when sharedPalette is set.
-    std::shared_ptr<const Corvisk::RLESharedPalette> palette;
+    std::shared_ptr<const Policy::SharedPalette> palette;
 
     MaskFile maskFile = MaskFile::Auto;      // decode
     std::optional<std::string> maskOutput;   // decode: --mask-output FILE

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "policy/StoreTypes.h"
+
 namespace cli {
 
 namespace {
@@ -9,21 +11,19 @@ namespace {
 constexpr int defaultType = 9;
 constexpr int defaultDepth = 32;
 
-// The store type and depth of a description that the reader wrote: "type N"
-// with a store type the tool writes, then nothing, or a space and the rest
-// of it, whose palette marker gives the depth. Anything else is someone
-// else's text.
+// The store type and depth of a description that the reader wrote: a store
+// type's name ("type 9"), then nothing or a space and the rest of it, whose
+// palette marker gives the depth. Anything else is someone else's text.
 std::optional<StoreChoice> fromDescription(const std::string& text) {
-    static const std::string prefix = "type ";
-    if (text.rfind(prefix, 0) != 0 || text.size() < prefix.size() + 1) return std::nullopt;
-    const char digit = text[prefix.size()];
-    const bool known = digit == '1' || digit == '3' || digit == '6' || digit == '7' || digit == '8' ||
-                       digit == '9';
-    const std::size_t after = prefix.size() + 1;
-    if (!known || (text.size() > after && text[after] != ' ')) return std::nullopt;
-    StoreChoice choice{digit - '0', defaultDepth, StoreChoice::From::Description};
-    if (text.find("(paletted 16 bit", after) != std::string::npos) choice.paletteDepth = 16;
-    return choice;
+    for (const Policy::StoreTypeFacts& type : Policy::storeTypes()) {
+        const std::size_t after = type.name.size();
+        if (text.compare(0, after, type.name) != 0 || (text.size() > after && text[after] != ' '))
+            continue;
+        StoreChoice choice{static_cast<int>(type.id), defaultDepth, StoreChoice::From::Description};
+        if (text.find("(paletted 16 bit", after) != std::string::npos) choice.paletteDepth = 16;
+        return choice;
+    }
+    return std::nullopt;
 }
 
 }  // namespace

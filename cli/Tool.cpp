@@ -22,7 +22,8 @@
 #include "Progress.h"
 #include "SignalWatch.h"
 #include "StandardOutput.h"
-#include "StoreTypeNotes.h"
+#include "StoreTypeHelp.h"
+#include "policy/StoreTypes.h"
 #include "TemporaryFiles.h"
 #include "TerminalText.h"
 
@@ -128,7 +129,7 @@ int run(const Settings& s) {
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         Settings run = s;
         // Without -t a file's own type decides, so any may be paletted.
-        if (s.sharedPalette && (s.type == 0 || storeTypeNote(s.type).palette))
+        if (s.sharedPalette && (s.type == 0 || Policy::findStoreType(static_cast<std::uint32_t>(s.type))->paletted))
             run.palette = buildSharedPalette(jobs, s, progress);
         result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
