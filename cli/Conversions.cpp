@@ -402,10 +402,10 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     std::error_code unknown;  // what cannot be examined is not the input
     if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
-    const Corvisk::RLEBitmap rle =
-        readRle(in, s);
+    const std::string name = displayName(in);
+    const Bytes bytes = readRleInput(in, s);
+    const PngImage thumbnail = naming(name, [&] { return thumbnailOf(name, bytes, s.thumbnailSize); });
     SafeOutput out(target, true, temporaries);
-    PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();
 }
