@@ -363,7 +363,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     const Bytes bytes = readRleInput(job.input, s);
     const Decoded rle = sayingWhatItIs([&] { return bytes; }, [&] { return decodeForPng(name, bytes, s); });
     ConversionReport report{rle.info, name, job.output, {}, {},
-                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}, {}};
 
     SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     report.output = outputName(imageOut);
