@@ -487,11 +487,11 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     std::error_code unknown;  // what cannot be examined is not the input
     if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
+    const std::string name = displayName(in);
     const Bytes bytes = readRleInput(in, s);
-    const Corvisk::RLEBitmap rle =
-        sayingWhatItIs([&] { return bytes; }, [&] { return decodeRle(displayName(in), bytes, s); });
+    const PngImage thumbnail = sayingWhatItIs(
+        [&] { return bytes; }, [&] { return naming(name, [&] { return thumbnailOf(name, bytes, s.thumbnailSize); }); });
     SafeOutput out(target, s.force, temporaries);
-    PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();
 }
