@@ -1,6 +1,7 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
+#include "StoreChoice.h"
 #include "TeamColor.h"
 #include "Thumbnail.h"
 #include "api/RLEBitmap.h"
@@ -133,12 +135,12 @@ std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
 
 // The library's choices, from the command line's. --shared-palette means
 // one palette for every image of the run, also for those whose colours fit.
-Policy::EncodeOptions encodeOptions(const Settings& s) {
+Policy::EncodeOptions encodeOptions(const Settings& s, const StoreChoice& choice) {
     Policy::EncodeOptions o;
-    o.storeType = static_cast<std::uint32_t>(s.type);
+    o.storeType = static_cast<std::uint32_t>(choice.type);
     o.quantize = s.palette ? Quantize::Always : s.quantize;
     o.quantizer = s.quantizer;
-    o.paletteDepth = static_cast<std::uint32_t>(s.paletteDepth);
+    o.paletteDepth = static_cast<std::uint32_t>(choice.paletteDepth);
     o.dither = s.dither;
     o.sharedPalette = s.palette.get();
     return o;
@@ -178,11 +180,11 @@ private:
 // palette that does not fit concerns the input, and the message says how to
 // make it fit.
 Policy::PaletteUsed writeRle(const RLE::ImageView& view, SafeOutput& out, const Settings& s,
-                             const std::string& inputName) {
+                             const StoreChoice& choice, const std::string& inputName) {
     const std::string name = outputName(out);
     Policy::Encoded encoded;
     try {
-        encoded = Policy::encode(view, encodeOptions(s), name);
+        encoded = Policy::encode(view, encodeOptions(s, choice), name);
     } catch (const RLE::Error& e) {
         if (e.kind() == RLE::ErrorKind::TooManyColors)
             throw std::runtime_error(inputName + ": " + e.message() +
@@ -198,14 +200,34 @@ PngImage readMask(const Job& job, const PngImage& image, const Settings& s, Prog
     const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
     if (const std::string reason = notPngReason(bytes); !reason.empty())
         throw std::runtime_error(job.maskInput + ": " + reason);
-    const PngImage mask =
-        naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
+    const MaskPlane read = naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
+    const PngImage& mask = read.plane;
     if (mask.width != image.width || mask.height != image.height)
         throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
                                  "x" + std::to_string(mask.height) + ", the image " +
                                  std::to_string(image.width) + "x" + std::to_string(image.height));
     if (job.siblingMask)
         note(progress, s, displayName(job.input) + ": using the mask " + job.maskInput);
+    // Not what a mask usually is, so told without -v.
+    if (!read.taken.empty() && !s.quiet)
+        progress.message("vantrel: " + job.maskInput + ": the mask is " + read.taken);
+    return mask;
+}
+
+// The mask of --team-from, made from the picture; says how many pixels it
+// found, and warns when none.
+PngImage keyMask(const std::string& name, const PngImage& image, const KeyColour& key, const Settings& s,
+                 Progress& progress) {
+    std::size_t found = 0;
+    PngImage mask = keyColourMask(image, key.rgb, key.tolerance, found);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(key.rgb));
+    const std::string what = std::string(colour) + (key.tolerance ? " (within " + std::to_string(key.tolerance) + ")" : "");
+    if (found == 0)
+        warn(progress, s, name + ": no visible pixel has the key colour " + what + ", so the mask is empty");
+    else
+        note(progress, s, name + ": " + std::to_string(found) + " pixels of the key colour " + what +
+                              " have team colour");
     return mask;
 }
 
@@ -231,10 +253,10 @@ bool hasTeamColour(const PngImage& image, const PngImage& mask) {
 }
 
 // What the store type drops, told in the tool's words.
-void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const Settings& s,
-                     Progress& progress) {
-    const std::string type = "type " + std::to_string(s.type);
-    for (const Policy::Loss loss : Policy::losses(view, encodeOptions(s))) {
+void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const StoreChoice& choice,
+                     const Settings& s, Progress& progress) {
+    const std::string type = "type " + std::to_string(choice.type);
+    for (const Policy::Loss loss : Policy::losses(view, encodeOptions(s, choice))) {
         switch (loss) {
         case Policy::Loss::Colours:
             warn(progress, s,
@@ -249,6 +271,18 @@ void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const 
             break;
         }
     }
+}
+
+// Without -t the tool chose by itself; -v says what and why.
+void noteStoreChoice(const std::string& name, const StoreChoice& choice, Progress& progress,
+                     const Settings& s) {
+    const bool paletted = Policy::findStoreType(static_cast<std::uint32_t>(choice.type))->paletted;
+    const std::string what = name + ": type " + std::to_string(choice.type) +
+                             (paletted ? ", " + std::to_string(choice.paletteDepth) + "-bit palette" : "");
+    if (choice.from == StoreChoice::From::Description)
+        note(progress, s, what + ", as its Description says (-t chooses another)");
+    else if (choice.from == StoreChoice::From::Default)
+        note(progress, s, what + ", the default without -t (no Description from vantrel decode)");
 }
 
 // A file as decode writes it: the picture (a palette PNG where that is
@@ -350,7 +384,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     const Bytes bytes = readRleInput(job.input, s);
     const Decoded rle = sayingWhatItIs([&] { return bytes; }, [&] { return decodeForPng(name, bytes, s); });
     ConversionReport report{rle.info, name, job.output, {}, {},
-                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}, {}};
 
     SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     report.output = outputName(imageOut);
@@ -413,13 +447,17 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const std::string name = displayName(job.input);
     const PngImage image = readPngInput(job.input, s);
     const std::optional<PngImage> mask =
-        job.maskInput.empty() ? std::nullopt : std::optional(readMask(job, image, s, progress));
+        s.teamFrom ? std::optional(keyMask(name, image, *s.teamFrom, s, progress))
+        : job.maskInput.empty() ? std::nullopt
+                                : std::optional(readMask(job, image, s, progress));
     const PictureView picture(image, mask ? &*mask : nullptr);
-    warnAboutLosses(picture.view(), name, s, progress);
+    const StoreChoice choice = storeChoice(image.description, s);
+    noteStoreChoice(name, choice, progress, s);
+    warnAboutLosses(picture.view(), name, choice, s, progress);
 
     SafeOutput out(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
-    const Policy::StoreTypeFacts& type = *Policy::findStoreType(static_cast<std::uint32_t>(s.type));
-    const Policy::PaletteUsed used = writeRle(picture.view(), out, s, name);
+    const Policy::StoreTypeFacts& type = *Policy::findStoreType(static_cast<std::uint32_t>(choice.type));
+    const Policy::PaletteUsed used = writeRle(picture.view(), out, s, choice, name);
     const bool quantized = used == Policy::PaletteUsed::Quantized;
     if (quantized && s.quantize == Quantize::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");
@@ -428,9 +466,11 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     ConversionReport report;
     report.rle = {name, image.width, image.height, {}, type.paletted};
     report.rle.storeType = type.id;
-    report.rle.paletteDepth = type.paletted ? static_cast<std::uint32_t>(s.paletteDepth) : 0;
+    report.rle.paletteDepth = type.paletted ? static_cast<std::uint32_t>(choice.paletteDepth) : 0;
     report.rle.colorCount = type.paletted ? 256 : 0;
-    report.rle.hasTeamColor = mask && type.maskKept && s.paletteDepth == 32 && hasTeamColour(image, *mask);
+    report.rle.hasTeamColor =
+        mask && type.maskKept && choice.paletteDepth == 32 && hasTeamColour(image, *mask);
+    report.typeFrom = fromName(choice.from);
     report.input = name;
     report.output = outputName(out);
     report.maskInput = job.maskInput;
@@ -447,11 +487,11 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     std::error_code unknown;  // what cannot be examined is not the input
     if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
+    const std::string name = displayName(in);
     const Bytes bytes = readRleInput(in, s);
-    const Corvisk::RLEBitmap rle =
-        sayingWhatItIs([&] { return bytes; }, [&] { return decodeRle(displayName(in), bytes, s); });
+    const PngImage thumbnail = sayingWhatItIs(
+        [&] { return bytes; }, [&] { return naming(name, [&] { return thumbnailOf(name, bytes, s.thumbnailSize); }); });
     SafeOutput out(target, s.force, temporaries);
-    PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();
 }

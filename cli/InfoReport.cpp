@@ -53,6 +53,7 @@ std::string jsonLine(const ConversionReport& report) {
         json.erase("mask");
         json["mask_input"] = nameOrNull(report.maskInput);
         json["palette"] = nameOrNull(report.palette);
+        json["type_from"] = report.typeFrom;
     }
     return line(json);
 }

@@ -27,6 +27,7 @@ struct ConversionReport {
     std::string maskInput;       // encode: the mask used, or empty
     std::string pngLayout;       // decode: "indexed" or "rgba"
     std::string palette;         // encode, types 1 and 9: "exact" or "quantized"
+    std::string typeFrom;        // encode: "option" (-t), "description" or "default"
 };
 
 // "PATH: WIDTHxHEIGHT, DESCRIPTION, team colour" when some pixel has a

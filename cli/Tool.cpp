@@ -117,7 +117,7 @@ int run(const Settings& s) {
         std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
-    if (s.command == Command::Encode && !s.quiet)
+    if (s.command == Command::Encode && s.type != 0 && !s.quiet)
         for (const auto& warning : uselessOptionWarnings(s))
             std::fprintf(stderr, "vantrel: warning: %s\n", warning.c_str());
     const bool batch = jobs.size() > 1;
@@ -128,7 +128,8 @@ int run(const Settings& s) {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         Settings run = s;
-        if (s.sharedPalette && Policy::findStoreType(static_cast<std::uint32_t>(s.type))->paletted)
+        // Without -t a file's own type decides, so any may be paletted.
+        if (s.sharedPalette && (s.type == 0 || Policy::findStoreType(static_cast<std::uint32_t>(s.type))->paletted))
             run.palette = buildSharedPalette(jobs, s, progress);
         result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {

@@ -186,4 +186,18 @@ vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, const char* n
     });
 }
 
+vantrel_kind vantrel_decode_rows(const uint8_t* data, size_t size, const char* name, vantrel_layout layout,
+                                 const vantrel_limits* limits, const uint32_t* rows, size_t row_count,
+                                 uint8_t* pixels, size_t stride, uint8_t* mask, size_t mask_stride,
+                                 vantrel_error** error) {
+    const std::string fileName = nameOf(name);
+    return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
+        if (!rows && row_count != 0)
+            throw argumentError("No rows given.");
+        RLE::Reader(fileName).readRows(bytesOf(data, size), std::span<const std::uint32_t>(rows, row_count),
+                                       RLE::DecodeTarget{decodeLayout(layout), pixels, stride, mask, mask_stride},
+                                       limitsOf(limits));
+    });
+}
+
 }  // extern "C"

@@ -143,6 +143,16 @@ VANTREL_API vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, c
                                              uint8_t* pixels, size_t stride, uint8_t* mask,
                                              size_t mask_stride, vantrel_error** error);
 
+/* Decodes only the row_count rows that rows names (each below the height,
+ * in any order), the i-th into row i of pixels and of mask, as
+ * vantrel_decode_into does: for previews of images of any size, at a cost
+ * that follows the rows named. Rows not named are neither read nor checked. */
+VANTREL_API vantrel_kind vantrel_decode_rows(const uint8_t* data, size_t size, const char* name,
+                                             vantrel_layout layout, const vantrel_limits* limits,
+                                             const uint32_t* rows, size_t row_count, uint8_t* pixels,
+                                             size_t stride, uint8_t* mask, size_t mask_stride,
+                                             vantrel_error** error);
+
 /* Caller memory to encode from; nothing is copied. */
 typedef struct vantrel_view {
     uint32_t width;

@@ -138,7 +138,7 @@ TEST(EncodeJson, GivesOneObjectPerFileFailuresIncluded) {
               nlohmann::json({{"path", "a.png"}, {"width", 16}, {"height", 12}, {"store_type", 3},
                               {"palette_depth", 0}, {"color_count", 0}, {"has_team_color", false},
                               {"output", "out/a.rle"}, {"mask_input", nullptr},
-                              {"palette", nullptr}}));
+                              {"palette", nullptr}, {"type_from", "option"}}));
     EXPECT_EQ(objects[1], nlohmann::json({{"path", "b.png"},
                                           {"error", "b.png: not a PNG file: the file is empty"}}));
 }
