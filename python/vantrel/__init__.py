@@ -18,6 +18,7 @@ installed, so that Image.open and Image.save handle .rle files.
 
 from ._vantrel import (  # noqa: F401
     PROBE_BYTES,
+    STORE_TYPES,
     Error,
     FileError,
     FileNotFoundError,
