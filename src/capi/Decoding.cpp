@@ -158,6 +158,15 @@ vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name, v
     });
 }
 
+vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error) {
+    const std::string fileName = nameOf(path);
+    return CApi::guarded(error, fileName, VANTREL_IO, [&] {
+        if (!path) throw argumentError("No path.");
+        if (!info) throw argumentError("No info pointer.");
+        fillInfo(*info, RLE::Reader(fileName).probe());
+    });
+}
+
 vantrel_kind vantrel_decode(const uint8_t* data, size_t size, const char* name, vantrel_layout layout,
                             const vantrel_limits* limits, vantrel_image** image, vantrel_error** error) {
     const std::string fileName = nameOf(name);
