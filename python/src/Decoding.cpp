@@ -487,10 +487,21 @@ PyObject* probe(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
 PyMethodDef readMethod = {"read", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read)),
                           METH_FASTCALL | METH_KEYWORDS,
                           "read(source, *, max_pixels=None, mode='RGBA')\n--\n\n"
-                          "Decodes an RLE file: a path or a bytes-like object."};
+                          "Decodes an RLE file and returns a vantrel.Image.\n\n"
+                          "source: a path (str, bytes or os.PathLike) or a bytes-like object.\n"
+                          "max_pixels: refuse files of more pixels (width * height) with\n"
+                          "    vantrel.LimitError before decoding; None: no limit.\n"
+                          "mode: the layout of image.pixels: 'RGBA' (default), 'BGRA', or 'PA'\n"
+                          "    (palette index and opacity, for the paletted store types).\n\n"
+                          "Raises vantrel.Error (a ValueError) with kind, message and name; a\n"
+                          "file the system refuses raises vantrel.FileError, also an OSError\n"
+                          "(vantrel.FileNotFoundError for a missing file)."};
 PyMethodDef probeMethod = {"probe", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&probe)),
                            METH_FASTCALL | METH_KEYWORDS,
-                           "probe(source)\n--\n\nThe header fields of an RLE file, without decoding it."};
+                           "probe(source)\n--\n\n"
+                           "The header fields of an RLE file, without decoding it: a vantrel.Info.\n\n"
+                           "source: a path or a bytes-like object; of a file only the first\n"
+                           "PROBE_BYTES are read. Raises as read() does."};
 
 // Instances come from read and probe only.
 constexpr unsigned int typeFlags(bool base) {
