@@ -11,4 +11,9 @@ namespace cli {
 // empty when they start with the PNG signature.
 std::string notPngReason(std::span<const std::uint8_t> bytes);
 
+// What bytes that cannot be an RLE sprite are, as a sentence to follow the
+// reader's refusal ("It is a PNG image (vantrel encode reads it)."), or empty
+// when they start as a sprite does or are of no kind known here.
+std::string notRleReason(std::span<const std::uint8_t> bytes);
+
 }  // namespace cli

@@ -11,13 +11,11 @@ namespace Host = Corvisk::Host;
 
 namespace {
 
-int side(std::uint32_t n) { return static_cast<int>(n); }  // PNG sides are capped far below INT_MAX
-
 std::uint8_t* row(const Host::BitmapData& data, std::uint32_t y) {
     return static_cast<std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
 }
 
-// Swaps bytes 0 and 2 of every 4-byte pixel: RGBA <-> BGRA.
+// Swaps bytes 0 and 2 of every 4-byte pixel: BGRA -> RGBA.
 void swapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::uint32_t pixels) {
     for (std::uint32_t x = 0; x < pixels; ++x, from += 4, to += 4) {
         to[0] = from[2];
@@ -27,42 +25,7 @@ void swapRedBlue(const std::uint8_t* from, std::uint8_t* to, std::uint32_t pixel
     }
 }
 
-// Copies tightly packed rows of one byte per pixel into the bitmap.
-void copyBytesIn(const PngImage& image, Host::Bitmap& bitmap) {
-    Host::BitmapLock lock(bitmap, Host::ImageLockMode::WriteOnly);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        std::memcpy(row(lock.Data(), y), image.pixels.data() + std::size_t{y} * image.width,
-                    image.width);
-}
-
 }  // namespace
-
-std::unique_ptr<Host::Bitmap> toHostBitmap(const PngImage& image) {
-    if (image.layout == PngImage::Layout::Indexed) {
-        auto bitmap = std::make_unique<Host::Bitmap>(side(image.width), side(image.height),
-                                                     Host::PixelFormat::Format8bppIndexed);
-        Host::ColorPalette palette;
-        for (std::uint32_t argb : image.palette)
-            palette.Entries.push_back(Host::Color::FromArgb(argb));
-        bitmap->SetPalette(palette);
-        copyBytesIn(image, *bitmap);
-        return bitmap;
-    }
-    auto bitmap = std::make_unique<Host::Bitmap>(side(image.width), side(image.height),
-                                                 Host::PixelFormat::Format32bppArgb);
-    Host::BitmapLock lock(*bitmap, Host::ImageLockMode::WriteOnly);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        swapRedBlue(image.pixels.data() + std::size_t{y} * image.width * 4, row(lock.Data(), y),
-                    image.width);
-    return bitmap;
-}
-
-std::unique_ptr<Host::Bitmap> toHostMask(const PngImage& mask) {
-    auto bitmap = std::make_unique<Host::Bitmap>(side(mask.width), side(mask.height),
-                                                 Host::PixelFormat::Format8bppIndexed);
-    copyBytesIn(mask, *bitmap);
-    return bitmap;
-}
 
 PngImage fromHostImage(Host::Bitmap& image) {
     if (image.PixelFormat() != Host::PixelFormat::Format32bppArgb)

@@ -68,6 +68,23 @@ Bytes withoutText(std::span<const std::uint8_t> png) {
     return kept;
 }
 
+// The text of an uncompressed "Description" chunk, found without the decoder
+// and without inflating anything; empty when there is none.
+std::string plainDescription(std::span<const std::uint8_t> png) {
+    constexpr std::size_t keywordBytes = sizeof descriptionKeyword;  // with its 0
+    for (std::size_t at = std::min(png.size(), signatureSize); png.size() - at >= 12;) {
+        const std::uint64_t length = bigEndian32(&png[at]);
+        if (length + 12 > png.size() - at) break;
+        const std::uint8_t* data = &png[at + 8];
+        if (std::memcmp(&png[at + 4], "tEXt", 4) == 0 && length >= keywordBytes &&
+            std::memcmp(data, descriptionKeyword, keywordBytes) == 0)
+            return std::string(reinterpret_cast<const char*>(data) + keywordBytes,
+                               static_cast<std::size_t>(length) - keywordBytes);
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return {};
+}
+
 Decoder openDecoder(std::span<const std::uint8_t> png, std::uint64_t maxPixels) {
     Decoder d{Context(spng_ctx_new(0)), {}};
     if (!d.ctx) throw std::bad_alloc();
@@ -154,7 +171,7 @@ PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& read
         image.layout = PngImage::Layout::Rgba;
         image.pixels = decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
-    if (reading.text) image.description = readDescription(d.ctx.get());
+    image.description = reading.text ? readDescription(d.ctx.get()) : plainDescription(file);
     return image;
 }
 

@@ -29,7 +29,9 @@ struct PngImage {
 // How much a PNG may make the reader do.
 struct PngReading {
     std::uint64_t maxPixels = 0;  // refused above, before any pixel is decoded; 0: no limit
-    bool text = true;  // read the description; without it text chunks are not even inflated
+    // Read the description from any text chunk; without it text chunks are
+    // not even inflated, and only an uncompressed one gives the description.
+    bool text = true;
 };
 
 // An 8-bit palette PNG comes back Indexed with its palette in file order and

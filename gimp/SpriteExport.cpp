@@ -114,9 +114,8 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
     if (vantrel_write_file(path, &view, &options, &failure) != VANTREL_OK) {
         const Failure owned(failure);
         // The one failure the user can fix in the dialog: say how.
-        if (settings.paletteMode == VANTREL_PALETTE_EXACT &&
-            vantrel_error_kind(owned.get()) == VANTREL_TOO_LARGE) {
-            g_set_error(error, failureDomain(), VANTREL_TOO_LARGE, "%s %s",
+        if (vantrel_error_kind(owned.get()) == VANTREL_TOO_MANY_COLORS) {
+            g_set_error(error, failureDomain(), VANTREL_TOO_MANY_COLORS, "%s %s",
                         vantrel_error_message(owned.get()), kExactPaletteHint);
         } else {
             setFailure(error, owned.get());

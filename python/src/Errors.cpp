@@ -19,6 +19,7 @@ const char* kindName(vantrel_kind kind) {
     case VANTREL_INVALID_ARGUMENT: return "invalid_argument";
     case VANTREL_IO: return "io";
     case VANTREL_OUT_OF_MEMORY: return "out_of_memory";
+    case VANTREL_TOO_MANY_COLORS: return "too_many_colors";
     default: return "unknown";
     }
 }

@@ -12,30 +12,41 @@
 #include "host/ArgumentException.h"
 #include "rle/FileInput.h"
 #include "rle/Reader.h"
-#include "rle/Writer.h"
+#include "policy/Encoding.h"
+#include "policy/SharedPalette.h"
 
 namespace Corvisk {
 
 namespace {
 
-// UseTeamColor does not reach the writer: the mask alone decides.
-RLE::WriteOptions writeOptions(const RLEExportOptions& options) {
-    RLE::WriteOptions o;
-    o.type = static_cast<int>(options.Type);
+// UseTeamColor does not reach the writer: the mask alone decides. This
+// interface keeps the classic palettes: an indexed bitmap's colours are
+// sampled as any others, in order of first appearance, as WriteRLE always
+// did (keepPalette off).
+Policy::EncodeOptions encodeOptions(const RLEExportOptions& options, Policy::Quantizer quantizer,
+                                    const RLESharedPalette* shared) {
+    Policy::EncodeOptions o;
+    o.storeType = static_cast<std::uint32_t>(options.Type);
     o.dither = options.UseDithering;
-    o.palette = options.UseQuantization ? RLE::PaletteMode::Octree : RLE::PaletteMode::Exact;
-    o.paletteDepth = static_cast<int>(options.PaletteDepth);
+    o.quantize = options.UseQuantization ? Policy::Quantize::Always : Policy::Quantize::Never;
+    o.quantizer = quantizer;
+    o.paletteDepth = static_cast<std::uint32_t>(options.PaletteDepth);
+    o.keepPalette = false;
+    if (options.UseQuantization && shared) o.sharedPalette = &shared->palette();
     return o;
 }
 
-RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer quantizer,
-                               const RLESharedPalette* shared) {
-    RLE::WriteOptions o = writeOptions(options);
-    if (options.UseQuantization && quantizer == RLEQuantizer::PaletteBuilder) {
-        o.palette = RLE::PaletteMode::Quantize;
-        if (shared) o.sharedPalette = &shared->palette();
-    }
-    return o;
+Policy::EncodeOptions encodeOptions(const RLEExportOptions& options) {
+    return encodeOptions(options, Policy::Quantizer::Octree, nullptr);
+}
+
+Policy::Quantizer quantizerOf(RLEQuantizer quantizer) {
+    return quantizer == RLEQuantizer::PaletteBuilder ? Policy::Quantizer::Quality : Policy::Quantizer::Octree;
+}
+
+Policy::EncodeOptions encodeOptions(const RLEExportOptions& options, RLEQuantizer quantizer,
+                                    const RLESharedPalette* shared) {
+    return encodeOptions(options, quantizerOf(quantizer), shared);
 }
 
 }  // namespace
@@ -121,7 +132,7 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
         // Locked and checked before the writer exists, so a refused bitmap
         // touches no file; the writer reads the pixels where they are.
         const HostView host(bitmap, mask);
-        RLE::Writer(host.view(), path.string(), writeOptions(options)).write();
+        Policy::write(host.view(), encodeOptions(options), path.string());
     });
 }
 
@@ -129,7 +140,7 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
                                              const std::string& name, RLEExportOptions options) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        return RLE::Writer(host.view(), name, writeOptions(options)).writeToMemory();
+        return Policy::encode(host.view(), encodeOptions(options), name).bytes;
     });
 }
 
@@ -137,7 +148,7 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::file
                        RLEExportOptions options, RLEQuantizer quantizer, const RLESharedPalette* shared) {
     translateErrors([&] {
         const HostView host(bitmap, mask);
-        RLE::Writer(host.view(), path.string(), writeOptions(options, quantizer, shared)).write();
+        Policy::write(host.view(), encodeOptions(options, quantizer, shared), path.string());
     });
 }
 
@@ -146,7 +157,7 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
                                              const RLESharedPalette* shared) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        return RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory();
+        return Policy::encode(host.view(), encodeOptions(options, quantizer, shared), name).bytes;
     });
 }
 
@@ -156,17 +167,10 @@ RLEEncoding Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const s
     return translateErrors([&] {
         const HostView host(bitmap, mask);
         options.UseQuantization = mode != RLEPaletteMode::Exact;
-        RLE::WriteOptions o = writeOptions(options, quantizer, shared);
-        if (mode == RLEPaletteMode::Auto) {
-            // The quantizer's palette is the fallback of the writer's automatic one.
-            o.fallback = o.palette == RLE::PaletteMode::Octree ? RLE::PaletteFallback::Octree
-                                                                : RLE::PaletteFallback::Quantize;
-            o.palette = RLE::PaletteMode::Auto;
-        }
-        RLE::Writer writer(host.view(), name, std::move(o));
-        std::vector<std::uint8_t> bytes = writer.writeToMemory();
-        const std::optional<RLE::PaletteMode> used = writer.paletteUsed();
-        return RLEEncoding{std::move(bytes), used == RLE::PaletteMode::Octree || used == RLE::PaletteMode::Quantize};
+        Policy::EncodeOptions o = encodeOptions(options, quantizer, shared);
+        if (mode == RLEPaletteMode::Auto) o.quantize = Policy::Quantize::Auto;
+        Policy::Encoded encoded = Policy::encode(host.view(), o, name);
+        return RLEEncoding{std::move(encoded.bytes), encoded.palette == Policy::PaletteUsed::Quantized};
     });
 }
 

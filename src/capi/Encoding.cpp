@@ -11,7 +11,7 @@
 
 #include "capi/Failure.h"
 #include "image/ImageView.h"
-#include "rle/Writer.h"
+#include "policy/Encoding.h"
 
 namespace {
 
@@ -62,29 +62,20 @@ void sourceOf(const vantrel_view* view, Source& source) {
     v.paletteSize = view->palette_size;
 }
 
-// VANTREL_PALETTE_AUTO and _AUTO_OCTREE are the writer's automatic palette
-// with the quality quantizer (WriteOptions' default) or the octree as its
-// fallback.
-RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::ImageView& view) {
-    RLE::WriteOptions settings;
-    settings.type = static_cast<int>(options->store_type);
+// The C modes are the layer's choices, named together.
+Policy::EncodeOptions optionsOf(const vantrel_encode_options* options) {
+    Policy::EncodeOptions settings;
+    settings.storeType = options->store_type;
     settings.dither = options->dither != 0;
-    settings.paletteDepth = options->palette_depth == 0 ? 32 : static_cast<int>(options->palette_depth);
+    settings.paletteDepth = options->palette_depth == 0 ? 32 : options->palette_depth;
     switch (options->palette_mode) {
-    case VANTREL_PALETTE_EXACT: settings.palette = RLE::PaletteMode::Exact; break;
-    case VANTREL_PALETTE_OCTREE: settings.palette = RLE::PaletteMode::Octree; break;
-    case VANTREL_PALETTE_QUANTIZE: settings.palette = RLE::PaletteMode::Quantize; break;
-    case VANTREL_PALETTE_AUTO: settings.palette = RLE::PaletteMode::Auto; break;
-    case VANTREL_PALETTE_AUTO_OCTREE:
-        settings.palette = RLE::PaletteMode::Auto;
-        settings.fallback = RLE::PaletteFallback::Octree;
-        break;
+    case VANTREL_PALETTE_EXACT: settings.quantize = Policy::Quantize::Never; break;
+    case VANTREL_PALETTE_OCTREE: settings.quantizer = Policy::Quantizer::Octree; [[fallthrough]];
+    case VANTREL_PALETTE_QUANTIZE: settings.quantize = Policy::Quantize::Always; break;
+    case VANTREL_PALETTE_AUTO_OCTREE: settings.quantizer = Policy::Quantizer::Octree; [[fallthrough]];
+    case VANTREL_PALETTE_AUTO: settings.quantize = Policy::Quantize::Auto; break;
     default: throw argumentError("Unknown palette mode.");
     }
-    // An indexed view keeps its palette and its indices unless a quantizer is
-    // asked for: its palette always fits.
-    if (view.indexed() && (settings.palette == RLE::PaletteMode::Exact || settings.palette == RLE::PaletteMode::Auto))
-        settings.palette = RLE::PaletteMode::Kept;
     return settings;
 }
 
@@ -94,7 +85,7 @@ void encodeView(const vantrel_view* view, const vantrel_encode_options* options,
     if (!options) throw argumentError("No encoding options.");
     Source source;
     sourceOf(view, source);
-    encode(source.view, optionsOf(options, source.view));
+    encode(source.view, optionsOf(options));
 }
 
 }  // namespace
@@ -107,8 +98,8 @@ vantrel_kind vantrel_encode(const vantrel_view* view, const vantrel_encode_optio
     if (out_size) *out_size = 0;
     return CApi::guarded(error, "", VANTREL_INVALID_ARGUMENT, [&] {
         if (!out || !out_size) throw argumentError("No output pointer.");
-        encodeView(view, options, [&](const RLE::ImageView& source, RLE::WriteOptions settings) {
-            const std::vector<std::uint8_t> bytes = RLE::Writer(source, "", std::move(settings)).writeToMemory();
+        encodeView(view, options, [&](const RLE::ImageView& source, const Policy::EncodeOptions& settings) {
+            const std::vector<std::uint8_t> bytes = Policy::encode(source, settings, "").bytes;
             auto* buffer = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
             if (!buffer) throw std::bad_alloc();
             std::memcpy(buffer, bytes.data(), bytes.size());
@@ -123,8 +114,8 @@ vantrel_kind vantrel_write_file(const char* path, const vantrel_view* view, cons
     const std::string fileName = path ? path : "";
     return CApi::guarded(error, fileName, VANTREL_IO, [&] {
         if (!path) throw argumentError("No path.");
-        encodeView(view, options, [&](const RLE::ImageView& source, RLE::WriteOptions settings) {
-            RLE::Writer(source, fileName, std::move(settings)).write();
+        encodeView(view, options, [&](const RLE::ImageView& source, const Policy::EncodeOptions& settings) {
+            Policy::write(source, settings, fileName);
         });
     });
 }

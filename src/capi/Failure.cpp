@@ -14,6 +14,7 @@ vantrel_kind kindOf(RLE::ErrorKind kind) noexcept {
     case RLE::ErrorKind::InvalidArgument: return VANTREL_INVALID_ARGUMENT;
     case RLE::ErrorKind::Io: return VANTREL_IO;
     case RLE::ErrorKind::OutOfMemory: return VANTREL_OUT_OF_MEMORY;
+    case RLE::ErrorKind::TooManyColors: return VANTREL_TOO_MANY_COLORS;
     }
     return VANTREL_INVALID_FILE;
 }

@@ -51,6 +51,7 @@ typedef enum vantrel_kind {
     VANTREL_INVALID_ARGUMENT = 6, /* null pointers, strides shorter than a row, ... */
     VANTREL_IO = 7,               /* the file system refused a read or write */
     VANTREL_OUT_OF_MEMORY = 8,
+    VANTREL_TOO_MANY_COLORS = 9,  /* an exact palette asked for, more than 256 colours given */
     VANTREL_KIND_MAX_ENUM = 0x7FFFFFFF /* not a kind: keeps the type int-sized */
 } vantrel_kind;
 

@@ -15,6 +15,7 @@ enum class ErrorKind {
     InvalidArgument, // the caller's arguments contradict each other
     Io,              // the file system refused a read or a write
     OutOfMemory,
+    TooManyColors,   // an exact palette was asked for, and the image has more than 256 colours
 };
 
 // The codec's one exception type. what() stays "NAME: MESSAGE" (or MESSAGE

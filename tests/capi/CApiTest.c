@@ -463,7 +463,7 @@ static void test_palette_modes(void) {
     size_t exact_size = 0, automatic_size = 0, quantized_size = 0, octree_size = 0, dithered_size = 0;
     vantrel_error* error = NULL;
     expect_failure(encode_colours(40, 20, 800, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, &error), &error,
-                   VANTREL_TOO_LARGE, "Too many colors in image: full color quantization is needed.");
+                   VANTREL_TOO_MANY_COLORS, "Too many colors in image: full color quantization is needed.");
     CHECK(exact == NULL);
     CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
     CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 0, &quantized, &quantized_size, NULL) == VANTREL_OK);

@@ -23,7 +23,6 @@ const Misuse misuses[] = {
     {"UnknownCommand", {"convert", "a.rle"}, "vantrel: convert: unknown command"},
     {"NoFiles", {"decode"}},
     {"UnknownOption", {"decode", "--fast", "a.rle"}},
-    {"EncodeWithoutType", {"encode", "a.png"}},
     {"UnknownType", {"encode", "a.png", "--type", "5"}},
     {"UnknownPaletteDepth", {"encode", "a.png", "--type", "9", "--palette-depth", "24"}},
     {"NoParallelism", {"decode", "-j", "0", "a.rle"}},

@@ -241,4 +241,28 @@ TEST(Help, ExplainsTheStoreTypesAndWhatDitheringChanges) {
         EXPECT_TRUE(contains(vtest::runTool({"decode", "--help"}, dir.path()).out, option)) << option;
 }
 
+// A palette PNG keeps its palette order and indices without a quantizer, as
+// the C interface and the bindings keep it: entry 0 stays blue though red
+// comes first in the picture, with a mask and without, exact or automatic.
+TEST(PalettePng, KeepsItsPaletteOrderWithoutAQuantizer) {
+    vtest::TempDir dir;
+    const std::uint32_t blue = 0xff0000ff, red = 0xffff0000;
+    vtest::writePalettePng(dir.path() / "two.png", 4, 1, {1, 1, 0, 1}, {blue, red});
+    vtest::writePngFile(dir.path() / "two.mask.png", vtest::greyImage(4, 1, {9, 9, 0, 9}));
+    for (const auto& extra : {std::vector<std::string>{}, {"--no-mask"}, {"--quantize", "auto"}}) {
+        auto args = std::vector<std::string>{"encode", "two.png", "-t", "1", "--force", "-o", "two.rle"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = vtest::runTool(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::uint8_t> file = vtest::readFile(dir.path() / "two.rle");
+        ASSERT_GE(file.size(), 32u);
+        // Entry 0 (blue, green, red, team colour) after the palette type.
+        const std::vector<std::uint8_t> first(file.begin() + 24, file.begin() + 28);
+        const std::vector<std::uint8_t> second(file.begin() + 28, file.begin() + 32);
+        EXPECT_EQ(first, (std::vector<std::uint8_t>{255, 0, 0, 0})) << r.err;
+        const std::uint8_t team = extra.empty() || extra[0] != "--no-mask" ? 9 : 0;
+        EXPECT_EQ(second, (std::vector<std::uint8_t>{0, 0, 255, team})) << r.err;
+    }
+}
+
 }  // namespace

@@ -93,6 +93,12 @@ function showSprites(items) {
   gallery.append(cards);
 }
 
+// As Convert's zip, the View tab's waits until no folder is still opening.
+let openingsRunning = 0;
+function showPngZipButton() {
+  $('#download-pngs').disabled = openingsRunning > 0 || !gallery.querySelector('.card[data-state="ok"]');
+}
+
 // Clear stops the jobs of its tab: the worker opens no more of their files,
 // and what it sent before it heard of the Clear is dropped here, so the
 // cleared gallery does not fill up again.
@@ -114,11 +120,19 @@ async function openSprites(files) {
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
   const firstNew = maskedIds.length;
-  const result = await client.call('open', { files }, ({ items, done }) => {
-    if (cleared()) return dropStale(items);
-    showSprites(items);
-    viewProgress.show(done, files.length, 'Opened');
-  });
+  ++openingsRunning;
+  showPngZipButton();
+  let result;
+  try {
+    result = await client.call('open', { files }, ({ items, done }) => {
+      if (cleared()) return dropStale(items);
+      showSprites(items);
+      viewProgress.show(done, files.length, 'Opened');
+    });
+  } finally {
+    --openingsRunning;
+    showPngZipButton();
+  }
   if (cleared()) return result;
   viewProgress.hide();
   setStatus(`${gallery.children.length} files open`, false, 'view');
@@ -163,7 +177,7 @@ gallery.addEventListener('click', (event) => {
   const plane = button.dataset.action === 'mask-png' ? 'mask' : 'image';
   run(async () => {
     const { name, bytes } = await client.call('png', { id, plane });
-    download(name.split('/').pop(), bytes, 'image/png');
+    download(name, bytes, 'image/png');
   });
 });
 
@@ -171,6 +185,11 @@ $('#open-files').addEventListener('change', (event) =>
   run(() => openSprites(pickedFiles(event.target, isRle)).finally(() => { event.target.value = ''; })));
 $('#open-folder').addEventListener('change', (event) =>
   run(() => openSprites(pickedFiles(event.target, isRle)).finally(() => { event.target.value = ''; })));
+$('#download-pngs').addEventListener('click', () => run(async () => {
+  const ids = [...gallery.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
+  const { name, bytes } = await client.call('pngZip', { ids });
+  download(name, bytes, 'application/zip');
+}));
 $('#zoom').addEventListener('input', () => {
   document.documentElement.style.setProperty('--zoom', $('#zoom').value);
   $('#zoom-value').textContent = `${$('#zoom').value}×`;
@@ -186,6 +205,7 @@ $('#clear-view').addEventListener('click', () => run(async () => {
   maskedIds.length = 0;
   viewProgress.hide();
   $('#view-hint').hidden = false;
+  showPngZipButton();
   await client.call('forget', { ids, stop: 'open' });
   setStatus('Ready', false, 'view');
 }));

@@ -15,7 +15,7 @@ const core = await createCore();
 // The failure kinds of the C interface, in the order of its enum.
 const kinds = [
   'ok', 'invalid-file', 'truncated', 'too-large', 'limit-exceeded',
-  'unsupported', 'invalid-argument', 'io', 'out-of-memory',
+  'unsupported', 'invalid-argument', 'io', 'out-of-memory', 'too-many-colors',
 ];
 
 export class VantrelError extends Error {

@@ -10,6 +10,7 @@ import { decode, encode } from './vantrel.mjs';
 import { readPngImage, readPngMask } from './PngInput.js';
 import { maskPng, rgbaPng } from './PngOutput.js';
 import { tint } from './TeamColor.js';
+import { hasTeamColour } from './Cards.js';
 
 // Sprites beyond this many pixels (256 MiB of RGBA) are refused before any
 // pixel memory is taken, whatever their header claims.
@@ -102,17 +103,44 @@ function baseName(path) {
   return path.replace(/\.rle$/i, '');
 }
 
-function png({ id, plane }) {
+function spriteOf(id) {
   const sprite = sprites.get(id);
   if (!sprite) throw new Error('This sprite is no longer open.');
   // A PNG has no empty images; the tool refuses such a sprite in these words.
   if (!sprite.width || !sprite.height) throw new Error('Width and height must be positive.');
-  if (plane === 'mask') {
+  return sprite;
+}
+
+const planePngs = {
+  image: (sprite) => ({ name: `${baseName(sprite.name)}.png`,
+                        bytes: rgbaPng(sprite.rgba, sprite.width, sprite.height, sprite.description) }),
+  mask: (sprite) => {
     if (!sprite.mask) throw new Error('This sprite has no team-colour mask.');
     return { name: `${baseName(sprite.name)}.mask.png`, bytes: maskPng(sprite.mask, sprite.width, sprite.height) };
+  },
+};
+
+function png({ id, plane }) {
+  const { name, bytes } = planePngs[plane](spriteOf(id));
+  return { name: name.split('/').pop(), bytes };
+}
+
+// Every open sprite's PNG, and its mask PNG when the card shows one, in one
+// zip under the paths the sprites were opened with: one download however
+// many sprites, where a browser lets a page start only a few at a time.
+function pngZip({ ids }) {
+  const entries = {};
+  const taken = new Set();
+  for (const id of ids) {
+    const sprite = sprites.get(id);
+    if (!sprite?.width || !sprite.height) continue;
+    const planes = hasTeamColour(sprite) ? ['image', 'mask'] : ['image'];
+    for (const plane of planes) {
+      const { name, bytes } = planePngs[plane](sprite);
+      entries[unusedName(name, taken)] = bytes;
+    }
   }
-  return { name: `${baseName(sprite.name)}.png`,
-           bytes: rgbaPng(sprite.rgba, sprite.width, sprite.height, sprite.description) };
+  return { name: 'vantrel-pngs.zip', bytes: zipSync(entries) };
 }
 
 // Forgets the sprites and files of ids; with stop ('open' or 'convert'),
@@ -209,7 +237,7 @@ function zip({ ids }) {
   return { name: 'vantrel-sprites.zip', bytes: zipSync(entries) };
 }
 
-const operations = { open, tint: tintAll, png, forget, convert, rle, zip };
+const operations = { open, tint: tintAll, png, pngZip, forget, convert, rle, zip };
 
 self.onmessage = async ({ data }) => {
   const { call, op } = data;
