@@ -215,7 +215,7 @@ private:
     void findMask(Job& job, bool scanned) const {
         if (s_.mask) {
             job.maskInput = *s_.mask;
-        } else if (!s_.noMask && job.input != "-") {
+        } else if (!s_.noMask && !s_.teamFrom && job.input != "-") {
             const std::string sibling = maskNameFor(job.input);
             if (scanned ? scannedMasks_.count(sibling) != 0 : isFile(sibling)) {
                 job.maskInput = sibling;

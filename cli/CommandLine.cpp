@@ -167,6 +167,19 @@ std::vector<int> storeTypeIds() {
     return ids;
 }
 
+// "RRGGBB" or "RRGGBB:TOLERANCE" as a key colour.
+KeyColour keyColour(const std::string& value) {
+    const std::string hex = value.substr(0, value.find(':'));
+    const std::string tolerance = hex.size() < value.size() ? value.substr(hex.size() + 1) : "0";
+    const bool hexOk = hex.size() == 6 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const bool toleranceOk = !tolerance.empty() && tolerance.size() <= 3 &&
+                             tolerance.find_first_not_of("0123456789") == std::string::npos &&
+                             std::stoul(tolerance) <= 255;
+    if (!hexOk || !toleranceOk) throw CLI::ValidationError("RRGGBB or RRGGBB:TOLERANCE (0-255)");
+    return {static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16)),
+            static_cast<unsigned>(std::stoul(tolerance))};
+}
+
 void addEncodeOptions(CLI::App& encode, Settings& s) {
     encode.add_option("-t,--type", s.type,
                       "Store type (see the table below). Without it, each PNG's own: what its "
@@ -174,8 +187,19 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
                       "palette depth too), else type 9 with a 32-bit palette, which keeps "
                       "opacity and team colour (-v tells which)")
         ->check(CLI::IsMember(storeTypeIds()));
-    auto* mask = encode.add_option("--mask", s.mask, "Greyscale or palette PNG to use as the mask");
-    encode.add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);
+    auto* mask = encode.add_option("--mask", s.mask,
+                                   "PNG to use as the mask: greyscale (its values), 8-bit palette "
+                                   "(its indices), or RGB/RGBA without colours (its grey levels)");
+    auto* noMask = encode.add_flag("--no-mask", s.noMask, "Ignore NAME.mask.png siblings")->excludes(mask);
+    encode
+        .add_option_function<std::string>(
+            "--team-from", [&s](const std::string& value) { s.teamFrom = keyColour(value); },
+                    "RRGGBB[:TOLERANCE]: the mask from the picture itself: pixels within TOLERANCE "
+                    "(0-255 per channel, default 0) of the key colour get team colour 255, the "
+                    "others 0 (instead of NAME.mask.png)")
+        ->type_name("RRGGBB[:TOL]")
+        ->excludes(mask)
+        ->excludes(noMask);
     encode.add_option("--palette-depth", s.paletteDepth, "Bits per palette entry (types 1 and 9)")
         ->check(CLI::IsMember({16, 32}))
         ->capture_default_str();

@@ -1,6 +1,7 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -199,14 +200,34 @@ PngImage readMask(const Job& job, const PngImage& image, const Settings& s, Prog
     const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
     if (const std::string reason = notPngReason(bytes); !reason.empty())
         throw std::runtime_error(job.maskInput + ": " + reason);
-    const PngImage mask =
-        naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
+    const MaskPlane read = naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
+    const PngImage& mask = read.plane;
     if (mask.width != image.width || mask.height != image.height)
         throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
                                  "x" + std::to_string(mask.height) + ", the image " +
                                  std::to_string(image.width) + "x" + std::to_string(image.height));
     if (job.siblingMask)
         note(progress, s, displayName(job.input) + ": using the mask " + job.maskInput);
+    // Not what a mask usually is, so told without -v.
+    if (!read.taken.empty() && !s.quiet)
+        progress.message("vantrel: " + job.maskInput + ": the mask is " + read.taken);
+    return mask;
+}
+
+// The mask of --team-from, made from the picture; says how many pixels it
+// found, and warns when none.
+PngImage keyMask(const std::string& name, const PngImage& image, const KeyColour& key, const Settings& s,
+                 Progress& progress) {
+    std::size_t found = 0;
+    PngImage mask = keyColourMask(image, key.rgb, key.tolerance, found);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(key.rgb));
+    const std::string what = std::string(colour) + (key.tolerance ? " (within " + std::to_string(key.tolerance) + ")" : "");
+    if (found == 0)
+        warn(progress, s, name + ": no visible pixel has the key colour " + what + ", so the mask is empty");
+    else
+        note(progress, s, name + ": " + std::to_string(found) + " pixels of the key colour " + what +
+                              " have team colour");
     return mask;
 }
 
@@ -363,7 +384,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     const Bytes bytes = readRleInput(job.input, s);
     const Decoded rle = sayingWhatItIs([&] { return bytes; }, [&] { return decodeForPng(name, bytes, s); });
     ConversionReport report{rle.info, name, job.output, {}, {},
-                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}, {}};
 
     SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     report.output = outputName(imageOut);
@@ -426,7 +447,9 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const std::string name = displayName(job.input);
     const PngImage image = readPngInput(job.input, s);
     const std::optional<PngImage> mask =
-        job.maskInput.empty() ? std::nullopt : std::optional(readMask(job, image, s, progress));
+        s.teamFrom ? std::optional(keyMask(name, image, *s.teamFrom, s, progress))
+        : job.maskInput.empty() ? std::nullopt
+                                : std::optional(readMask(job, image, s, progress));
     const PictureView picture(image, mask ? &*mask : nullptr);
     const StoreChoice choice = storeChoice(image.description, s);
     noteStoreChoice(name, choice, progress, s);
@@ -464,11 +487,11 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     std::error_code unknown;  // what cannot be examined is not the input
     if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
+    const std::string name = displayName(in);
     const Bytes bytes = readRleInput(in, s);
-    const Corvisk::RLEBitmap rle =
-        sayingWhatItIs([&] { return bytes; }, [&] { return decodeRle(displayName(in), bytes, s); });
+    const PngImage thumbnail = sayingWhatItIs(
+        [&] { return bytes; }, [&] { return naming(name, [&] { return thumbnailOf(name, bytes, s.thumbnailSize); }); });
     SafeOutput out(target, s.force, temporaries);
-    PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();
 }

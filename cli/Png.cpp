@@ -175,10 +175,40 @@ PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& read
     return image;
 }
 
-PngImage readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
+namespace {
+
+// The grey levels of a picture in RGBA that has no colour, as if painted
+// on black: grey g at opacity a is g * a / 255, rounded, so a transparent
+// pixel is 0. A pixel that is visible and not grey refuses the picture.
+std::vector<std::uint8_t> greyLevels(const std::vector<std::uint8_t>& rgba, const char* kind) {
+    std::vector<std::uint8_t> grey(rgba.size() / 4);
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        const std::uint8_t* p = &rgba[4 * i];
+        if (p[3] != 0 && (p[0] != p[1] || p[1] != p[2]))
+            throw std::runtime_error(std::string("PNG: a mask must be grey, and this ") + kind +
+                                     " PNG has colours (pixel " + std::to_string(i) +
+                                     "); encode --team-from RRGGBB makes a mask from a key colour");
+        grey[i] = static_cast<std::uint8_t>((p[0] * p[3] + 127) / 255);
+    }
+    return grey;
+}
+
+const char* colourTypeName(const spng_ihdr& h) {
+    switch (h.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR: return "RGB";
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return "RGBA";
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return "grey and alpha";
+    default: return "palette";
+    }
+}
+
+}  // namespace
+
+MaskPlane readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
     const Bytes png = withoutText(file);
     Decoder d = openDecoder(png, maxPixels);
-    PngImage mask;
+    MaskPlane result;
+    PngImage& mask = result.plane;
     mask.width = d.header.width;
     mask.height = d.header.height;
     mask.layout = PngImage::Layout::Grey;
@@ -192,10 +222,15 @@ PngImage readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels
         const auto wide = decodeAs(d, SPNG_FMT_RAW, 0);
         mask.pixels.resize(wide.size() / 2);
         for (std::size_t i = 0; i < mask.pixels.size(); ++i) mask.pixels[i] = wide[2 * i];
+    } else if (d.header.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        throw std::runtime_error("PNG: a palette mask must have 8 bits a pixel");
     } else {
-        throw std::runtime_error("PNG: a mask must be a greyscale or an 8-bit palette PNG");
+        const char* kind = colourTypeName(d.header);
+        mask.pixels = greyLevels(decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), kind);
+        result.taken = std::string("the grey levels of ") + (kind[0] == 'g' ? "a " : "an ") + kind +
+                       " PNG without colours (transparent pixels as 0)";
     }
-    return mask;
+    return result;
 }
 
 }  // namespace cli

@@ -30,6 +30,13 @@ enum class MaskFile {
     Never,
 };
 
+// encode --team-from: the pixels whose colour is within tolerance of a key
+// colour (in every channel) are the team-colour ones.
+struct KeyColour {
+    std::uint32_t rgb = 0;      // 0xRRGGBB
+    unsigned tolerance = 0;     // 0..255, the largest difference per channel
+};
+
 // Everything the command line chose, for one run of the tool.
 struct Settings {
     Command command = Command::Info;
@@ -47,6 +54,7 @@ struct Settings {
 
     bool noMask = false;              // decode and encode
     std::optional<std::string> mask;  // encode: --mask FILE
+    std::optional<KeyColour> teamFrom;  // encode: the mask from a key colour
     int type = 0;  // encode -t; 0: not given, each PNG decides (StoreChoice.h)
     int paletteDepth = 32;
     bool paletteDepthGiven = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -55,17 +56,32 @@ int bytesPerPixel(vantrel_layout layout) {
     }
 }
 
-vantrel_palette_mode paletteModeOf(const py::object& quantize, const std::string& quantizer) {
-    if (quantizer != "quality" && quantizer != "octree")
-        throw py::value_error("quantizer must be 'quality' or 'octree', not '" + quantizer + "'");
+// Python's spellings of the library's choices: quantize False, True or
+// 'auto'; quantizer 'quality' or 'octree'.
+vantrel_quantize quantizeOf(const py::object& quantize) {
     if (py::isinstance<py::str>(quantize)) {
         const std::string q = quantize.cast<std::string>();
         if (q != "auto") throw py::value_error("quantize must be True, False or 'auto', not '" + q + "'");
-        return quantizer == "octree" ? VANTREL_PALETTE_AUTO_OCTREE : VANTREL_PALETTE_AUTO;
+        return VANTREL_QUANTIZE_AUTO;
     }
-    if (!quantize.cast<bool>()) return VANTREL_PALETTE_EXACT;
-    return quantizer == "octree" ? VANTREL_PALETTE_OCTREE : VANTREL_PALETTE_QUANTIZE;
+    return quantize.cast<bool>() ? VANTREL_QUANTIZE_ALWAYS : VANTREL_QUANTIZE_NEVER;
 }
+
+vantrel_quantizer quantizerOf(const std::string& quantizer) {
+    if (quantizer == "quality") return VANTREL_QUANTIZER_QUALITY;
+    if (quantizer == "octree") return VANTREL_QUANTIZER_OCTREE;
+    throw py::value_error("quantizer must be 'quality' or 'octree', not '" + quantizer + "'");
+}
+
+struct OptionsFree {
+    void operator()(vantrel_options* options) const { vantrel_options_free(options); }
+};
+using Options = std::unique_ptr<vantrel_options, OptionsFree>;
+
+struct EncodingFree {
+    void operator()(vantrel_encoding* encoding) const { vantrel_encoding_free(encoding); }
+};
+using Encoding = std::unique_ptr<vantrel_encoding, EncodingFree>;
 
 // A caller's buffer that must hold height rows of `row` bytes, packed (bytes,
 // or a C-contiguous array), and nothing else: more bytes are another size or
@@ -128,34 +144,50 @@ void withView(const EncodeArgs& a, Write write) {
         view.palette = palette->data();
         view.palette_size = static_cast<std::uint32_t>(bytes / 4);
     }
-    vantrel_encode_options options{};
-    options.store_type = a.storeType;
-    options.palette_depth = a.paletteDepth;
-    options.palette_mode = paletteModeOf(a.quantize, a.quantizer);
-    options.dither = a.dither ? 1 : 0;
-    write(view, options);
+    const Options options(vantrel_options_new());
+    if (!options) throw std::bad_alloc();
+    vantrel_options_set_store_type(options.get(), a.storeType);
+    vantrel_options_set_palette_depth(options.get(), a.paletteDepth);
+    vantrel_options_set_quantize(options.get(), quantizeOf(a.quantize));
+    vantrel_options_set_quantizer(options.get(), quantizerOf(a.quantizer));
+    vantrel_options_set_dither(options.get(), a.dither ? 1 : 0);
+    write(view, *options);
 }
 
-struct BufferFree {
-    void operator()(std::uint8_t* p) const { vantrel_free(p); }
-};
-
 py::bytes encode(const EncodeArgs& a) {
-    std::uint8_t* out = nullptr;
-    std::size_t size = 0;
-    withView(a, [&](const vantrel_view& view, const vantrel_encode_options& options) {
-        run([&](vantrel_error** e) { return vantrel_encode(&view, &options, &out, &size, e); });
+    vantrel_encoding* out = nullptr;
+    withView(a, [&](const vantrel_view& view, const vantrel_options& options) {
+        run([&](vantrel_error** e) { return vantrel_encode(&view, &options, &out, e); });
     });
-    std::unique_ptr<std::uint8_t, BufferFree> owned(out);
-    return py::bytes(reinterpret_cast<const char*>(owned.get()), size);
+    const Encoding owned(out);
+    return py::bytes(reinterpret_cast<const char*>(vantrel_encoding_data(out)), vantrel_encoding_size(out));
+}
+
+// The library's store types: {number: {"name", "paletted", "opacity_bits",
+// "colours", "mask_kept", "stores", "opacity", "summary"}}.
+py::dict storeTypes() {
+    py::dict types;
+    for (std::size_t i = 0; const vantrel_store_type* t = vantrel_store_type_at(i); ++i) {
+        py::dict facts;
+        facts["name"] = t->name;
+        facts["paletted"] = t->paletted != 0;
+        facts["opacity_bits"] = t->opacity_bits;
+        facts["colours"] = t->colours != 0;
+        facts["mask_kept"] = t->mask_kept != 0;
+        facts["stores"] = t->stores;
+        facts["opacity"] = t->opacity;
+        facts["summary"] = t->summary;
+        types[py::int_(t->id)] = facts;
+    }
+    return types;
 }
 
 void writeImage(const py::object& path, const EncodeArgs& a) {
     // The path's bytes in the file system's encoding, as read() takes them: a
     // name that is not UTF-8 (bytes, or a str with surrogate escapes) works too.
     const std::string target = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
-    withView(a, [&](const vantrel_view& view, const vantrel_encode_options& options) {
-        run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, e); });
+    withView(a, [&](const vantrel_view& view, const vantrel_options& options) {
+        run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, nullptr, e); });
     });
 }
 
@@ -165,6 +197,7 @@ PYBIND11_MODULE(_vantrel, m) {
     m.doc() = "Read and write RLE sprite files.";
     m.attr("__version__") = vantrel_version();
     m.attr("PROBE_BYTES") = VANTREL_PROBE_BYTES;
+    m.attr("STORE_TYPES") = storeTypes();
 
     py::object valueError = py::reinterpret_borrow<py::object>(PyExc_ValueError);
     py::object type = py::module_::import("builtins").attr("type");

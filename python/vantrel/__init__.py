@@ -13,6 +13,7 @@ installed, so that Image.open and Image.save handle .rle files.
 
 from ._vantrel import (  # noqa: F401
     PROBE_BYTES,
+    STORE_TYPES,
     Error,
     Image,
     Info,

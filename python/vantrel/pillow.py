@@ -30,7 +30,7 @@ from PIL import Image, ImageFile, ImagePalette
 from . import _vantrel
 
 FORMAT = "VANTREL"
-_STORE_TYPES = {1, 3, 6, 7, 8, 9}
+_STORE_TYPES = set(_vantrel.STORE_TYPES)
 
 
 def _accept(prefix):

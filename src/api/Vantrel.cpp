@@ -113,6 +113,16 @@ RLEInfo Vantrel::DecodeRLE(const std::string& name, std::span<const std::uint8_t
     });
 }
 
+RLEInfo Vantrel::DecodeRLERows(const std::string& name, std::span<const std::uint8_t> bytes,
+                               std::span<const std::uint32_t> rows, RLEPixelLayout layout,
+                               std::uint8_t* pixels, std::size_t stride, std::uint8_t* mask,
+                               std::size_t maskStride, const RLELimits& limits) {
+    return translateErrors([&] {
+        const RLE::DecodeTarget target{coreLayout(layout), pixels, stride, mask, maskStride};
+        return publicInfo(RLE::Reader(name).readRows(bytes, rows, target, coreLimits(limits)));
+    });
+}
+
 std::vector<std::uint8_t> Vantrel::ReadFileContent(const std::filesystem::path& path,
                                                    std::uint64_t maxBytes) {
     return translateErrors([&] {

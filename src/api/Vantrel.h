@@ -55,6 +55,15 @@ public:
                              RLEPixelLayout layout, std::uint8_t* pixels, std::size_t stride,
                              std::uint8_t* mask, std::size_t maskStride, const RLELimits& limits = {});
 
+    // Decodes only the rows named (each below Height, in any order), the i-th
+    // into row i of pixels and of mask: for previews of images of any size,
+    // at a cost that follows the rows named. Rows not named are neither read
+    // nor checked.
+    static RLEInfo DecodeRLERows(const std::string& name, std::span<const std::uint8_t> bytes,
+                                 std::span<const std::uint32_t> rows, RLEPixelLayout layout,
+                                 std::uint8_t* pixels, std::size_t stride, std::uint8_t* mask,
+                                 std::size_t maskStride, const RLELimits& limits = {});
+
     // The whole content of a file in as few reads as its size allows (the
     // reads of ReadRLE); maxBytes (0: none) refuses a larger file unread.
     // Fails with an RLEException of kind Io, LimitExceeded or OutOfMemory

@@ -143,6 +143,15 @@ vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name, v
     });
 }
 
+vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error) {
+    const std::string fileName = nameOf(path);
+    return CApi::guarded(error, fileName, VANTREL_IO, [&] {
+        if (!path) throw argumentError("No path.");
+        if (!info) throw argumentError("No info pointer.");
+        fillInfo(*info, RLE::Reader(fileName).probe());
+    });
+}
+
 vantrel_kind vantrel_decode(const uint8_t* data, size_t size, const char* name, vantrel_layout layout,
                             const vantrel_limits* limits, vantrel_image** image, vantrel_error** error) {
     const std::string fileName = nameOf(name);
@@ -172,6 +181,20 @@ vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, const char* n
     const std::string fileName = nameOf(name);
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
         RLE::Reader(fileName).readInto(bytesOf(data, size),
+                                       RLE::DecodeTarget{decodeLayout(layout), pixels, stride, mask, mask_stride},
+                                       limitsOf(limits));
+    });
+}
+
+vantrel_kind vantrel_decode_rows(const uint8_t* data, size_t size, const char* name, vantrel_layout layout,
+                                 const vantrel_limits* limits, const uint32_t* rows, size_t row_count,
+                                 uint8_t* pixels, size_t stride, uint8_t* mask, size_t mask_stride,
+                                 vantrel_error** error) {
+    const std::string fileName = nameOf(name);
+    return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
+        if (!rows && row_count != 0)
+            throw argumentError("No rows given.");
+        RLE::Reader(fileName).readRows(bytesOf(data, size), std::span<const std::uint32_t>(rows, row_count),
                                        RLE::DecodeTarget{decodeLayout(layout), pixels, stride, mask, mask_stride},
                                        limitsOf(limits));
     });

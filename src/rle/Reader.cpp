@@ -213,6 +213,22 @@ HeaderInfo Reader::decodeInto(std::span<const std::uint8_t> bytes, const DecodeT
     return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
 }
 
+HeaderInfo Reader::readRows(std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> rows,
+                            const DecodeTarget& target, const Limits& limits) {
+    return naming(path, [&] {
+        checkInputSize(bytes.size(), limits);
+        ByteCursor in(bytes);
+        const Frame frame = readFrame(in, limits);
+        if (std::any_of(rows.begin(), rows.end(), [&](std::uint32_t row) { return row >= height; }))
+            throw Error(ErrorKind::InvalidArgument, "Row beyond the image.");
+        // The target holds one row for each row named (checked as one row).
+        checkTarget(target, width, rows.empty() ? 0 : 1, *Format::findStoreType(frame.storeType));
+        const RowTable table = readRowTable(in);
+        decodePickedRowsInto(in, frame.storeType, table, rows, target);
+        return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
+    });
+}
+
 std::pair<std::uint32_t, std::uint16_t> Reader::readHeader(ByteCursor& in) {
     const std::string magic = in.text(2);
     in.u32();  // dataSize: not needed to decode

@@ -105,16 +105,15 @@ static void round_trip(vantrel_layout from) {
             sample s = sample_make(13, 6, type, depth);
             uint8_t palette[256 * 4];
             vantrel_view view = view_of(&s, from, palette);
-            vantrel_encode_options options;
+            vantrel_options* options = vantrel_options_new();
             vantrel_image* image = NULL;
             vantrel_error* error = NULL;
             uint8_t* file = NULL;
             size_t size = 0;
             int layout;
-            memset(&options, 0, sizeof options);
-            options.store_type = type;
-            options.palette_depth = depth;
-            if (vantrel_encode(&view, &options, &file, &size, &error) != VANTREL_OK) {
+            vantrel_options_set_store_type(options, type);
+            vantrel_options_set_palette_depth(options, depth);
+            if (encode_to_buffer(&view, options, &file, &size, &error) != VANTREL_OK) {
                 fprintf(stderr, "type %u depth %u: %s\n", type, depth, vantrel_error_text(error));
                 vantrel_error_free(error);
                 CHECK(0);
@@ -137,7 +136,8 @@ static void round_trip(vantrel_layout from) {
                     CHECK(palette_kept(&view, image));
                 vantrel_image_free(image);
             }
-            vantrel_free(file);
+            free(file);
+            vantrel_options_free(options);
             free_view(&view);
             sample_free(&s);
             if (!paletted(type)) break; /* the depth counts only with a palette */
@@ -196,7 +196,7 @@ static void test_decode_into_padded_strides(void) {
         }
         free(pixels);
         free(mask);
-        vantrel_free(file);
+        free(file);
         sample_free(&s);
     }
 }
@@ -218,7 +218,7 @@ static void test_probe_reads_header_and_palette_only(void) {
     /* Entry 0 is the first visible colour met, with its team colour. */
     CHECK(memcmp(info.palette, s.rgba + 4, 3) == 0 && info.palette[3] == s.mask[1]);
     free(prefix);
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -232,7 +232,7 @@ static void test_probe_without_palette(void) {
     CHECK(info.width == 7 && info.height == 3 && info.store_type == 8 && info.has_mask == 0);
     CHECK(info.palette_depth == 0 && info.color_count == 0);
     CHECK(strcmp(info.description, "type 8 (16 bpp + alpha)") == 0);
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -256,7 +256,7 @@ static void test_probe_short_input(void) {
     CHECK(error == NULL && info.palette_depth == 16);
     CHECK(vantrel_probe(NULL, 0, NULL, &info, &error) == VANTREL_INVALID_FILE);
     vantrel_error_free(error);
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -299,7 +299,7 @@ static void test_arguments_are_checked(void) {
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     uint8_t* out = NULL;
     REQUIRE(file);
     expect_failure(vantrel_decode_into(file, size, NULL, VANTREL_BGRA8, NULL, pixels, 19, NULL, 0, &error), &error,
@@ -316,24 +316,24 @@ static void test_arguments_are_checked(void) {
     CHECK(vantrel_decode(NULL, 5, NULL, VANTREL_BGRA8, NULL, &image, NULL) == VANTREL_INVALID_ARGUMENT);
 
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = 5;
     view.height = 2;
     view.layout = VANTREL_RGBA8;
     view.pixels = s.rgba;
     view.stride = 19;
-    options.store_type = 3;
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
+    vantrel_options_set_store_type(options, 3);
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "Row stride shorter than a row.");
     view.stride = 20;
     view.layout = VANTREL_INDEXED8;
-    options.store_type = 9;
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
+    vantrel_options_set_store_type(options, 9);
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "An indexed view needs a palette of 1 to 256 entries.");
-    expect_failure(vantrel_encode(&view, NULL, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
+    expect_failure(encode_to_buffer(&view, NULL, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "No encoding options.");
     CHECK(out == NULL);
-    vantrel_free(file);
+    free(file);
+    vantrel_options_free(options);
     sample_free(&s);
 }
 
@@ -342,20 +342,20 @@ static void test_arguments_are_checked(void) {
 static void test_encode_too_large(void) {
     static const uint8_t pixel[4] = {1, 2, 3, 255};
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_error* error = NULL;
     uint8_t* out = NULL;
     size_t size = 0;
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = 1;
     view.height = 0x40000000u;
     view.layout = VANTREL_RGBA8;
     view.pixels = pixel;
     view.stride = 4;
-    options.store_type = 3;
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
+    vantrel_options_set_store_type(options, 3);
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
                    "Image too large.");
+    vantrel_options_free(options);
 }
 
 /* A file beyond the caller's limits is refused before any pixel is decoded. */
@@ -397,12 +397,11 @@ static void test_read_file_missing(void) {
 static void test_write_and_read_file(void) {
     sample s = sample_make(9, 4, 9, 32);
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     const char* path = "capi-write-read.rle";
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = s.width;
     view.height = s.height;
     view.layout = VANTREL_RGBA8;
@@ -410,25 +409,27 @@ static void test_write_and_read_file(void) {
     view.stride = s.width * 4;
     view.mask = s.mask;
     view.mask_stride = s.width;
-    options.store_type = 9;
-    CHECK(vantrel_write_file(path, &view, &options, &error) == VANTREL_OK);
+    vantrel_options_set_store_type(options, 9);
+    CHECK(vantrel_write_file(path, &view, options, NULL, &error) == VANTREL_OK);
     CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, &error) == VANTREL_OK);
     if (image) {
         CHECK(same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
         CHECK(same_mask(&s, image->mask, image->mask_stride));
     }
     vantrel_image_free(image);
+    vantrel_options_free(options);
     remove(path);
     sample_free(&s);
 }
 
 /* Encodes an opaque RGBA picture of width x height with the given number of
  * distinct colours (at most 1024) into store type 9. */
-static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t colours, vantrel_palette_mode mode,
-                                   int dither, uint8_t** file, size_t* size, vantrel_error** error) {
+static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t colours, vantrel_quantize quantize,
+                                   vantrel_quantizer quantizer, int dither, uint8_t** file, size_t* size,
+                                   vantrel_error** error) {
     uint8_t* pixels = malloc((size_t)width * height * 4);
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options;
     vantrel_kind kind;
     uint32_t i;
     for (i = 0; i < width * height; ++i) {
@@ -437,16 +438,14 @@ static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t col
         pixels[4 * i + 3] = 255;
     }
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = width;
     view.height = height;
     view.layout = VANTREL_RGBA8;
     view.pixels = pixels;
     view.stride = (size_t)width * 4;
-    options.store_type = 9;
-    options.palette_mode = mode;
-    options.dither = dither;
-    kind = vantrel_encode(&view, &options, file, size, error);
+    options = options_make(9, 32, quantize, quantizer, dither);
+    kind = encode_to_buffer(&view, options, file, size, error);
+    vantrel_options_free(options);
     free(pixels);
     return kind;
 }
@@ -462,32 +461,40 @@ static void test_palette_modes(void) {
     uint8_t *exact = NULL, *automatic = NULL, *quantized = NULL, *octree = NULL, *dithered = NULL;
     size_t exact_size = 0, automatic_size = 0, quantized_size = 0, octree_size = 0, dithered_size = 0;
     vantrel_error* error = NULL;
-    expect_failure(encode_colours(40, 20, 800, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, &error), &error,
+    expect_failure(encode_colours(40, 20, 800, VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY, 0, &exact, &exact_size, &error), &error,
                    VANTREL_TOO_MANY_COLORS, "Too many colors in image: full color quantization is needed.");
     CHECK(exact == NULL);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 0, &quantized, &quantized_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_OCTREE, 0, &octree, &octree_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_QUALITY, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_QUALITY, 0, &quantized, &quantized_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_OCTREE, 0, &octree, &octree_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_QUALITY, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
     CHECK(same_bytes(automatic, automatic_size, quantized, quantized_size));
     CHECK(!same_bytes(quantized, quantized_size, octree, octree_size));
-    vantrel_free(automatic);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+    free(automatic);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_OCTREE, 0, &automatic, &automatic_size, NULL) ==
           VANTREL_OK);
     CHECK(same_bytes(automatic, automatic_size, octree, octree_size));
     CHECK(!same_bytes(quantized, quantized_size, dithered, dithered_size));
-    vantrel_free(automatic), vantrel_free(quantized), vantrel_free(octree), vantrel_free(dithered);
+    free(automatic), free(quantized), free(octree), free(dithered);
 
-    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 200, VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY, 0, &exact, &exact_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 200, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_QUALITY, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
     CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
-    vantrel_free(automatic);
-    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+    free(automatic);
+    CHECK(encode_colours(40, 20, 200, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_OCTREE, 0, &automatic, &automatic_size, NULL) ==
           VANTREL_OK);
     CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
-    vantrel_free(exact), vantrel_free(automatic);
-    expect_failure(encode_colours(4, 4, 16, (vantrel_palette_mode)9, 0, &exact, &exact_size, &error), &error,
-                   VANTREL_INVALID_ARGUMENT, "Unknown palette mode.");
+    free(exact), free(automatic);
+    /* Values that are none are refused by the setters, the options left as they were. */
+    {
+        vantrel_options* options = vantrel_options_new();
+        CHECK(vantrel_options_set_quantize(options, (vantrel_quantize)9) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_quantizer(options, (vantrel_quantizer)-1) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_dither(options, 2) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_keep_palette(options, -1) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_quantize(NULL, VANTREL_QUANTIZE_AUTO) == VANTREL_INVALID_ARGUMENT);
+        vantrel_options_free(options);
+    }
 }
 
 /* A write that is refused leaves the file that was there as it was. */
@@ -496,34 +503,34 @@ static void test_refused_write_keeps_the_file(void) {
     const char* path = "capi-kept.rle";
     uint8_t palette[4] = {0, 0, 0, 0};
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = s.width;
     view.height = s.height;
     view.layout = VANTREL_RGBA8;
     view.pixels = s.rgba;
     view.stride = s.width * 4;
-    options.store_type = 3;
-    CHECK(vantrel_write_file(path, &view, &options, NULL) == VANTREL_OK);
-    options.store_type = 5;
-    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_UNSUPPORTED,
+    vantrel_options_set_store_type(options, 3);
+    CHECK(vantrel_write_file(path, &view, options, NULL, NULL) == VANTREL_OK);
+    vantrel_options_set_store_type(options, 5);
+    expect_failure(vantrel_write_file(path, &view, options, NULL, &error), &error, VANTREL_UNSUPPORTED,
                    "capi-kept.rle: Unsupported RLE type.");
-    options.store_type = 9;
-    options.palette_depth = 24;
-    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_UNSUPPORTED,
+    vantrel_options_set_store_type(options, 9);
+    vantrel_options_set_palette_depth(options, 24);
+    expect_failure(vantrel_write_file(path, &view, options, NULL, &error), &error, VANTREL_UNSUPPORTED,
                    "capi-kept.rle: Unsupported RLE palette depth.");
     view.layout = VANTREL_INDEXED8;
     view.palette = palette;
     view.palette_size = 300;
-    options.palette_depth = 32;
-    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_INVALID_ARGUMENT,
+    vantrel_options_set_palette_depth(options, 32);
+    expect_failure(vantrel_write_file(path, &view, options, NULL, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "capi-kept.rle: An indexed view needs a palette of 1 to 256 entries.");
     CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, NULL) == VANTREL_OK);
     if (image) CHECK(image->info.store_type == 3 && same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
     vantrel_image_free(image);
+    vantrel_options_free(options);
     remove(path);
     sample_free(&s);
 }
@@ -542,7 +549,7 @@ static void test_indexed_decoding_needs_a_palette(void) {
     CHECK(image == NULL);
     expect_failure(vantrel_decode_into(file, size, "t8.rle", VANTREL_INDEXED_ALPHA8, NULL, pixels, 10, NULL, 0, &error),
                    &error, VANTREL_UNSUPPORTED, "t8.rle: Indexed pixels need a paletted store type.");
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -581,13 +588,12 @@ static void test_auto_palette_refuses_once(void) {
     void* rows = zeros < 0 ? MAP_FAILED : mmap(NULL, height, PROT_READ, MAP_PRIVATE, zeros, 0);
     struct rlimit address_space;
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_error* error = NULL;
     uint8_t* out = NULL;
     size_t size = 0;
     REQUIRE(rows != MAP_FAILED);
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = 1;
     view.height = (uint32_t)height;
     view.layout = VANTREL_INDEXED8;
@@ -595,13 +601,13 @@ static void test_auto_palette_refuses_once(void) {
     view.stride = 1;
     view.palette = palette;
     view.palette_size = 1;
-    options.store_type = 9;
-    options.palette_mode = VANTREL_PALETTE_AUTO;
+    vantrel_options_set_quantize(options, VANTREL_QUANTIZE_AUTO);
     address_space.rlim_cur = address_space.rlim_max = (rlim_t)1536 << 20; /* the rows and the test's own */
     REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
                    "Image too large.");
     CHECK(out == NULL);
+    vantrel_options_free(options);
     munmap(rows, height);
     close(zeros);
 #else

@@ -86,4 +86,15 @@ Bytes withTextBomb(const Bytes& png, std::uint64_t inflated) {
     return out;
 }
 
+Bytes rleSquareBomb(std::uint32_t side) {
+    RleFileBuilder file(side, side, 9);
+    file.palette32({RLE::Color(0, 255, 0, 0)});
+    Bytes row;
+    std::uint32_t transparent = side - 1;
+    for (; transparent > 255; transparent -= 255) row.insert(row.end(), {255, 0});
+    row.insert(row.end(), {static_cast<std::uint8_t>(transparent), 1, 0});
+    for (std::uint32_t y = 0; y < side; ++y) file.row(row);
+    return file.bytes();
+}
+
 }  // namespace vtest

@@ -13,6 +13,11 @@ namespace vtest {
 // shadow runs of 255 pixels, 2 bytes for every 510 pixels.
 Bytes rleBomb(std::uint32_t width);
 
+// A valid type 9 RLE file of side x side pixels whose rows are transparent
+// but for their last pixel, opaque in the palette's first colour (red): 103
+// bytes a row, 1.3 MB for side 13000.
+Bytes rleSquareBomb(std::uint32_t side);
+
 // A PNG of width x height 8-bit RGBA pixels whose image data ends after
 // one byte: under 70 bytes for any size.
 Bytes pngBomb(std::uint32_t width, std::uint32_t height);

@@ -122,8 +122,9 @@ TEST(EncodeInput, PaletteMaskGivesItsIndices) {
     }
 }
 
-// Greyscale masks of any depth give their 8-bit grey values; colour PNGs
-// are refused as masks.
+// Greyscale masks of any depth give their 8-bit grey values, and colour
+// types without colours their grey levels on black; PNGs with colours are
+// refused as masks.
 TEST(EncodeInput, MaskPngsOfEveryGreyDepth) {
     struct MaskCase {
         vtest::RawPng png;
@@ -134,7 +135,10 @@ TEST(EncodeInput, MaskPngsOfEveryGreyDepth) {
         {{2, 1, 0, 4, {0x3c}, {}}, {51, 204}},
         {{2, 1, 0, 16, {0x12, 0x34, 0xab, 0xcd}, {}}, {0x12, 0xab}},
         {{2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {}}, {}},
-        {{2, 1, 4, 8, {1, 255, 2, 255}, {}}, {}},
+        {{2, 1, 4, 8, {1, 255, 2, 255}, {}}, {1, 2}},
+        {{2, 1, 2, 8, {10, 10, 10, 200, 200, 200}, {}}, {10, 200}},
+        {{2, 1, 6, 8, {255, 255, 255, 255, 200, 200, 200, 128}, {}}, {255, 100}},
+        {{2, 1, 6, 16, {0x80, 0, 0x80, 0, 0x80, 0, 0xff, 0xff, 1, 2, 3, 4, 5, 6, 0xff, 0xff}, {}}, {}},
     };
     for (const MaskCase& m : masks) {
         vtest::TempDir dir;

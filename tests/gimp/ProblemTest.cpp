@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Bombs.h"
 #include "Examples.h"
 #include "GimpBatch.h"
 #include "PngFixtures.h"
@@ -104,6 +105,9 @@ protected:
         }
         batch.push_back("(vt-thumbnail " + vtest::scheme(vtest::examplePath("sky")) + " 128 " +
                         vtest::scheme(root / "sky.thumb.facts") + ")");
+        vtest::writeFile(root / "huge.rle", vtest::rleSquareBomb(16000));
+        batch.push_back("(vt-thumbnail " + vtest::scheme(root / "huge.rle") + " 128 " +
+                        vtest::scheme(root / "huge.thumb.facts") + ")");
         // A name in Latin-1, not UTF-8, as old archives hold them: "cafe" with
         // an acute e.
         const auto latin1 = root / "caf\xe9 knight.rle";
@@ -184,6 +188,28 @@ TEST_F(GimpProblem, ThumbnailsTellTheFullSize) {
     auto result = facts("sky.thumb");
     EXPECT_EQ(result["width"], "32") << result["error"];
     EXPECT_EQ(result["height"], "24");
+    EXPECT_EQ(result["image-width"], "32");
+    EXPECT_EQ(result["image-height"], "24");
+}
+
+// GIMP asks for thumbnails of every file a file dialog shows: a 2 MB
+// sprite of 16000 x 16000 pixels gives a picture of the size asked for,
+// made of that many of its rows, not the 1 GB image.
+TEST_F(GimpProblem, ThumbnailsOfHugeSpritesAreOfTheSizeAskedFor) {
+    auto result = facts("huge.thumb");
+    EXPECT_EQ(result["width"], "16000") << result["error"];
+    EXPECT_EQ(result["height"], "16000");
+    EXPECT_EQ(result["image-width"], "128");
+    EXPECT_EQ(result["image-height"], "128");
+    // Only the sprite's last column is opaque, and it is red.
+    const auto png = vtest::readPngFile(dir_->path() / "huge.thumb.facts.png");
+    ASSERT_EQ(png.width, 128u);
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        const std::uint8_t* last = &png.pixels[(y * 128 + 127) * 4];
+        EXPECT_EQ(std::vector<std::uint8_t>(last, last + 3), (std::vector<std::uint8_t>{255, 0, 0}));
+        EXPECT_GT(last[3], 0);
+        EXPECT_EQ(png.pixels[(y * 128 + 126) * 4 + 3], 0);
+    }
 }
 
 }  // namespace

@@ -94,7 +94,10 @@
   (let ((outcome (vt-try (lambda () (file-vantrel-load-thumb file size)))))
     (if (car outcome)
         (let ((result (cadr outcome)))
-          (vt-facts facts (list (cons "width" (cadr result)) (cons "height" (caddr result))))
+          (vt-facts facts (list (cons "width" (cadr result)) (cons "height" (caddr result))
+                                (cons "image-width" (car (gimp-image-width (car result))))
+                                (cons "image-height" (car (gimp-image-height (car result))))))
+          (vt-save-png (car result) (vt-first-layer (car result)) (string-append facts ".png"))
           (gimp-image-delete (car result)))
         (vt-failed facts outcome))))
 

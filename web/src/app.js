@@ -226,10 +226,26 @@ function convertOptions() {
   };
 }
 
-// Only the store types with a palette (1 and 9) have anything to quantize
-// or a palette depth; for the others those options do nothing (the tool
-// warns so), and the card must not claim them.
-const hasPalette = (storeType) => storeType === 1 || storeType === 9;
+// The library's store types, from the worker once it has started. Only those
+// with a palette have anything to quantize or a palette depth; for the
+// others those options do nothing (the tool warns so), and the card must not
+// claim them.
+let storeTypes = [];
+const hasPalette = (storeType) => storeTypes.some((type) => type.id === storeType && type.paletted);
+
+// The store-type menu, one choice a type of the table, the current one kept.
+function showStoreTypes() {
+  const select = $('#store-type');
+  const chosen = select.value;
+  select.replaceChildren(...storeTypes.map((type) => {
+    const option = document.createElement('option');
+    option.value = String(type.id);
+    option.textContent = `${type.id}: ${type.summary}`;
+    return option;
+  }));
+  select.value = chosen;
+  showPaletteOptions();
+}
 
 function describeOptions(options) {
   const palette = hasPalette(options.storeType);
@@ -393,7 +409,9 @@ document.addEventListener('drop', (event) => {
 
 const setBothStatuses = (text, bad) => ['view', 'convert'].forEach((tab) => setStatus(text, bad, tab));
 client.ready.then(
-  () => {
+  (started) => {
+    storeTypes = started.storeTypes;
+    showStoreTypes();
     setBothStatuses('Ready', false);
     document.body.dataset.ready = 'true';
   },

@@ -40,10 +40,14 @@ const view = {
   width: 0, height: 4, layout: 8, pixels: 12, stride: 16, mask: 20, maskStride: 24,
   palette: 28, paletteSize: 32, size: 36,
 };
-const encodeOptions = { storeType: 0, paletteDepth: 4, paletteMode: 8, dither: 12, size: 16 };
 const limits = { maxPixels: 0, maxInputBytes: 8, size: 16 };
+const storeType = {
+  id: 0, name: 4, paletted: 8, opacityBits: 12, colours: 16, maskKept: 20, stores: 24, opacity: 28, summary: 32,
+};
 const layouts = { rgba8: 1, indexed8: 3 };
-const paletteModes = { exact: 0, quantize: 1, octree: 2, auto: 3, 'auto-octree': 4 };
+// JavaScript's spellings of the library's choices (vantrel_quantize, vantrel_quantizer).
+const quantizeValues = new Map([[false, 0], [true, 1], ['auto', 2]]);
+const quantizerValues = { quality: 0, octree: 1 };
 
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
@@ -326,22 +330,6 @@ function copyImage(ptr) {
                   mask ? new Uint8Array(out.buffer, rgbaSize, maskSize) : null);
 }
 
-// The palette modes of quantize true and 'auto', by quantizer.
-const quantizers = { quality: ['quantize', 'auto'], octree: ['octree', 'auto-octree'] };
-
-function paletteModeOf(options) {
-  let mode = 'exact';
-  if (options.paletteMode !== undefined) {
-    mode = options.paletteMode;
-  } else if (options.quantize) {
-    const modes = quantizers[options.quantizer ?? 'quality'];
-    if (modes === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
-    mode = modes[options.quantize === 'auto' ? 1 : 0];
-  }
-  if (paletteModes[mode] === undefined) throw new TypeError(`unknown paletteMode ${mode}`);
-  return paletteModes[mode];
-}
-
 function checkPlane(plane, size, what) {
   const bytes = asBytes(plane, what);
   if (bytes.length !== size) {
@@ -364,8 +352,6 @@ function checkPlane(plane, size, what) {
 //   mask          one team-colour byte a pixel (paletted store types)
 //   palette       up to 256 entries of red, green, blue, opacity: pixels are
 //                 indices, and the palette order is kept
-//   paletteMode   'exact', 'quantize', 'octree', 'auto' or 'auto-octree' of
-//                 the C interface, instead of quantize and quantizer
 export function encode(pixels, width, height, options = {}) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
@@ -393,22 +379,57 @@ export function encode(pixels, width, height, options = {}) {
       setU32(viewPtr + view.palette, copy(palette));
       setU32(viewPtr + view.paletteSize, palette.length / 4);
     }
-    const optionsPtr = alloc(encodeOptions.size);
-    setU32(optionsPtr + encodeOptions.storeType, options.storeType ?? 0);
-    setU32(optionsPtr + encodeOptions.paletteDepth, options.paletteDepth ?? 32);
-    setU32(optionsPtr + encodeOptions.paletteMode, paletteModeOf(options));
-    setU32(optionsPtr + encodeOptions.dither, options.dither ? 1 : 0);
-    const outSlot = alloc(8);
-    const errorSlot = alloc(4);
-    check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, outSlot + 4, errorSlot), errorSlot, '');
-    const out = u32(outSlot);
-    try {
-      return heap().slice(out, out + u32(outSlot + 4));
-    } finally {
-      core._vantrel_free(out);
-    }
+    return withOptions(options, (optionsPtr) => {
+      const outSlot = alloc(4);
+      const errorSlot = alloc(4);
+      check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, errorSlot), errorSlot, '');
+      const encoding = u32(outSlot);
+      try {
+        const data = core._vantrel_encoding_data(encoding);
+        return heap().slice(data, data + core._vantrel_encoding_size(encoding));
+      } finally {
+        core._vantrel_encoding_free(encoding);
+      }
+    });
   });
 }
+
+// Runs body(optionsPtr) with a vantrel_options of the caller's choices.
+function withOptions(options, body) {
+  const quantize = quantizeValues.get(options.quantize ?? false);
+  if (quantize === undefined) throw new TypeError(`quantize must be true, false or 'auto', not ${options.quantize}`);
+  const quantizer = quantizerValues[options.quantizer ?? 'quality'];
+  if (quantizer === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
+  const optionsPtr = core._vantrel_options_new();
+  if (!optionsPtr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
+  try {
+    core._vantrel_options_set_store_type(optionsPtr, options.storeType ?? 0);
+    core._vantrel_options_set_palette_depth(optionsPtr, options.paletteDepth ?? 32);
+    core._vantrel_options_set_quantize(optionsPtr, quantize);
+    core._vantrel_options_set_quantizer(optionsPtr, quantizer);
+    core._vantrel_options_set_dither(optionsPtr, options.dither ? 1 : 0);
+    return body(optionsPtr);
+  } finally {
+    core._vantrel_options_free(optionsPtr);
+  }
+}
+
+// The library's store types, in the order 1, 3, 6, 7, 8, 9: {id, name,
+// paletted, opacityBits, colours, maskKept, stores, opacity, summary}.
+export const storeTypes = (() => {
+  const types = [];
+  for (let i = 0; ; ++i) {
+    const ptr = core._vantrel_store_type_at(i);
+    if (!ptr) return Object.freeze(types);
+    types.push(Object.freeze({
+      id: u32(ptr + storeType.id), name: cString(u32(ptr + storeType.name)),
+      paletted: u32(ptr + storeType.paletted) !== 0, opacityBits: u32(ptr + storeType.opacityBits),
+      colours: u32(ptr + storeType.colours) !== 0, maskKept: u32(ptr + storeType.maskKept) !== 0,
+      stores: cString(u32(ptr + storeType.stores)), opacity: cString(u32(ptr + storeType.opacity)),
+      summary: cString(u32(ptr + storeType.summary)),
+    }));
+  }
+})();
 
 
 // The library's version, "MAJOR.MINOR.PATCH".

@@ -6,7 +6,7 @@
 // Messages from the page: {call, op, ...arguments}; answers: {call, progress}
 // any number of times, then {call, result} or {call, error}.
 import { zipSync } from 'fflate';
-import { decode, encode } from './vantrel.mjs';
+import { decode, encode, storeTypes } from './vantrel.mjs';
 import { readPngImage, readPngMask } from './PngInput.js';
 import { maskPng, rgbaPng } from './PngOutput.js';
 import { tint } from './TeamColor.js';
@@ -250,4 +250,5 @@ self.onmessage = async ({ data }) => {
   }
 };
 
-self.postMessage({ ready: true });
+// The page builds its store-type choices from the library's table.
+self.postMessage({ ready: true, storeTypes });
