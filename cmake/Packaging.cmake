@@ -49,7 +49,6 @@ library.")
 if(TARGET vantrel_cli)
   list(APPEND _vantrel_packages tool vantrel)
   set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION graphics)
-  set(CPACK_COMPONENT_TOOL_DEPENDS library)
   set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS "imagemagick")
   set(CPACK_COMPONENT_TOOL_DESCRIPTION "inspect RLE sprite files and convert them to and from PNG
 The vantrel tool tells what RLE sprite files hold and converts them to PNG
