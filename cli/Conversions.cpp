@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "FileKind.h"
 #include "HostBitmaps.h"
 #include "ImageLimits.h"
 #include "IndexedPicture.h"
@@ -23,6 +22,7 @@
 #include "api/RLEException.h"
 #include "api/Vantrel.h"
 #include "policy/Encoding.h"
+#include "policy/FileKind.h"
 #include "policy/SharedPalette.h"
 #include "policy/StoreTypes.h"
 #include "image/Error.h"
@@ -73,6 +73,26 @@ std::string outputName(const SafeOutput& out) {
     return out.target() == "-" ? "<stdout>" : out.target();
 }
 
+// A kind of file as the tool names it: with the command that reads it, where
+// there is one.
+std::string kindName(Policy::FileKind kind) {
+    std::string name = Policy::fileKindName(kind);
+    if (kind == Policy::FileKind::Png) name += " (vantrel encode reads it)";
+    if (kind == Policy::FileKind::Rle) name += " (vantrel decode reads it)";
+    return name;
+}
+
+// Why bytes cannot be a PNG file, naming what they are when they are a
+// well-known other kind, or empty when they start with the PNG signature.
+std::string notPngReason(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return "not a PNG file: the file is empty";
+    switch (const Policy::FileKind kind = Policy::fileKindOf(bytes)) {
+    case Policy::FileKind::Png: return {};
+    case Policy::FileKind::Unknown: return "not a PNG file: it does not start with the PNG signature";
+    default: return "not a PNG file: it is " + kindName(kind);
+    }
+}
+
 // Runs a step on an input that should be an RLE sprite; when it fails and
 // the input is something else entirely, the message says what it is.
 // head() gives the input's first bytes, and is asked only then.
@@ -83,7 +103,7 @@ auto sayingWhatItIs(Head head, Step step) {
     } catch (const std::exception& e) {
         std::string kind;
         try {
-            kind = notRleReason(head());
+            kind = Policy::notRleNote(head(), kindName);
         } catch (const std::exception&) {
             // Unreadable now: the refusal stands alone.
         }

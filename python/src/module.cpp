@@ -4,12 +4,15 @@
 // works.
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Decoding.h"
 #include "Errors.h"
@@ -33,6 +36,11 @@ public:
 
     const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(view.buf); }
     std::size_t size() const { return static_cast<std::size_t>(view.len); }
+    // The shape of an array; one dimension of size() for plain bytes.
+    std::vector<Py_ssize_t> shape() const {
+        if (!view.shape) return {view.len};
+        return std::vector<Py_ssize_t>(view.shape, view.shape + view.ndim);
+    }
 
 private:
     Py_buffer view{};
@@ -102,6 +110,23 @@ std::optional<HeldBuffer>& hold(std::optional<HeldBuffer>& slot, const py::objec
         throw py::type_error(std::string(what) + " must be a bytes-like object");
     slot.emplace(object.ptr());
     return slot;
+}
+
+// The width and height to encode: as given, or from the shape of an array
+// of pixels, (height, width, bytes a pixel) or, for mode 'P', (height, width).
+std::pair<std::uint32_t, std::uint32_t> sizeOf(const py::object& pixels, std::optional<std::uint32_t> width,
+                                               std::optional<std::uint32_t> height, const std::string& mode) {
+    if (width && height) return {*width, *height};
+    if (width || height) throw py::type_error("give both width and height, or neither (an array's shape)");
+    const int depth = bytesPerPixel(layoutOf(mode));
+    std::optional<HeldBuffer> held;
+    const std::vector<Py_ssize_t> shape = hold(held, pixels, "pixels")->shape();
+    const bool fits = depth == 1 ? shape.size() == 2 : shape.size() == 3 && shape[2] == depth;
+    const std::string wanted = depth == 1 ? "(height, width)" : "(height, width, " + std::to_string(depth) + ")";
+    if (!fits || shape[0] > UINT32_MAX || shape[1] > UINT32_MAX)
+        throw py::type_error("width and height are needed unless pixels is an array of shape " + wanted +
+                             " for mode '" + mode + "'");
+    return {static_cast<std::uint32_t>(shape[1]), static_cast<std::uint32_t>(shape[0])};
 }
 
 struct EncodeArgs {
@@ -187,7 +212,8 @@ void writeImage(const py::object& path, const EncodeArgs& a) {
     // name that is not UTF-8 (bytes, or a str with surrogate escapes) works too.
     const std::string target = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
     withView(a, [&](const vantrel_view& view, const vantrel_options& options) {
-        run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, nullptr, e); });
+        run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, nullptr, e); },
+            VantrelPython::Access::Write);
     });
 }
 
@@ -210,35 +236,41 @@ PYBIND11_MODULE(_vantrel, m) {
     limitBody["__module__"] = "vantrel";
     m.attr("Error") = error;
     m.attr("LimitError") = type("LimitError", py::make_tuple(error), limitBody);
+    VantrelPython::addFileErrors(m, error);
 
     VantrelPython::addDecoding(m);
     m.def(
         "encode",
-        [](py::object pixels, std::uint32_t width, std::uint32_t height, std::uint32_t storeType,
-           py::object mask, py::object quantize, std::string quantizer, bool dither,
+        [](py::object pixels, std::optional<std::uint32_t> width, std::optional<std::uint32_t> height,
+           std::uint32_t storeType, py::object mask, py::object quantize, std::string quantizer, bool dither,
            std::uint32_t paletteDepth, std::string mode, py::object palette) {
-            return encode({pixels, width, height, storeType, mask, quantize, quantizer, dither,
-                           paletteDepth, mode, palette});
+            const auto [w, h] = sizeOf(pixels, width, height, mode);
+            return encode({pixels, w, h, storeType, mask, quantize, quantizer, dither, paletteDepth, mode, palette});
         },
         "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
         "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
-        "has one team-colour byte a pixel. quantize is False (exact palette, at most 256\n"
-        "colours), True or 'auto'; quantizer is 'quality' or 'octree'.",
-        py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(), py::arg("store_type"),
+        "has one team-colour byte a pixel. width and height may be left out when pixels\n"
+        "is an array of shape (height, width, 4) (2 for 'PA', (height, width) for 'P').\n"
+        "quantize is False (exact palette, at most 256 colours), True or 'auto';\n"
+        "quantizer is 'quality' or 'octree'.",
+        py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(), py::kw_only(),
+        py::arg("store_type"),
         py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
         py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
         py::arg("palette") = py::none());
     m.def(
         "write",
-        [](py::object path, py::object pixels, std::uint32_t width, std::uint32_t height,
-           std::uint32_t storeType, py::object mask, py::object quantize, std::string quantizer,
-           bool dither, std::uint32_t paletteDepth, std::string mode, py::object palette) {
-            writeImage(path, {pixels, width, height, storeType, mask, quantize, quantizer, dither,
-                         paletteDepth, mode, palette});
+        [](py::object path, py::object pixels, std::optional<std::uint32_t> width,
+           std::optional<std::uint32_t> height, std::uint32_t storeType, py::object mask, py::object quantize,
+           std::string quantizer, bool dither, std::uint32_t paletteDepth, std::string mode, py::object palette) {
+            const auto [w, h] = sizeOf(pixels, width, height, mode);
+            writeImage(path, {pixels, w, h, storeType, mask, quantize, quantizer, dither, paletteDepth, mode, palette});
         },
         "Encodes as encode() does into the file at path, which is replaced only once the\n"
-        "new file is complete.",
-        py::arg("path"), py::arg("pixels"), py::arg("width"), py::arg("height"), py::kw_only(),
+        "new file is complete. A file the system refuses raises vantrel.FileError, an\n"
+        "OSError (vantrel.PermissionError, ...).",
+        py::arg("path"), py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(),
+        py::kw_only(),
         py::arg("store_type"), py::arg("mask") = py::none(), py::arg("quantize") = false,
         py::arg("quantizer") = "quality", py::arg("dither") = false, py::arg("palette_depth") = 32,
         py::arg("mode") = "RGBA", py::arg("palette") = py::none());

@@ -1,5 +1,7 @@
 """Every failure is a vantrel.Error (a ValueError) with the library's kind."""
 
+import errno
+import pydoc
 import struct
 
 import numpy
@@ -44,8 +46,8 @@ def test_limit_refusal_is_its_own_class():
 @pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])
 @pytest.mark.parametrize("what", ["missing.rle", "a folder"])
 def test_a_file_that_cannot_be_opened_names_itself(function, what, tmp_path):
-    # probe refuses as read does: kind "io" and the library's message, not an
-    # OSError for a missing file and "Invalid RLE file." for a folder.
+    # probe refuses as read does: kind "io" and the library's message, not
+    # "Invalid RLE file." for a folder.
     path = tmp_path / what
     if what == "a folder":
         path.mkdir()
@@ -101,3 +103,43 @@ def test_arguments_python_refuses():
         vantrel.read(GEM, mode="CMYK")
     with pytest.raises(TypeError):
         vantrel.read(12345)
+
+
+@pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])
+@pytest.mark.parametrize(
+    "what, builtin",
+    [("missing.rle", FileNotFoundError), ("a folder", IsADirectoryError), ("in/a/missing/folder.rle", FileNotFoundError)],
+)
+def test_a_file_the_system_refuses_is_an_os_error_and_a_vantrel_error(function, what, builtin, tmp_path):
+    path = tmp_path / what
+    if what == "a folder":
+        path.mkdir()
+    with pytest.raises(builtin) as caught:
+        function(path)
+    error = caught.value
+    assert isinstance(error, OSError) and isinstance(error, vantrel.FileError) and isinstance(error, vantrel.Error)
+    assert error.errno == {FileNotFoundError: errno.ENOENT, IsADirectoryError: errno.EISDIR}[builtin]
+    assert error.filename == str(path)
+    assert error.kind == "io"
+    assert str(error) == f"{path}: Unable to open file."
+
+
+def test_a_file_that_cannot_be_written_is_an_os_error(tmp_path):
+    pixels = numpy.zeros((2, 3, 4), numpy.uint8)
+    with pytest.raises(FileNotFoundError) as caught:
+        vantrel.write(tmp_path / "no such folder" / "x.rle", pixels, store_type=9)
+    assert isinstance(caught.value, vantrel.Error) and caught.value.kind == "io"
+    with pytest.raises(IsADirectoryError):
+        vantrel.write(tmp_path, pixels, store_type=9)
+
+
+def test_help_tells_the_parameters():
+    for function, parameters in [
+        (vantrel.read, ["source", "max_pixels", "mode", "FileNotFoundError"]),
+        (vantrel.probe, ["source", "PROBE_BYTES"]),
+        (vantrel.encode, ["pixels", "width", "height", "store_type", "quantize", "(height, width, 4)"]),
+        (vantrel.write, ["path", "pixels", "store_type", "FileError"]),
+    ]:
+        text = pydoc.render_doc(function)
+        for parameter in parameters:
+            assert parameter in text, (function.__name__, parameter, text)

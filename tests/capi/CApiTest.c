@@ -291,6 +291,26 @@ static void test_decode_refuses_bad_input(void) {
                    VANTREL_INVALID_FILE, "c.rle: Unexpected number of colors.");
 }
 
+/* A file that is another kind altogether is named for what it is, on every
+ * call that reads a sprite, as the tool names it. */
+static void test_other_kinds_of_file_are_named(void) {
+    static const uint8_t png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const uint8_t jpeg[24] = {0xff, 0xd8, 0xff, 0xe0};
+    uint8_t pixels[4];
+    vantrel_info info;
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    expect_failure(vantrel_decode(png, 0, "e.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+                   VANTREL_INVALID_FILE, "e.rle: Invalid RLE file. The file is empty.");
+    expect_failure(vantrel_probe(png, sizeof png, "p.rle", &info, &error), &error, VANTREL_INVALID_FILE,
+                   "p.rle: Invalid RLE file. It is a PNG image.");
+    expect_failure(vantrel_decode_into(jpeg, sizeof jpeg, "j.rle", VANTREL_BGRA8, NULL, pixels, 4, NULL, 0, &error),
+                   &error, VANTREL_INVALID_FILE, "j.rle: Invalid RLE file. It is a JPEG image.");
+    CHECK(vantrel_decode(png, sizeof png, "p.rle", VANTREL_BGRA8, NULL, &image, &error) == VANTREL_INVALID_FILE);
+    CHECK(error && strcmp(vantrel_error_message(error), "Invalid RLE file. It is a PNG image.") == 0);
+    vantrel_error_free(error);
+}
+
 static void test_arguments_are_checked(void) {
     sample s = sample_make(5, 2, 3, 32);
     size_t size = 0;
@@ -654,6 +674,7 @@ static const harness_test tests[] = {
     {"probe_without_palette", test_probe_without_palette},
     {"probe_short_input", test_probe_short_input},
     {"decode_refuses_bad_input", test_decode_refuses_bad_input},
+    {"other_kinds_of_file_are_named", test_other_kinds_of_file_are_named},
     {"arguments_are_checked", test_arguments_are_checked},
     {"encode_too_large", test_encode_too_large},
     {"limits_refuse", test_limits_refuse},
