@@ -25,7 +25,7 @@
 #include "policy/FileKind.h"
 #include "policy/SharedPalette.h"
 #include "policy/StoreTypes.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace cli {
 

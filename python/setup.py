@@ -14,8 +14,15 @@ from setuptools import setup
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
 LIBRARY = ROOT / "src"
-# The parts of the library, as src/CMakeLists.txt lists them.
-PARTS = ["image", "rle", "quantize", "host", "api", "capi"]
+
+
+def library_parts():
+    # The folders of the library, as src/CMakeLists.txt lists them.
+    text = (LIBRARY / "CMakeLists.txt").read_text(encoding="utf-8")
+    found = re.search(r"foreach\(part ([^)]*)\)", text)
+    if not found:
+        raise RuntimeError("src/CMakeLists.txt lists no parts")
+    return found.group(1).split()
 
 
 def project_version():
@@ -28,7 +35,8 @@ def project_version():
 
 def sources():
     # Relative to this folder, as setuptools wants them.
-    library = [f"../src/{part}/{path.name}" for part in PARTS for path in sorted((LIBRARY / part).glob("*.cpp"))]
+    library = [f"../src/{part}/{path.name}"
+               for part in library_parts() for path in sorted((LIBRARY / part).glob("*.cpp"))]
     binding = [f"src/{path.name}" for path in sorted((HERE / "src").glob("*.cpp"))]
     return library + binding
 

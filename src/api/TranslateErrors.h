@@ -5,7 +5,7 @@
 
 #include "api/RLEException.h"
 #include "host/Exception.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace Corvisk {
 

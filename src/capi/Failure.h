@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capi/vantrel.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 // What a failed call hands to the C caller.
 struct vantrel_error {

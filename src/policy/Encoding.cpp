@@ -4,7 +4,7 @@
 
 #include "policy/SharedPalette.h"
 #include "policy/StoreTypes.h"
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 #include "rle/Writer.h"
 
 namespace Policy {

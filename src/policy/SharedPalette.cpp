@@ -1,6 +1,6 @@
 #include "policy/SharedPalette.h"
 
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace Policy {
 

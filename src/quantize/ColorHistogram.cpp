@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "rle/Format.h"
+#include "image/Channels.h"
 
 namespace RLE {
 

@@ -7,7 +7,7 @@
 
 #include "image/Color.h"
 #include "quantize/Quantizer.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 
 namespace RLE {
 

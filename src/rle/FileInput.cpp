@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 

@@ -15,7 +15,7 @@
 #include <limits>
 #include <utility>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 

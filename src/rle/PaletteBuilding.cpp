@@ -7,9 +7,9 @@
 
 #include "quantize/ColorPicker.h"
 #include "quantize/Octree.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 #include "rle/LittleEndian.h"
 #include "rle/OpacityScan.h"
 #include "rle/OutputFile.h"

@@ -31,7 +31,7 @@
 #endif
 
 #include "rle/ByteCursor.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "rle/ByteCursor.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/FileInput.h"
 #include "rle/Format.h"
 
@@ -167,14 +167,6 @@ Reader::Plan Reader::plan(ByteCursor& in, const Limits& limits) {
     if (leastRowBytes * height > in.remaining())
         throw Error(ErrorKind::Truncated, "Unexpected end of file.");
     return {frame, rows};
-}
-
-HeaderInfo Reader::check(std::span<const std::uint8_t> bytes, const Limits& limits) {
-    return naming(path, [&] {
-        ByteCursor in(bytes);
-        const Frame frame = plan(in, limits).frame;
-        return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
-    });
 }
 
 HeaderInfo Reader::readInto(std::span<const std::uint8_t> bytes, const TargetFor& targetFor,

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "quantize/QuantizedImage.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
 

@@ -11,7 +11,7 @@
 #include "policy/Encoding.h"
 #include "policy/SharedPalette.h"
 #include "policy/StoreTypes.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quantize/PaletteBuilder.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"
 

@@ -10,7 +10,7 @@
 
 #include "WriterTestSupport.h"
 #include "quantize/Palette.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Writer.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "WriterTestSupport.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Writer.h"
 #include "support/TempDir.h"
 

@@ -70,6 +70,17 @@ function setU64(ptr, value) {
   core.HEAPU32[(ptr >>> 2) + 1] = Math.floor(value / 2 ** 32);
 }
 
+// A number option as the library takes it: a whole number from 0 to max
+// (absent: fallback). Anything else is refused by name, never wrapped into
+// range: -1 is no "no limit", and 2 ** 32 + 9 no store type 9.
+function wholeOption(options, name, max, fallback) {
+  const value = options[name] ?? fallback;
+  if (!Number.isSafeInteger(value) || value < 0 || value > max) {
+    throw new VantrelError('invalid-argument', `${name} must be a whole number from 0 to ${max}, not ${value}.`, '');
+  }
+  return value;
+}
+
 // Where the NUL-terminated string at ptr ends, within maxSize bytes.
 function cStringEnd(bytes, ptr, maxSize) {
   let end = ptr;
@@ -242,8 +253,8 @@ function decodeImage(bytes, options) {
   const name = options.name ?? '';
   releaseKeptImage();
   return withInput(data, name, (input, namePtr) => {
-    setU64(scratch.limits + limits.maxPixels, options.maxPixels ?? 0);
-    setU64(scratch.limits + limits.maxInputBytes, options.maxInputBytes ?? 0);
+    setU64(scratch.limits + limits.maxPixels, wholeOption(options, 'maxPixels', Number.MAX_SAFE_INTEGER, 0));
+    setU64(scratch.limits + limits.maxInputBytes, wholeOption(options, 'maxInputBytes', Number.MAX_SAFE_INTEGER, 0));
     setU32(scratch.imageSlot, 0);
     setU32(scratch.errorSlot, 0);
     check(core._vantrel_decode(input, data.length, namePtr, layouts.rgba8, scratch.limits, scratch.imageSlot,
@@ -420,8 +431,8 @@ function withOptions(options, body) {
   const optionsPtr = core._vantrel_options_new();
   if (!optionsPtr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
   try {
-    core._vantrel_options_set_store_type(optionsPtr, options.storeType ?? 0);
-    core._vantrel_options_set_palette_depth(optionsPtr, options.paletteDepth ?? 32);
+    core._vantrel_options_set_store_type(optionsPtr, wholeOption(options, 'storeType', 2 ** 32 - 1, 0));
+    core._vantrel_options_set_palette_depth(optionsPtr, wholeOption(options, 'paletteDepth', 2 ** 32 - 1, 32));
     core._vantrel_options_set_quantize(optionsPtr, quantize);
     core._vantrel_options_set_quantizer(optionsPtr, quantizer);
     core._vantrel_options_set_dither(optionsPtr, options.dither ? 1 : 0);

@@ -12,8 +12,8 @@ import { maskPng, rgbaPng } from './PngOutput.js';
 import { tint } from './TeamColor.js';
 import { hasTeamColour } from './Cards.js';
 
-// Sprites beyond this many pixels (256 MiB of RGBA) are refused before any
-// pixel memory is taken, whatever their header claims.
+// Sprites and PNGs beyond this many pixels (256 MiB of RGBA) are refused
+// before any pixel memory is taken, whatever their header claims.
 const maxPixels = 1 << 26;
 // Results go to the page in batches of at least this many items, or at
 // least this often, which keeps the number of messages small.
@@ -166,7 +166,7 @@ function pairMasks(files) {
 }
 
 async function readMaskFor(image, mask) {
-  const plane = readPngMask(new Uint8Array(await mask.file.arrayBuffer()));
+  const plane = readPngMask(new Uint8Array(await mask.file.arrayBuffer()), { maxPixels });
   if (plane.width !== image.width || plane.height !== image.height) {
     throw new Error(`${mask.path}: the mask is ${plane.width}x${plane.height}, ` +
                     `the image ${image.width}x${image.height}`);
@@ -175,7 +175,7 @@ async function readMaskFor(image, mask) {
 }
 
 async function convertOne({ file, path, mask }, options) {
-  const image = readPngImage(new Uint8Array(await file.arrayBuffer()));
+  const image = readPngImage(new Uint8Array(await file.arrayBuffer()), { maxPixels });
   const maskPlane = mask && options.useMasks ? await readMaskFor(image, mask) : undefined;
   const { bytes, losses } = encodeDetailed(image.pixels, image.width, image.height, {
     storeType: options.storeType, quantize: options.quantize, quantizer: options.quantizer, dither: options.dither,
