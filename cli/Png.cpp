@@ -149,6 +149,35 @@ std::string readDescription(spng_ctx* ctx) {
     return {};
 }
 
+// Rows of 1, 2 or 4-bit samples, packed from the high bits down, one sample
+// a byte.
+std::vector<std::uint8_t> unpacked(const std::vector<std::uint8_t>& rows, const spng_ihdr& h) {
+    if (h.bit_depth == 8) return rows;
+    const std::size_t rowBytes = (std::size_t{h.width} * h.bit_depth + 7) / 8;
+    const unsigned mask = (1u << h.bit_depth) - 1;
+    std::vector<std::uint8_t> out(std::size_t{h.width} * h.height);
+    for (std::size_t y = 0; y < h.height; ++y)
+        for (std::size_t x = 0; x < h.width; ++x) {
+            const std::size_t bit = x * h.bit_depth;
+            const unsigned byte = rows[y * rowBytes + bit / 8];
+            out[y * h.width + x] = static_cast<std::uint8_t>(byte >> (8 - h.bit_depth - bit % 8) & mask);
+        }
+    return out;
+}
+
+// Palette indices as RGBA pixels through palette, entries of ARGB.
+std::vector<std::uint8_t> rgbaOf(const std::vector<std::uint8_t>& indices, const std::vector<std::uint32_t>& palette) {
+    std::vector<std::uint8_t> rgba(indices.size() * 4);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint32_t e = palette[indices[i]];
+        rgba[4 * i] = static_cast<std::uint8_t>(e >> 16);
+        rgba[4 * i + 1] = static_cast<std::uint8_t>(e >> 8);
+        rgba[4 * i + 2] = static_cast<std::uint8_t>(e);
+        rgba[4 * i + 3] = static_cast<std::uint8_t>(e >> 24);
+    }
+    return rgba;
+}
+
 bool isEightBitPalette(const spng_ihdr& h) {
     return h.color_type == SPNG_COLOR_TYPE_INDEXED && h.bit_depth == 8;
 }
@@ -167,6 +196,13 @@ PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& read
         image.pixels = decodeAs(d, SPNG_FMT_PNG, 0);
         image.palette = readPalette(d.ctx.get());
         checkIndices(image.pixels, image.palette.size());
+    } else if (d.header.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        // Held to the rule of 8-bit indices: each must name a palette entry.
+        image.layout = PngImage::Layout::Rgba;
+        const std::vector<std::uint8_t> indices = unpacked(decodeAs(d, SPNG_FMT_PNG, 0), d.header);
+        const std::vector<std::uint32_t> palette = readPalette(d.ctx.get());
+        checkIndices(indices, palette.size());
+        image.pixels = rgbaOf(indices, palette);
     } else {
         image.layout = PngImage::Layout::Rgba;
         image.pixels = decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);

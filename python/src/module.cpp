@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,8 @@ using VantrelPython::run;
 class HeldBuffer {
 public:
     explicit HeldBuffer(PyObject* object) {
-        if (PyObject_GetBuffer(object, &view, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
+        if (PyObject_GetBuffer(object, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0)
+            throw py::error_already_set();
     }
     ~HeldBuffer() { PyBuffer_Release(&view); }
     HeldBuffer(const HeldBuffer&) = delete;
@@ -36,6 +38,13 @@ public:
 
     const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(view.buf); }
     std::size_t size() const { return static_cast<std::size_t>(view.len); }
+    // Whether the elements are unsigned bytes (as in bytes and uint8 arrays).
+    bool holdsBytes() const {
+        std::string_view format = view.format ? view.format : "B";
+        if (!format.empty() && std::string_view("@=<>!|").find(format.front()) != std::string_view::npos)
+            format.remove_prefix(1);
+        return view.itemsize == 1 && format == "B";
+    }
     // The shape of an array; one dimension of size() for plain bytes.
     std::vector<Py_ssize_t> shape() const {
         if (!view.shape) return {view.len};
@@ -64,15 +73,50 @@ int bytesPerPixel(vantrel_layout layout) {
     }
 }
 
+// Arguments are read as Python reads them, and refused in its words: a
+// number is what operator.index takes, a flag a bool, a choice a str.
+std::string typeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
+
+std::uint32_t u32Argument(const py::handle& value, const char* name) {
+    const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index) throw py::error_already_set();
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0 || n < 0 || n > UINT32_MAX)
+        throw py::value_error(std::string(name) + " must be from 0 to 4294967295, not " +
+                              py::str(index).cast<std::string>());
+    return static_cast<std::uint32_t>(n);
+}
+
+std::optional<std::uint32_t> optionalU32(const py::handle& value, const char* name) {
+    if (value.is_none()) return std::nullopt;
+    return u32Argument(value, name);
+}
+
+bool boolArgument(const py::handle& value, const char* name) {
+    if (!PyBool_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be True or False, not " + typeName(value));
+    return value.ptr() == Py_True;
+}
+
+std::string strArgument(const py::handle& value, const char* name) {
+    if (!PyUnicode_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be a str, not " + typeName(value));
+    return value.cast<std::string>();
+}
+
 // Python's spellings of the library's choices: quantize False, True or
 // 'auto'; quantizer 'quality' or 'octree'.
 vantrel_quantize quantizeOf(const py::object& quantize) {
-    if (py::isinstance<py::str>(quantize)) {
+    if (PyUnicode_Check(quantize.ptr())) {
         const std::string q = quantize.cast<std::string>();
         if (q != "auto") throw py::value_error("quantize must be True, False or 'auto', not '" + q + "'");
         return VANTREL_QUANTIZE_AUTO;
     }
-    return quantize.cast<bool>() ? VANTREL_QUANTIZE_ALWAYS : VANTREL_QUANTIZE_NEVER;
+    if (!PyBool_Check(quantize.ptr()))
+        throw py::type_error("quantize must be True, False or 'auto', not " + typeName(quantize));
+    return quantize.ptr() == Py_True ? VANTREL_QUANTIZE_ALWAYS : VANTREL_QUANTIZE_NEVER;
 }
 
 vantrel_quantizer quantizerOf(const std::string& quantizer) {
@@ -103,6 +147,32 @@ void requireRows(const HeldBuffer& buffer, const char* what, std::size_t row, st
                                     : std::to_string(height) + " rows of " + std::to_string(row) + " bytes";
     throw py::value_error(std::string(what) + " holds " + std::to_string(buffer.size()) + " bytes, " + needed +
                           " are needed");
+}
+
+std::string shapeText(const std::vector<Py_ssize_t>& shape) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
+    return text + (shape.size() == 1 ? ",)" : ")");
+}
+
+// The buffer's elements must be bytes even where their count is right (a
+// float32 (height, width) array has the bytes of RGBA pixels), and an array
+// of more than one dimension must have the shape of the pixels: (height,
+// width, bytes a pixel), or (height, width) for one byte a pixel.
+void requireBytes(const HeldBuffer& buffer, const py::object& object, const char* what, std::uint32_t width,
+                  std::uint32_t height, int depth) {
+    if (!buffer.holdsBytes()) {
+        const std::string type = py::hasattr(object, "dtype") ? py::str(object.attr("dtype")).cast<std::string>()
+                                                               : Py_TYPE(object.ptr())->tp_name;
+        throw py::type_error(std::string(what) + " must hold uint8 values, not " + type);
+    }
+    const std::vector<Py_ssize_t> shape = buffer.shape();
+    if (shape.size() <= 1) return;
+    std::vector<Py_ssize_t> wanted{static_cast<Py_ssize_t>(height), static_cast<Py_ssize_t>(width)};
+    if (depth > 1) wanted.push_back(depth);
+    if (shape != wanted)
+        throw py::value_error(std::string(what) + " is an array of shape " + shapeText(shape) + ", " +
+                              shapeText(wanted) + " is needed");
 }
 
 std::optional<HeldBuffer>& hold(std::optional<HeldBuffer>& slot, const py::object& object, const char* what) {
@@ -142,6 +212,16 @@ struct EncodeArgs {
     py::object palette;
 };
 
+EncodeArgs encodeArgs(const py::object& pixels, const py::object& width, const py::object& height,
+                      const py::object& storeType, const py::object& mask, const py::object& quantize,
+                      const py::object& quantizer, const py::object& dither, const py::object& paletteDepth,
+                      const py::object& mode, const py::object& palette) {
+    const std::string layout = strArgument(mode, "mode");
+    const auto [w, h] = sizeOf(pixels, optionalU32(width, "width"), optionalU32(height, "height"), layout);
+    return {pixels, w, h, u32Argument(storeType, "store_type"), mask, quantize, strArgument(quantizer, "quantizer"),
+            boolArgument(dither, "dither"), u32Argument(paletteDepth, "palette_depth"), layout, palette};
+}
+
 // Calls write with a view over the caller's buffers, which stay referenced
 // (and so alive) for the call.
 template <class Write>
@@ -150,6 +230,7 @@ void withView(const EncodeArgs& a, Write write) {
     const std::size_t row = std::size_t{a.width} * bytesPerPixel(layout);
     std::optional<HeldBuffer> pixels, mask, palette;
     requireRows(*hold(pixels, a.pixels, "pixels"), "pixels", row, a.height);
+    requireBytes(*pixels, a.pixels, "pixels", a.width, a.height, bytesPerPixel(layout));
     vantrel_view view{};
     view.width = a.width;
     view.height = a.height;
@@ -158,12 +239,14 @@ void withView(const EncodeArgs& a, Write write) {
     view.stride = row;
     if (!a.mask.is_none()) {
         requireRows(*hold(mask, a.mask, "mask"), "mask", a.width, a.height);
+        requireBytes(*mask, a.mask, "mask", a.width, a.height, 1);
         view.mask = mask->data();
         view.mask_stride = a.width;
     }
     if (layout == VANTREL_INDEXED8 || layout == VANTREL_INDEXED_ALPHA8) {
         if (a.palette.is_none()) throw py::value_error("mode '" + a.mode + "' needs a palette");
         const std::size_t bytes = hold(palette, a.palette, "palette")->size();
+        if (!palette->holdsBytes()) requireBytes(*palette, a.palette, "palette", 0, 0, 1);
         if (bytes == 0 || bytes % 4 != 0 || bytes > 1024)
             throw py::value_error("palette must hold 1 to 256 entries of 4 bytes (red, green, blue, opacity)");
         view.palette = palette->data();
@@ -241,11 +324,11 @@ PYBIND11_MODULE(_vantrel, m) {
     VantrelPython::addDecoding(m);
     m.def(
         "encode",
-        [](py::object pixels, std::optional<std::uint32_t> width, std::optional<std::uint32_t> height,
-           std::uint32_t storeType, py::object mask, py::object quantize, std::string quantizer, bool dither,
-           std::uint32_t paletteDepth, std::string mode, py::object palette) {
-            const auto [w, h] = sizeOf(pixels, width, height, mode);
-            return encode({pixels, w, h, storeType, mask, quantize, quantizer, dither, paletteDepth, mode, palette});
+        [](py::object pixels, py::object width, py::object height, py::object storeType, py::object mask,
+           py::object quantize, py::object quantizer, py::object dither, py::object paletteDepth, py::object mode,
+           py::object palette) {
+            return encode(encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
+                                     paletteDepth, mode, palette));
         },
         "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
         "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
@@ -260,11 +343,11 @@ PYBIND11_MODULE(_vantrel, m) {
         py::arg("palette") = py::none());
     m.def(
         "write",
-        [](py::object path, py::object pixels, std::optional<std::uint32_t> width,
-           std::optional<std::uint32_t> height, std::uint32_t storeType, py::object mask, py::object quantize,
-           std::string quantizer, bool dither, std::uint32_t paletteDepth, std::string mode, py::object palette) {
-            const auto [w, h] = sizeOf(pixels, width, height, mode);
-            writeImage(path, {pixels, w, h, storeType, mask, quantize, quantizer, dither, paletteDepth, mode, palette});
+        [](py::object path, py::object pixels, py::object width, py::object height, py::object storeType,
+           py::object mask, py::object quantize, py::object quantizer, py::object dither, py::object paletteDepth,
+           py::object mode, py::object palette) {
+            writeImage(path, encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
+                                        paletteDepth, mode, palette));
         },
         "Encodes as encode() does into the file at path, which is replaced only once the\n"
         "new file is complete. A file the system refuses raises vantrel.FileError, an\n"

@@ -345,3 +345,19 @@ def test_type_1_without_a_spare_entry_opens_as_rgba():
     with Image.open(io.BytesIO(data)) as im:
         assert im.mode == "RGBA"
         numpy.testing.assert_array_equal(numpy.asarray(im), numpy.asarray(vantrel.read(data).pixels))
+
+
+@pytest.mark.parametrize("store_type", [1, 9])
+@pytest.mark.parametrize("palette_mode", ["RGB", "RGBA"])
+def test_indices_beyond_a_short_palette_save_as_pillow_shows_them(store_type, palette_mode, tmp_path):
+    # A palette of two entries and pixels 0, 1, 5 and 200: Pillow shows 5 and
+    # 200 in colours of its own, and the file must show them so, not make
+    # them transparent.
+    im = Image.new("P", (4, 1))
+    im.putpalette([255, 0, 0, 255, 0, 255, 0, 255] if palette_mode == "RGBA" else [255, 0, 0, 0, 255, 0],
+                  palette_mode)
+    im.putdata([0, 1, 5, 200])
+    shown = numpy.asarray(im.convert("RGBA"))
+    assert (shown[..., 3] == 255).all()
+    im.save(tmp_path / "short.rle", store_type=store_type)
+    numpy.testing.assert_array_equal(numpy.asarray(vantrel.read(tmp_path / "short.rle").pixels), shown)

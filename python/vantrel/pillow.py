@@ -249,7 +249,20 @@ def _save_arguments(im):
 
 def _palette_of(im):
     # Entries of red, green, blue, opacity, in the image's palette order. An
-    # RGBA palette holds the opacities itself, an RGB one in info.
+    # RGBA palette holds the opacities itself, an RGB one in info. Pixels may
+    # use indices beyond the palette's own entries, which Pillow shows in
+    # colours of its own making; the file gets those, as Pillow shows them.
+    own = _own_palette_of(im)
+    count = len(own) // 4
+    used = im.getextrema()[1] + 1 if im.width and im.height else 0
+    if used <= count:
+        return own
+    strip = im.crop((0, 0, used - count, 1))  # keeps the image's palette as it is
+    strip.putdata(range(count, used))
+    return own + strip.convert("RGBA").tobytes()
+
+
+def _own_palette_of(im):
     if im.palette is not None and im.palette.mode == "RGBA":
         return bytes(im.getpalette("RGBA"))
     rgb = im.getpalette("RGB") or []

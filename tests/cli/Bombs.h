@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "support/RleFileBuilder.h"
 
@@ -25,5 +26,10 @@ Bytes pngBomb(std::uint32_t width, std::uint32_t height);
 // The PNG with a zTXt chunk after its header whose text inflates to
 // `inflated` bytes.
 Bytes withTextBomb(const Bytes& png, std::uint64_t inflated);
+
+// A palette PNG of one row of indices at bitDepth (1, 2, 4 or 8) whose
+// PLTE holds `entries` entries (grey levels 0, 1, ...): indices at or beyond
+// `entries` name colours the file does not have.
+Bytes palettePng(std::uint8_t bitDepth, std::uint32_t entries, const std::vector<std::uint8_t>& indices);
 
 }  // namespace vtest

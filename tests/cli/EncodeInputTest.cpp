@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Bombs.h"
 #include "PngFixtures.h"
 #include "ToolRun.h"
 #include "support/TempDir.h"
@@ -171,6 +172,22 @@ TEST(EncodeInput, MaskOfAnotherSizeIsRefused) {
     const auto without =
         vtest::runTool({"encode", "unit.png", "--type", "9", "--no-mask"}, dir.path());
     EXPECT_EQ(without.status, 0) << without.err;
+}
+
+// One rule at every bit depth: an index beyond the PNG's palette names no
+// colour, and the PNG is refused, not encoded with a colour made up for it.
+TEST(EncodeInput, PaletteIndicesBeyondThePaletteAreRefusedAtEveryBitDepth) {
+    for (const std::uint8_t depth : {1, 2, 4, 8}) {
+        SCOPED_TRACE(int{depth});
+        vtest::TempDir dir;
+        vtest::writeFile(dir.path() / "fits.png", vtest::palettePng(depth, 2, {0, 1, 1, 0}));
+        vtest::writeFile(dir.path() / "beyond.png", vtest::palettePng(depth, 1, {0, 1, 1, 0}));
+        EXPECT_EQ(vtest::runTool({"encode", "fits.png", "--type", "9"}, dir.path()).status, 0);
+        const auto r = vtest::runTool({"encode", "beyond.png", "--type", "9"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vantrel: beyond.png: PNG: palette index out of range\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "beyond.rle"));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The page: opens RLE files into a gallery and converts PNGs to RLE. All
 // decoding and encoding happens in the worker; this thread only draws.
 import { droppedFiles, pickedFiles } from './DroppedFiles.js';
-import { drawRgba, errorCard, formatBytes, hasTeamColour, spriteCard } from './Cards.js';
+import { drawRgba, errorCard, formatBytes, hasTeamColour, spriteCard, warningLine } from './Cards.js';
 import { parseHexColor } from './TeamColor.js';
 import { WorkerClient } from './WorkerClient.js';
 
@@ -27,8 +27,9 @@ function setStatus(text, bad = false, tab = activeTab()) {
   if (tab === activeTab()) showStatus();
 }
 
-// One bar per tab; jobs queue behind each other in the worker anyway.
-function progressBar(selector) {
+// One bar per tab; jobs queue behind each other in the worker anyway. While
+// it shows, the tab's status line says what runs, never "Ready".
+function progressBar(selector, tab, running) {
   const box = $(selector);
   const bar = box.querySelector('progress');
   const label = box.querySelector('span');
@@ -38,6 +39,7 @@ function progressBar(selector) {
       bar.max = Math.max(total, 1);
       bar.value = done;
       label.textContent = `${verb} ${done} of ${total}`;
+      setStatus(`${running} ${done} of ${total}…`, false, tab);
     },
     hide() {
       box.hidden = true;
@@ -64,10 +66,47 @@ async function run(job) {
   }
 }
 
+// Cards out of sight are not drawn (style.css) and hold the place of the
+// sprite at the zoom plus the rest of a card, which this measures once on a
+// card that is drawn, with a mask and without, for each gallery; again when
+// the window's width changes how text wraps. New cards are laid out for good
+// only in the frame after the one they first appear in, hence two frames.
+function measureCards(gallery) {
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  nextFrame().then(nextFrame).then(() => {
+    for (const [property, which] of [['--card-text', ':not([data-has-mask])'], ['--card-text-masked', '[data-has-mask]']]) {
+      if (gallery.style.getPropertyValue(property)) continue;
+      const card = [...gallery.querySelectorAll(`.card[data-state="ok"]${which}`)]
+        .find((c) => c.checkVisibility({ contentVisibilityAuto: true }));
+      if (!card) continue;
+      // The place held is the content box's (padding and border come on
+      // top), measured to the end of the last line: a card stretched to its
+      // row's height is taller than its content.
+      const style = getComputedStyle(card);
+      const start = card.getBoundingClientRect().top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+      const last = card.lastElementChild;
+      const end = last.getBoundingClientRect().bottom + parseFloat(getComputedStyle(last).marginBottom);
+      const sprite = card.querySelector('canvas.sprite-image').getBoundingClientRect().height;
+      gallery.style.setProperty(property, `${end - start - sprite}px`);
+    }
+  });
+}
+
+let measuredWidth = window.innerWidth;
+window.addEventListener('resize', () => {
+  if (window.innerWidth === measuredWidth) return;
+  measuredWidth = window.innerWidth;
+  for (const gallery of document.querySelectorAll('.gallery')) {
+    gallery.style.removeProperty('--card-text');
+    gallery.style.removeProperty('--card-text-masked');
+    measureCards(gallery);
+  }
+});
+
 // --- Viewing ---------------------------------------------------------------
 
 const gallery = $('#gallery');
-const viewProgress = progressBar('#view-progress');
+const viewProgress = progressBar('#view-progress', 'view', 'Opening');
 const maskedIds = [];
 
 function teamColor() {
@@ -91,6 +130,7 @@ function showSprites(items) {
     if (teamColoured) maskedIds.push(item.id);
   }
   gallery.append(cards);
+  measureCards(gallery);
 }
 
 // As Convert's zip, the View tab's waits until no folder is still opening.
@@ -213,7 +253,7 @@ $('#clear-view').addEventListener('click', () => run(async () => {
 // --- Converting ------------------------------------------------------------
 
 const converted = $('#converted');
-const convertProgress = progressBar('#convert-progress');
+const convertProgress = progressBar('#convert-progress', 'convert', 'Converting');
 
 function convertOptions() {
   return {
@@ -267,6 +307,13 @@ function maskNote(maskPath, options) {
   return ` · mask from ${maskPath}`;
 }
 
+// What the store type dropped that the description does not tell already
+// (maskNote tells of the mask), as the tool warns of it.
+function lossWarning(losses, options) {
+  if (!losses?.includes('colours')) return '';
+  return `type ${options.storeType} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`;
+}
+
 function showConverted(items, options) {
   const cards = document.createDocumentFragment();
   for (const item of items) {
@@ -281,9 +328,12 @@ function showConverted(items, options) {
       actions: [['Download .rle', 'rle']],
     });
     card.querySelector('.description').textContent += maskNote(item.maskPath, options);
+    const warning = lossWarning(item.losses, options);
+    if (warning) card.querySelector('.description').after(warningLine(warning));
     cards.append(card);
   }
   converted.append(cards);
+  measureCards(converted);
   showZipButton();
 }
 
@@ -412,7 +462,9 @@ client.ready.then(
   (started) => {
     storeTypes = started.storeTypes;
     showStoreTypes();
-    setBothStatuses('Ready', false);
+    // A tab whose files were dropped before the worker started tells their progress.
+    if (!openingsRunning) setStatus('Ready', false, 'view');
+    if (!conversionsRunning) setStatus('Ready', false, 'convert');
     document.body.dataset.ready = 'true';
   },
   (error) => setBothStatuses(`The decoder could not start: ${error.message}`, true));

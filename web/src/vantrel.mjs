@@ -6,6 +6,7 @@
 //   const sprite = decode(bytes);   // {width, height, storeType, description, rgba, mask}
 //   const frame = decodeInPlace(bytes);  // the same, rgba and mask views of the module's memory
 //   const file = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9 });
+//   const { bytes, palette, losses } = encodeDetailed(sprite.rgba, sprite.width, sprite.height, { storeType: 6 });
 //
 // Failures throw a VantrelError with the library's message and its kind.
 import createCore from './vantrel-core.mjs';
@@ -48,6 +49,9 @@ const layouts = { rgba8: 1, indexed8: 3 };
 // JavaScript's spellings of the library's choices (vantrel_quantize, vantrel_quantizer).
 const quantizeValues = new Map([[false, 0], [true, 1], ['auto', 2]]);
 const quantizerValues = { quality: 0, octree: 1 };
+// vantrel_palette, and the bits of vantrel_encoding_losses, by name.
+const palettesUsed = [null, 'exact', 'kept', 'quantized'];
+const lossBits = [[1, 'colours'], [2, 'mask'], [4, 'mask-by-depth']];
 
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
@@ -364,6 +368,14 @@ function checkPlane(plane, size, what) {
 //   palette       up to 256 entries of red, green, blue, opacity: pixels are
 //                 indices, and the palette order is kept
 export function encode(pixels, width, height, options = {}) {
+  return encodeDetailed(pixels, width, height, options).bytes;
+}
+
+// encode()'s file and what was done to make it: which palette it got
+// ('exact', 'kept', 'quantized', or null without one) and what the store type
+// or palette depth dropped of the picture ('colours': a shadow type made
+// colours black; 'mask', 'mask-by-depth': a mask that was not stored).
+export function encodeDetailed(pixels, width, height, options = {}) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
   }
@@ -397,7 +409,12 @@ export function encode(pixels, width, height, options = {}) {
       const encoding = u32(outSlot);
       try {
         const data = core._vantrel_encoding_data(encoding);
-        return heap().slice(data, data + core._vantrel_encoding_size(encoding));
+        const losses = core._vantrel_encoding_losses(encoding);
+        return {
+          bytes: heap().slice(data, data + core._vantrel_encoding_size(encoding)),
+          palette: palettesUsed[core._vantrel_encoding_palette(encoding)] ?? null,
+          losses: lossBits.filter(([bit]) => losses & bit).map(([, name]) => name),
+        };
       } finally {
         core._vantrel_encoding_free(encoding);
       }

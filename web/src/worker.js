@@ -6,7 +6,7 @@
 // Messages from the page: {call, op, ...arguments}; answers: {call, progress}
 // any number of times, then {call, result} or {call, error}.
 import { zipSync } from 'fflate';
-import { decode, encode, storeTypes } from './vantrel.mjs';
+import { decode, encodeDetailed, storeTypes } from './vantrel.mjs';
 import { readPngImage, readPngMask } from './PngInput.js';
 import { maskPng, rgbaPng } from './PngOutput.js';
 import { tint } from './TeamColor.js';
@@ -177,11 +177,11 @@ async function readMaskFor(image, mask) {
 async function convertOne({ file, path, mask }, options) {
   const image = readPngImage(new Uint8Array(await file.arrayBuffer()), { maxPixels });
   const maskPlane = mask && options.useMasks ? await readMaskFor(image, mask) : undefined;
-  const bytes = encode(image.pixels, image.width, image.height, {
+  const { bytes, losses } = encodeDetailed(image.pixels, image.width, image.height, {
     storeType: options.storeType, quantize: options.quantize, quantizer: options.quantizer, dither: options.dither,
     paletteDepth: options.paletteDepth, palette: image.palette ?? undefined, mask: maskPlane,
   });
-  return { bytes, maskPath: maskPlane ? mask.path : '' };
+  return { bytes, losses, maskPath: maskPlane ? mask.path : '' };
 }
 
 async function convert({ files, options }, progress) {
@@ -194,11 +194,11 @@ async function convert({ files, options }, progress) {
     const id = nextId++;
     const name = job.path.replace(/\.png$/i, '') + '.rle';
     try {
-      const { bytes, maskPath } = await convertOne(job, options);
+      const { bytes, losses, maskPath } = await convertOne(job, options);
       converted.set(id, { name, bytes });
       const preview = decode(bytes);
       ++doneCount;
-      out.add({ id, source: job.path, name, size: bytes.length, maskPath, preview }, [preview.rgba.buffer]);
+      out.add({ id, source: job.path, name, size: bytes.length, maskPath, losses, preview }, [preview.rgba.buffer]);
     } catch (error) {
       ++doneCount;
       out.add({ id, source: job.path, name, error: failureOf(error) });

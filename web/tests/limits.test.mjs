@@ -121,3 +121,27 @@ test('vantrel.mjs refuses negative and overflowing numbers by name instead of wr
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// One row of 4-bit palette indices 0, 1, 1, 0 with a palette of one entry.
+function shortPalettePng() {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(4, 0);
+  header.writeUInt32BE(1, 4);
+  header.set([4, 3, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+                        chunk('PLTE', Buffer.alloc(3)), chunk('IDAT', deflateSync(Buffer.from([0, 0x01, 0x10]))),
+                        chunk('IEND', Buffer.alloc(0))]);
+}
+
+test('Convert and the tool refuse palette indices beyond the palette alike, at any bit depth', async () => {
+  const file = path.join(fixtureDir, 'short-palette.png');
+  await writeFile(file, shortPalettePng());
+  const { page, errors } = await openApp(session, 'convert-short-palette');
+  await page.click('#tab-convert');
+  const card = await convertedCard(page, file);
+  assert.equal(card.state, 'error');
+  assert.equal(card.error, toolError(file, 'encode', '-t', '9'));
+  assert.equal(card.error, 'PNG: palette index out of range');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
