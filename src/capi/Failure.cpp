@@ -20,10 +20,11 @@ vantrel_kind kindOf(RLE::ErrorKind kind) noexcept {
 }
 
 vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,
-                    const std::string& message) noexcept {
+                    const std::string& message, int systemError) noexcept {
     if (!error) return kind;
     try {
-        *error = new vantrel_error{kind, name, message, name.empty() ? message : name + ": " + message};
+        *error = new vantrel_error{kind, name, message, name.empty() ? message : name + ": " + message,
+                                   systemError};
     } catch (...) {
         // No memory left to describe the failure: the kind alone must do.
         *error = nullptr;
@@ -51,6 +52,8 @@ const char* vantrel_error_message(const vantrel_error* error) { return error ? e
 const char* vantrel_error_name(const vantrel_error* error) { return error ? error->name.c_str() : ""; }
 
 const char* vantrel_error_text(const vantrel_error* error) { return error ? error->text.c_str() : ""; }
+
+int vantrel_error_system_error(const vantrel_error* error) { return error ? error->systemError : 0; }
 
 void vantrel_error_free(vantrel_error* error) { delete error; }
 

@@ -1,6 +1,7 @@
 /* The C interface as a C program sees it. Run one test: capi_tests NAME. */
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #define _XOPEN_SOURCE 600 /* setrlimit, mmap */
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -413,6 +414,35 @@ static void test_read_file_missing(void) {
                    "no/such/file.rle: Unable to open file.");
 }
 
+/* A refusal of the system carries its errno value for the caller to say why. */
+static void test_io_failures_carry_the_systems_reason(void) {
+    sample s = sample_make(4, 4, 3, 32);
+    vantrel_view view;
+    vantrel_options* options = vantrel_options_new();
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    memset(&view, 0, sizeof view);
+    view.width = s.width;
+    view.height = s.height;
+    view.layout = VANTREL_RGBA8;
+    view.pixels = s.rgba;
+    view.stride = s.width * 4;
+    vantrel_options_set_store_type(options, 3);
+    CHECK(vantrel_write_file("/dev/full", &view, options, NULL, &error) == VANTREL_IO);
+    CHECK(vantrel_error_system_error(error) == ENOSPC);
+    CHECK(strcmp(vantrel_error_message(error), "Unable to write file.") == 0);
+    vantrel_error_free(error);
+    CHECK(vantrel_read_file("no/such/file.rle", VANTREL_BGRA8, NULL, &image, &error) == VANTREL_IO);
+    CHECK(vantrel_error_system_error(error) == ENOENT);
+    vantrel_error_free(error);
+    /* Failures that are no refusal of the system have none. */
+    CHECK(vantrel_decode((const uint8_t*)"RL", 2, NULL, VANTREL_BGRA8, NULL, &image, &error) == VANTREL_INVALID_FILE);
+    CHECK(vantrel_error_system_error(error) == 0);
+    vantrel_error_free(error);
+    vantrel_options_free(options);
+    sample_free(&s);
+}
+
 /* Written to a file and read back from it. */
 static void test_write_and_read_file(void) {
     sample s = sample_make(9, 4, 9, 32);
@@ -679,6 +709,7 @@ static const harness_test tests[] = {
     {"encode_too_large", test_encode_too_large},
     {"limits_refuse", test_limits_refuse},
     {"read_file_missing", test_read_file_missing},
+    {"io_failures_carry_the_systems_reason", test_io_failures_carry_the_systems_reason},
     {"write_and_read_file", test_write_and_read_file},
     {"palette_modes", test_palette_modes},
     {"refused_write_keeps_the_file", test_refused_write_keeps_the_file},
