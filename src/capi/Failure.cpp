@@ -1,6 +1,5 @@
 #include "capi/Failure.h"
 
-#include <string_view>
 
 namespace CApi {
 
@@ -34,11 +33,11 @@ vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string&
 
 vantrel_kind reportForeign(vantrel_error** error, vantrel_kind kind, const std::string& name,
                            const std::exception& failure) noexcept {
-    // Such texts read "NAME: MESSAGE" when they concern the file.
-    const std::string_view text = failure.what();
-    const std::string prefix = name + ": ";
-    if (text.starts_with(prefix)) return report(error, kind, name, std::string(text.substr(prefix.size())));
-    return report(error, kind, "", std::string(text));
+    try {
+        return report(error, kind, name, failure.what());
+    } catch (...) {
+        return kind;  // no memory for the text: the kind alone must do
+    }
 }
 
 }  // namespace CApi

@@ -29,7 +29,8 @@ vantrel_kind kindOf(RLE::ErrorKind kind) noexcept;
 // Stores a new error in *error (when error is not null) and returns kind.
 vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,
                     const std::string& message, int systemError = 0) noexcept;
-// The same for a standard exception that is not an RLE::Error.
+// The same for a standard exception that is not an RLE::Error (the codec
+// classifies all of its own; what is left names no file of its own).
 vantrel_kind reportForeign(vantrel_error** error, vantrel_kind kind, const std::string& name,
                            const std::exception& failure) noexcept;
 

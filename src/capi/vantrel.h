@@ -85,6 +85,11 @@ typedef struct vantrel_limits {
     uint64_t max_input_bytes; /* size of the file or buffer */
 } vantrel_limits;
 
+/* The limits every door of the project reads with unless its caller says
+ * otherwise: 178,956,970 pixels (the figure common image libraries refuse
+ * above), no limit on the input's size. */
+VANTREL_API vantrel_limits vantrel_default_limits(void);
+
 /* What the first bytes of a file say, without decoding any pixel. */
 typedef struct vantrel_info {
     uint32_t width;
