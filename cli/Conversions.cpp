@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "FileError.h"
 #include "HostBitmaps.h"
 #include "ImageLimits.h"
 #include "IndexedPicture.h"
@@ -32,30 +33,26 @@ namespace cli {
 namespace {
 
 // Runs one step so that its failure message starts with the file's name:
-// the codec names its file, but PNG decoding and the host layer's refusals
-// ("Width and height must be positive.") do not.
-// Running out of memory is told as what it means to the user.
+// the codec and the tool's own file errors name their file, PNG decoding
+// does not. Running out of memory is told as what it means to the user.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
+    } catch (const FileError&) {
+        throw;
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error(name + ": " + tooLargeForMemory);
+        throw FileError(name, tooLargeForMemory);
     } catch (const Corvisk::RLEException& e) {
-        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory)
-            throw std::runtime_error(name + ": " + tooLargeForMemory);
+        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory) throw FileError(name, tooLargeForMemory);
         if (!e.Name().empty()) throw;
-        throw std::runtime_error(name + ": " + e.Message());
+        throw FileError(name, e.Message());
     } catch (const RLE::Error& e) {
-        if (e.kind() == RLE::ErrorKind::OutOfMemory) throw std::runtime_error(name + ": " + tooLargeForMemory);
+        if (e.kind() == RLE::ErrorKind::OutOfMemory) throw FileError(name, tooLargeForMemory);
         if (!e.name().empty()) throw;
-        throw std::runtime_error(name + ": " + e.message());
+        throw FileError(name, e.message());
     } catch (const std::exception& e) {
-        // The tool's own texts and the PNG library's, which name no file
-        // unless they start with it.
-        const std::string message = e.what();
-        if (message.rfind(name + ": ", 0) == 0) throw;
-        throw std::runtime_error(name + ": " + message);
+        throw FileError(name, e.what());
     }
 }
 
@@ -130,23 +127,6 @@ Corvisk::RLEBitmap decodeRle(const std::string& name, const Bytes& bytes, const 
 
 Corvisk::RLEBitmap readRle(const std::string& path, const Settings& s) {
     return decodeRle(displayName(path), readRleInput(path, s), s);
-}
-
-// What the decoded file is, from its description ("type 9 (paletted 32 bit,
-// ...)") and its mask plane.
-FileInfo describe(const std::string& name, const Corvisk::RLEBitmap& rle,
-                  const std::vector<std::uint8_t>& maskValues) {
-    FileInfo info{name, static_cast<std::uint32_t>(rle.Image().Width()),
-                  static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(),
-                  rle.Mask() != nullptr};
-    info.storeType = static_cast<std::uint32_t>(std::stoul(info.description.substr(5)));
-    const bool palette16 = info.description.find("(paletted 16 bit") != std::string::npos;
-    const bool palette32 = info.description.find("(paletted 32 bit") != std::string::npos;
-    info.paletteDepth = palette16 ? 16 : palette32 ? 32 : 0;
-    info.colorCount = info.paletteDepth ? 256 : 0;
-    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
-                                    [](std::uint8_t v) { return v != 0; });
-    return info;
 }
 
 std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
@@ -408,7 +388,7 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
                                                            [](std::uint32_t entry) { return entry >> 24 != 0; });
     if (teamEntries || header.Width == 0 || header.Height == 0) {
         const Corvisk::RLEBitmap rle = input ? decodeRle(name, *input, s) : readRle(job.input, s);
-        return describe(name, rle, maskValues(rle));
+        return describe(name, header, maskValues(rle));
     }
     FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
     info.storeType = header.StoreType;

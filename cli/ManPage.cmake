@@ -48,7 +48,9 @@ string(APPEND page ".SH EXIT STATUS
 128 + the signal when interrupted (130 for Ctrl-C, 141 when the reader of
 standard output went away).
 .SH SEE ALSO
-The documentation in /usr/share/doc/vantrel and at the project's docs/tool.md.
+The project's documentation: docs/tool.md for the tool and its desktop
+files, docs/safety-and-limits.md for batches, limits and how outputs are
+written.
 ")
 file(WRITE ${OUTPUT} "${page}")
 execute_process(COMMAND gzip -9nf ${OUTPUT} RESULT_VARIABLE status)

@@ -74,6 +74,9 @@ VANTREL_API const char* vantrel_error_message(const vantrel_error* error);
 VANTREL_API const char* vantrel_error_name(const vantrel_error* error);
 /* "NAME: MESSAGE", or MESSAGE alone when there is no name. */
 VANTREL_API const char* vantrel_error_text(const vantrel_error* error);
+/* For VANTREL_IO: the system's errno value for the refusal (ENOSPC, EACCES,
+ * ...), for a caller to say why in its own words (strerror); 0 when unknown. */
+VANTREL_API int vantrel_error_system_error(const vantrel_error* error);
 VANTREL_API void vantrel_error_free(vantrel_error* error);
 
 /* Limits on what a file may make the library allocate; 0 means no limit. */
@@ -81,6 +84,11 @@ typedef struct vantrel_limits {
     uint64_t max_pixels;      /* width * height */
     uint64_t max_input_bytes; /* size of the file or buffer */
 } vantrel_limits;
+
+/* The limits every door of the project reads with unless its caller says
+ * otherwise: 178,956,970 pixels (the figure common image libraries refuse
+ * above), no limit on the input's size. */
+VANTREL_API vantrel_limits vantrel_default_limits(void);
 
 /* What the first bytes of a file say, without decoding any pixel. */
 typedef struct vantrel_info {

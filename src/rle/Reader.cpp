@@ -30,6 +30,12 @@ decltype(auto) naming(const std::string& path, Work&& work) {
     }
 }
 
+// Rows wider than this cannot be decoded into a record; the header alone
+// (a probe) may still say what it says.
+void checkDecodableWidth(std::uint32_t width) {
+    if (width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
+}
+
 void checkInputSize(std::size_t size, const Limits& limits) {
     if (limits.maxInputBytes != 0 && size > limits.maxInputBytes)
         throw Error(ErrorKind::LimitExceeded,
@@ -125,7 +131,6 @@ Reader::Frame Reader::readFrame(ByteCursor& in, const Limits& limits) {
                         " pixels exceeds the limit of " + std::to_string(limits.maxPixels) +
                         " pixels.");
     const std::uint32_t paletteType = colorCount != 0 ? readPalette(in, colorCount) : 0;
-    if (width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
     return {storeType, colorCount, paletteType};
 }
 
@@ -158,6 +163,7 @@ struct Reader::Plan {
 Reader::Plan Reader::plan(ByteCursor& in, const Limits& limits) {
     checkInputSize(in.size(), limits);
     const Frame frame = readFrame(in, limits);
+    checkDecodableWidth(width);
 
     const RowTable rows = readRowTable(in);
 
@@ -199,6 +205,7 @@ HeaderInfo Reader::decodeInto(std::span<const std::uint8_t> bytes, const DecodeT
     checkInputSize(bytes.size(), limits);
     ByteCursor in(bytes);
     const Frame frame = readFrame(in, limits);
+    checkDecodableWidth(width);
     checkTarget(target, width, height, *Format::findStoreType(frame.storeType));
 
     decodeRowsInto(in, frame.storeType, readRowTable(in), target, width);
@@ -211,6 +218,7 @@ HeaderInfo Reader::readRows(std::span<const std::uint8_t> bytes, std::span<const
         checkInputSize(bytes.size(), limits);
         ByteCursor in(bytes);
         const Frame frame = readFrame(in, limits);
+        checkDecodableWidth(width);
         if (std::any_of(rows.begin(), rows.end(), [&](std::uint32_t row) { return row >= height; }))
             throw Error(ErrorKind::InvalidArgument, "Row beyond the image.");
         // The target holds one row for each row named (checked as one row).

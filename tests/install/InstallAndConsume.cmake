@@ -38,7 +38,7 @@ endif()
 if(EXISTS ${prefix}/bin/vantrel)
   foreach(expected share/mime/packages/vantrel-rle.xml share/thumbnailers/vantrel.thumbnailer
                    share/vantrel/imagemagick/delegates.xml share/bash-completion/completions/vantrel
-                   share/man/man1/vantrel.1.gz)
+                   share/man/man1/vantrel.1.gz share/man/man1/vantrel-open.1.gz)
     if(NOT EXISTS ${prefix}/${expected})
       message(FATAL_ERROR "not installed: ${expected}")
     endif()
