@@ -4,9 +4,10 @@ the tool, the C interface, Corvisk, Python, GIMP's export in batch mode (RGBA
 pictures; when VANTREL_GIMP_CONSOLE and VANTREL_GIMP_PLUGIN are set) and, when
 VANTREL_WEB_MODULE names the built vantrel.mjs, the web module under Node.js.
 
-Corvisk samples an indexed bitmap's colours in order of first appearance, as
-its classic write always has: it is held to the C interface with kept
-palettes turned off, and to every door for RGBA pictures.
+Corvisk's host bitmaps keep the classic sampling of an indexed bitmap's
+colours, in order of first appearance: they are held to the C interface with
+kept palettes turned off, and to every door for RGBA pictures. Corvisk's
+views of caller memory ("corvisk-view") are held to every door.
 
     cross_surface.py WORK_DIR    (VANTREL_TOOL, VANTREL_SURFACE_DRIVER set)
 """
@@ -154,7 +155,7 @@ def python_encode(picture, c, out):
 def run_jobs(work, name, jobs):
     """Runs the jobs through the C driver (surfaces c and corvisk) and, when
     the web module is there, through Node.js (surface web)."""
-    native = [j for j in jobs if j["surface"] in ("c", "corvisk")]
+    native = [j for j in jobs if j["surface"] in ("c", "corvisk", "corvisk-view")]
     path = work / (name + "-native.json")
     path.write_text(json.dumps(native))
     subprocess.run([DRIVER, str(path)], check=True)
@@ -226,7 +227,7 @@ def main(work):
             base.mkdir(parents=True, exist_ok=True)
             outputs = {"tool": tool_out / (name + ".rle"), "python": base / (name + ".python.rle")}
             python_encode(picture, c, outputs["python"])
-            for surface in surfaces:
+            for surface in surfaces + ["corvisk-view"]:
                 outputs[surface] = base / ("%s.%s.rle" % (name, surface))
                 jobs.append(dict(c, surface=surface, action="encode", input=str(work / (name + ".raw")),
                                  output=str(outputs[surface])))
@@ -324,7 +325,7 @@ def main(work):
             failures.append("decoding %s: the tool differs from the C interface" % case)
 
     print("%d encodings of %d pictures, %d refusals, %d decodings, doors: tool, python, %s%s"
-          % (len(cases), len(PICTURES), refusals, len(files), ", ".join(surfaces),
+          % (len(cases), len(PICTURES), refusals, len(files), ", ".join(surfaces + ["corvisk-view"]),
              ", gimp (%d exports)" % len(exports) if exports else ""))
     for failure in failures:
         print(failure)
