@@ -1,6 +1,7 @@
 #include "rle/Reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -42,17 +43,30 @@ void checkInputSize(std::size_t size, const Limits& limits) {
                     "Input exceeds the limit of " + std::to_string(limits.maxInputBytes) + " bytes.");
 }
 
-// The target must hold every row it is given; a mask plane is optional.
-void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint32_t height,
+// Whether rows of rowBytes, stride bytes apart, all lie within reach of the
+// first: the last one must end no more than PTRDIFF_MAX bytes beyond it (a
+// stride near SIZE_MAX would wrap around to memory before the first row).
+bool rowsFit(std::size_t stride, std::size_t rowBytes, std::uint64_t rows) {
+    constexpr std::uint64_t most = PTRDIFF_MAX;
+    return stride <= most && (rows <= 1 || rows - 1 <= (most - rowBytes) / stride);
+}
+
+// The target must hold every one of `rows` rows it is given; a mask plane is
+// optional.
+void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint64_t rows,
                  const Format::StoreType& type) {
     if (target.layout == PixelLayout::IndexedAlpha8 && !type.paletted)
         throw Error(ErrorKind::Unsupported, "Indexed pixels need a paletted store type.");
-    if (std::uint64_t{width} * height == 0) return;
+    if (width == 0 || rows == 0) return;
     if (!target.pixels) throw Error(ErrorKind::InvalidArgument, "No pixel memory given.");
     if (target.stride / bytesPerPixel(target.layout) < width)
         throw Error(ErrorKind::InvalidArgument, "Stride is too short for a row.");
     if (target.mask && target.maskStride < width)
         throw Error(ErrorKind::InvalidArgument, "Mask stride is too short for a row.");
+    if (!rowsFit(target.stride, std::size_t{width} * bytesPerPixel(target.layout), rows))
+        throw Error(ErrorKind::InvalidArgument, "Stride is too large for the rows.");
+    if (target.mask && !rowsFit(target.maskStride, width, rows))
+        throw Error(ErrorKind::InvalidArgument, "Mask stride is too large for the rows.");
 }
 
 }  // namespace
@@ -221,8 +235,8 @@ HeaderInfo Reader::readRows(std::span<const std::uint8_t> bytes, std::span<const
         checkDecodableWidth(width);
         if (std::any_of(rows.begin(), rows.end(), [&](std::uint32_t row) { return row >= height; }))
             throw Error(ErrorKind::InvalidArgument, "Row beyond the image.");
-        // The target holds one row for each row named (checked as one row).
-        checkTarget(target, width, rows.empty() ? 0 : 1, *Format::findStoreType(frame.storeType));
+        // The target holds one row for each row named.
+        checkTarget(target, width, rows.size(), *Format::findStoreType(frame.storeType));
         const RowTable table = readRowTable(in);
         decodePickedRowsInto(in, frame.storeType, table, rows, target);
         return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
