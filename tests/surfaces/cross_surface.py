@@ -126,13 +126,19 @@ def label(c):
                                 "-dither" if c["dither"] else "")
 
 
+# Refusals the tool words its own way: the library's message, and the tool's.
+TOOL_WORDS = {
+    "Too many colors in image: full color quantization is needed.":
+        "more than 256 colours, too many for the exact palette of --quantize never; without it they are quantized",
+}
+
+
 def tool_encode(work, inputs, c):
     """One run of the tool over the folder of pictures; its messages."""
     out = work / "tool" / label(c)
     args = [TOOL, "encode", str(inputs), "-o", str(out), "-t", str(c["store_type"]),
             "--palette-depth", str(c["depth"])]
-    if c["quantize"] != "never":
-        args += ["--quantize=" + c["quantize"], "--quantizer", c["quantizer"]]
+    args += ["--quantize=" + c["quantize"], "--quantizer", c["quantizer"]]
     if c["dither"]:
         args.append("--dither")
     run = subprocess.run(args, capture_output=True, text=True)
@@ -264,8 +270,9 @@ def main(work):
         if not picture.palette and results["corvisk"] != reference:
             failures.append("%s: Corvisk differs from the C interface on an RGBA picture" % case)
         if isinstance(reference, tuple):
-            # The tool refuses too, naming the picture, with the library's message.
-            message = reference[1].split(" ", 1)[1]
+            # The tool refuses too, naming the picture, with the library's
+            # message, or for too many colours its own sentence with the way out.
+            message = TOOL_WORDS.get(reference[1].split(" ", 1)[1], reference[1].split(" ", 1)[1])
             if results["tool"] is not None or "%s.png: %s" % (name, message) not in messages:
                 failures.append("%s: the tool does not refuse with %r" % (case, message))
         else:
