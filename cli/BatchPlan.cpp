@@ -74,11 +74,11 @@ class Planner {
 public:
     explicit Planner(const Settings& s) : s_(s) {}
 
-    std::vector<Job> plan() {
+    BatchPlan plan() {
         checkCombinations();
         for (const auto& input : s_.inputs) add(input);
         if (jobs_.empty()) throw UsageError("nothing to encode: files named *.mask.png are masks");
-        return std::move(jobs_);
+        return {std::move(jobs_), std::move(notes_)};
     }
 
 private:
@@ -97,6 +97,7 @@ private:
         const bool readsStdin =
             std::find(s_.inputs.begin(), s_.inputs.end(), "-") != s_.inputs.end();
         if (s_.output && s_.output->empty()) throw UsageError("-o needs a file or folder name");
+        if (s_.maskOutput && s_.maskOutput->empty()) throw UsageError("--mask-output needs a file name");
         if (readsStdin && s_.inputs.size() > 1)
             throw UsageError("- (standard input) can only be the one input");
         if (readsStdin && s_.command != Command::Info && !s_.output)
@@ -119,7 +120,12 @@ private:
     void addFolder(const fs::path& folder) {
         std::vector<Found> found;
         const std::size_t failuresBefore = jobs_.size();
+        skippedFolders_ = 0;
         scan(folder, found);
+        if (skippedFolders_ > 0)
+            notes_.push_back(folder.string() + ": " + std::to_string(skippedFolders_) +
+                             (skippedFolders_ == 1 ? " sub-folder" : " sub-folders") +
+                             " not entered (-r descends into sub-folders)");
         if (found.empty() && jobs_.size() == failuresBefore) {
             fail(folder.string(), "no " + inputExtension() + " files found" +
                                       (s_.recursive ? "" : " (-r descends into sub-folders)"));
@@ -156,7 +162,10 @@ private:
         // Linked folders are not entered: they may lead anywhere, even in circles.
         // The entry's type comes with the listing, so asking costs no call.
         if (!e.is_symlink(ignored) && e.is_directory(ignored)) {
-            if (s_.recursive) pending.push_back({p, relative});
+            if (s_.recursive)
+                pending.push_back({p, relative});
+            else
+                ++skippedFolders_;
             return;
         }
         if (!e.is_regular_file(ignored) ||
@@ -206,7 +215,7 @@ private:
     void findMask(Job& job, bool scanned) const {
         if (s_.mask) {
             job.maskInput = *s_.mask;
-        } else if (!s_.noMask && job.input != "-") {
+        } else if (!s_.noMask && !s_.teamFrom && job.input != "-") {
             const std::string sibling = maskNameFor(job.input);
             if (scanned ? scannedMasks_.count(sibling) != 0 : isFile(sibling)) {
                 job.maskInput = sibling;
@@ -251,10 +260,12 @@ private:
     std::vector<Job> jobs_;
     std::unordered_map<std::string, std::string> outputs_;  // normal absolute name -> input
     std::unordered_set<std::string> scannedMasks_;         // *.mask.png files the scan saw
+    std::vector<std::string> notes_;
+    std::size_t skippedFolders_ = 0;  // in the folder being scanned, without -r
 };
 
 }  // namespace
 
-std::vector<Job> planBatch(const Settings& settings) { return Planner(settings).plan(); }
+BatchPlan planBatch(const Settings& settings) { return Planner(settings).plan(); }
 
 }  // namespace cli

@@ -20,9 +20,16 @@ struct Job {
     std::string error;         // set when the job is known to fail before it runs
 };
 
+// The jobs of a run, and what the user should know about how they were
+// found (sub-folders left out without -r).
+struct BatchPlan {
+    std::vector<Job> jobs;
+    std::vector<std::string> notes;
+};
+
 // Expands folders (descending with -r), skips *.mask.png as images of their
 // own, and names every output. Throws UsageError for combinations the tool
 // refuses (- among several inputs, --mask for several images, ...).
-std::vector<Job> planBatch(const Settings& settings);
+BatchPlan planBatch(const Settings& settings);
 
 }  // namespace cli

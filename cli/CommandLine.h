@@ -21,7 +21,10 @@ using ParseOutcome = std::variant<Settings, int>;
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv);
 
-// The short usage line printed after a usage error.
-void printUsageHint(const std::string& message);
+// The message and a short usage line: the command's own when one is named.
+void printUsageHint(const std::string& message, const std::string& command = {});
+
+// The command's name as typed ("encode").
+std::string commandName(Command command);
 
 }  // namespace cli

@@ -1,54 +1,58 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
-#include "FileKind.h"
+#include "FileError.h"
 #include "HostBitmaps.h"
 #include "ImageLimits.h"
 #include "IndexedPicture.h"
 #include "InputFile.h"
 #include "Png.h"
 #include "SafeOutput.h"
-#include "StoreTypeNotes.h"
+#include "StoreChoice.h"
 #include "TeamColor.h"
 #include "Thumbnail.h"
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
 #include "api/RLEException.h"
 #include "api/Vantrel.h"
+#include "policy/Encoding.h"
+#include "policy/FileKind.h"
+#include "policy/SharedPalette.h"
+#include "policy/StoreTypes.h"
+#include "image/Error.h"
 
 namespace cli {
 
 namespace {
 
-constexpr std::string_view tooManyColours =
-    "Too many colors in image: full color quantization is needed.";
-
 // Runs one step so that its failure message starts with the file's name:
-// the codec names its file, but PNG decoding and the host layer's refusals
-// ("Width and height must be positive.") do not.
-// Running out of memory is told as what it means to the user.
+// the codec and the tool's own file errors name their file, PNG decoding
+// does not. Running out of memory is told as what it means to the user.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
+    } catch (const FileError&) {
+        throw;
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error(name + ": " + tooLargeForMemory);
+        throw FileError(name, tooLargeForMemory);
     } catch (const Corvisk::RLEException& e) {
-        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory)
-            throw std::runtime_error(name + ": " + tooLargeForMemory);
-        const std::string message = e.what();
-        if (message.rfind(name + ": ", 0) == 0) throw;
-        throw std::runtime_error(name + ": " + message);
+        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory) throw FileError(name, tooLargeForMemory);
+        if (!e.Name().empty()) throw;
+        throw FileError(name, e.Message());
+    } catch (const RLE::Error& e) {
+        if (e.kind() == RLE::ErrorKind::OutOfMemory) throw FileError(name, tooLargeForMemory);
+        if (!e.name().empty()) throw;
+        throw FileError(name, e.message());
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        if (message.rfind(name + ": ", 0) == 0) throw;
-        throw std::runtime_error(name + ": " + message);
+        throw FileError(name, e.what());
     }
 }
 
@@ -66,8 +70,49 @@ std::string outputName(const SafeOutput& out) {
     return out.target() == "-" ? "<stdout>" : out.target();
 }
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+// A kind of file as the tool names it: with the command that reads it, where
+// there is one.
+std::string kindName(Policy::FileKind kind) {
+    std::string name = Policy::fileKindName(kind);
+    if (kind == Policy::FileKind::Png) name += " (vantrel encode reads it)";
+    if (kind == Policy::FileKind::Rle) name += " (vantrel decode reads it)";
+    return name;
+}
+
+// Why bytes cannot be a PNG file, naming what they are when they are a
+// well-known other kind, or empty when they start with the PNG signature.
+std::string notPngReason(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return "not a PNG file: the file is empty";
+    switch (const Policy::FileKind kind = Policy::fileKindOf(bytes)) {
+    case Policy::FileKind::Png: return {};
+    case Policy::FileKind::Unknown: return "not a PNG file: it does not start with the PNG signature";
+    default: return "not a PNG file: it is " + kindName(kind);
+    }
+}
+
+// Runs a step on an input that should be an RLE sprite; when it fails and
+// the input is something else entirely, the message says what it is.
+// head() gives the input's first bytes, and is asked only then.
+template <class Head, class Step>
+auto sayingWhatItIs(Head head, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        std::string kind;
+        try {
+            kind = Policy::notRleNote(head(), kindName);
+        } catch (const std::exception&) {
+            // Unreadable now: the refusal stands alone.
+        }
+        if (kind.empty()) throw;
+        throw std::runtime_error(std::string(e.what()) + " " + kind);
+    }
+}
+
+// The first bytes of a file, enough to tell its kind.
+Bytes headOf(const std::string& path) {
+    constexpr std::size_t headBytes = 16;
+    return readInput(path, {headBytes, [](std::span<const std::uint8_t>) { return headBytes; }});
 }
 
 Bytes readRleInput(const std::string& path, const Settings& s) {
@@ -84,75 +129,106 @@ Corvisk::RLEBitmap readRle(const std::string& path, const Settings& s) {
     return decodeRle(displayName(path), readRleInput(path, s), s);
 }
 
-// What the decoded file is, from its description ("type 9 (paletted 32 bit,
-// ...)") and its mask plane.
-FileInfo describe(const std::string& name, const Corvisk::RLEBitmap& rle,
-                  const std::vector<std::uint8_t>& maskValues) {
-    FileInfo info{name, static_cast<std::uint32_t>(rle.Image().Width()),
-                  static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(),
-                  rle.Mask() != nullptr};
-    info.storeType = static_cast<std::uint32_t>(std::stoul(info.description.substr(5)));
-    const bool palette16 = info.description.find("(paletted 16 bit") != std::string::npos;
-    const bool palette32 = info.description.find("(paletted 32 bit") != std::string::npos;
-    info.paletteDepth = palette16 ? 16 : palette32 ? 32 : 0;
-    info.colorCount = info.paletteDepth ? 256 : 0;
-    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
-                                    [](std::uint8_t v) { return v != 0; });
-    return info;
-}
-
 std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
     return rle.Mask() ? fromHostMask(*rle.Mask()).pixels : std::vector<std::uint8_t>{};
 }
 
-// Where the palette of types 1 and 9 comes from: --quantize, or a shared
-// palette, which is always the quantizer's.
-Corvisk::RLEPaletteMode paletteMode(const Settings& s) {
-    if (s.quantize == Quantize::Always || s.palette) return Corvisk::RLEPaletteMode::Quantized;
-    return s.quantize == Quantize::Auto ? Corvisk::RLEPaletteMode::Auto : Corvisk::RLEPaletteMode::Exact;
+// The library's choices, from the command line's. --shared-palette means
+// one palette for every image of the run, also for those whose colours fit.
+Policy::EncodeOptions encodeOptions(const Settings& s, const StoreChoice& choice) {
+    Policy::EncodeOptions o;
+    o.storeType = static_cast<std::uint32_t>(choice.type);
+    o.quantize = s.palette ? Quantize::Always : s.quantize;
+    o.quantizer = s.quantizer;
+    o.paletteDepth = static_cast<std::uint32_t>(choice.paletteDepth);
+    o.dither = s.dither;
+    o.sharedPalette = s.palette.get();
+    return o;
 }
+
+// An image read from PNG, and its mask plane, as the library sees them.
+class PictureView {
+public:
+    PictureView(const PngImage& image, const PngImage* mask) {
+        view_.width = image.width;
+        view_.height = image.height;
+        view_.pixels = image.pixels.data();
+        if (image.layout == PngImage::Layout::Indexed) {
+            for (std::uint32_t argb : image.palette) palette.emplace_back(argb);
+            view_.format = RLE::ViewFormat::Indexed8;
+            view_.stride = image.width;
+            view_.palette = palette.data();
+            view_.paletteSize = static_cast<std::uint32_t>(palette.size());
+        } else {
+            view_.format = RLE::ViewFormat::Rgba8;
+            view_.stride = std::ptrdiff_t{4} * image.width;
+        }
+        if (mask) {
+            view_.mask = mask->pixels.data();
+            view_.maskStride = mask->width;
+        }
+    }
+    const RLE::ImageView& view() const { return view_; }
+
+private:
+    std::vector<RLE::Color> palette;
+    RLE::ImageView view_;
+};
 
 // Encodes into memory and writes through the output's own descriptor;
-// returns whether the palette is the quantizer's. The codec names the
-// output it was given. A palette that does not fit concerns the input, and
-// the message says how to make it fit. Refusals of the bitmaps name no file
-// and concern the input too.
-bool writeRle(Corvisk::Host::Bitmap& bitmap, Corvisk::Host::Bitmap* mask, SafeOutput& out,
-              const Corvisk::RLEExportOptions& options, const Settings& s, const std::string& inputName) {
+// returns the palette used. The codec names the output it was given. A
+// palette that does not fit concerns the input, and the message says how to
+// make it fit.
+Policy::PaletteUsed writeRle(const RLE::ImageView& view, SafeOutput& out, const Settings& s,
+                             const StoreChoice& choice, const std::string& inputName) {
     const std::string name = outputName(out);
-    Corvisk::RLEEncoding encoded;
+    Policy::Encoded encoded;
     try {
-        const auto quantizer = s.quantizer == Quantizer::Octree ? Corvisk::RLEQuantizer::Octree
-                                                                : Corvisk::RLEQuantizer::PaletteBuilder;
-        encoded = Corvisk::Vantrel::EncodeRLE(bitmap, mask, name, options, paletteMode(s), quantizer,
-                                              s.palette.get());
-    } catch (const std::exception& e) {
-        const std::string message = e.what();
-        if (endsWith(message, tooManyColours))
-            throw std::runtime_error(inputName + ": " + std::string(tooManyColours) +
-                                     " More than 256 colours: --quantize auto keeps an exact "
-                                     "palette where the colours fit and quantizes the rest.");
-        if (message.rfind(name + ": ", 0) == 0) throw;
-        throw std::runtime_error(inputName + ": " + message);
+        encoded = Policy::encode(view, encodeOptions(s, choice), name);
+    } catch (const RLE::Error& e) {
+        // Only --quantize never gets here: one sentence, the way out in it.
+        if (e.kind() == RLE::ErrorKind::TooManyColors)
+            throw std::runtime_error(inputName + ": more than 256 colours, too many for the exact palette "
+                                                 "of --quantize never; without it they are quantized");
+        throw;
     }
-    out.write(encoded.Bytes);
-    return encoded.Quantized;
+    out.write(encoded.bytes);
+    return encoded.palette;
 }
 
-std::unique_ptr<Corvisk::Host::Bitmap> readMask(const Job& job, const PngImage& image,
-                                                const Settings& s, Progress& progress) {
+PngImage readMask(const Job& job, const PngImage& image, const Settings& s, Progress& progress) {
     const Bytes bytes = readInput(job.maskInput, pngBound(s.maxPixels));
     if (const std::string reason = notPngReason(bytes); !reason.empty())
         throw std::runtime_error(job.maskInput + ": " + reason);
-    const PngImage mask =
-        naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
+    const MaskPlane read = naming(job.maskInput, [&] { return readPngMask(bytes, s.maxPixels); });
+    const PngImage& mask = read.plane;
     if (mask.width != image.width || mask.height != image.height)
         throw std::runtime_error(job.maskInput + ": the mask is " + std::to_string(mask.width) +
                                  "x" + std::to_string(mask.height) + ", the image " +
                                  std::to_string(image.width) + "x" + std::to_string(image.height));
     if (job.siblingMask)
         note(progress, s, displayName(job.input) + ": using the mask " + job.maskInput);
-    return toHostMask(mask);
+    // Not what a mask usually is, so told without -v.
+    if (!read.taken.empty() && !s.quiet)
+        progress.message("vantrel: " + job.maskInput + ": the mask is " + read.taken);
+    return mask;
+}
+
+// The mask of --team-from, made from the picture; says how many pixels it
+// found, and warns when none.
+PngImage keyMask(const std::string& name, const PngImage& image, const KeyColour& key, const Settings& s,
+                 Progress& progress) {
+    std::size_t found = 0;
+    PngImage mask = keyColourMask(image, key.rgb, key.tolerance, found);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(key.rgb));
+    const std::string what = std::string(colour) + (key.tolerance ? " (within " + std::to_string(key.tolerance) + ")" : "");
+    if (found == 0)
+        warn(progress, s, name + ": no visible pixel has the key colour " + what + ", so the mask is empty");
+    else
+        note(progress, s, name + ": " + std::to_string(found) + " pixels of the key colour " + what +
+                              " have team colour");
+    return mask;
 }
 
 PngImage readPngInput(const std::string& path, const Settings& s) {
@@ -163,52 +239,69 @@ PngImage readPngInput(const std::string& path, const Settings& s) {
     return naming(name, [&] { return readPngImage(bytes, {s.maxPixels, false}); });
 }
 
-// Pixel i as ARGB, from either layout of a picture read from PNG.
-std::uint32_t argbAt(const PngImage& image, std::size_t i) {
-    if (image.layout == PngImage::Layout::Indexed) return image.palette[image.pixels[i]];
-    const std::uint8_t* p = &image.pixels[4 * i];
-    return std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-}
-
-std::size_t pixelCount(const PngImage& image) { return std::size_t{image.width} * image.height; }
-
-// Whether some visible pixel has a colour other than black, which the shadow
-// types cannot keep.
-bool hasColour(const PngImage& image) {
-    for (std::size_t i = 0; i < pixelCount(image); ++i)
-        if (const std::uint32_t argb = argbAt(image, i); argb >> 24 != 0 && (argb & 0xffffff) != 0)
-            return true;
-    return false;
-}
-
 // Whether some visible pixel has a team-colour value; transparent pixels
 // keep none in the file.
-bool hasTeamColour(const PngImage& image, Corvisk::Host::Bitmap& mask) {
-    const std::vector<std::uint8_t> values = fromHostMask(mask).pixels;
-    for (std::size_t i = 0; i < pixelCount(image); ++i)
-        if (values[i] != 0 && argbAt(image, i) >> 24 != 0) return true;
+bool hasTeamColour(const PngImage& image, const PngImage& mask) {
+    const std::size_t pixels = std::size_t{image.width} * image.height;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t opacity = image.layout == PngImage::Layout::Indexed
+                                          ? image.palette[image.pixels[i]] >> 24
+                                          : image.pixels[4 * i + 3];
+        if (mask.pixels[i] != 0 && opacity != 0) return true;
+    }
     return false;
 }
 
-void warnAboutLosses(const PngImage& image, bool withMask, const std::string& name,
-                     const Settings& s, Progress& progress) {
-    const StoreTypeNote& type = storeTypeNote(s.type);
-    if (type.shadow && hasColour(image))
-        warn(progress, s,
-             name + ": type " + std::to_string(s.type) +
-                 " stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)");
-    if (withMask && !type.teamColour)
-        warn(progress, s,
-             name + ": type " + std::to_string(s.type) +
-                 " has no team colour: the mask is not stored (types 1 and 9 keep it)");
-    else if (withMask && s.paletteDepth == 16)
-        warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
+// What the store type drops, told in the tool's words; the losses are
+// returned for what only the encoding tells (partial opacity).
+std::vector<Policy::Loss> warnAboutLosses(const RLE::ImageView& view, const std::string& name,
+                                          const StoreChoice& choice, const Settings& s, Progress& progress) {
+    const std::string type = "type " + std::to_string(choice.type);
+    const std::vector<Policy::Loss> losses = Policy::losses(view, encodeOptions(s, choice));
+    for (const Policy::Loss loss : losses) {
+        switch (loss) {
+        case Policy::Loss::Colours:
+            warn(progress, s,
+                 name + ": " + type + " stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)");
+            break;
+        case Policy::Loss::Mask:
+            warn(progress, s,
+                 name + ": " + type + " has no team colour: the mask is not stored (types 1 and 9 keep it)");
+            break;
+        case Policy::Loss::MaskByDepth:
+            warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
+            break;
+        case Policy::Loss::PartialOpacity:
+            break;  // after encoding: what became of it depends on the palette
+        }
+    }
+    return losses;
 }
 
-// The palette's source is not among them: see paletteMode.
-Corvisk::RLEExportOptions exportOptions(const Settings& s, bool withMask) {
-    return {static_cast<Corvisk::RLEType>(s.type), s.dither, false, withMask,
-            static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth)};
+// Partly transparent pixels in a type without opacity: dithering makes a
+// pattern of them, except against the quality quantizer's palette, which
+// spreads no opacity; otherwise they become opaque.
+void warnAboutOpacity(const std::string& name, const StoreChoice& choice, Policy::PaletteUsed used,
+                      const Settings& s, Progress& progress) {
+    const bool pattern =
+        s.dither && !(used == Policy::PaletteUsed::Quantized && s.quantizer == Quantizer::Quality);
+    warn(progress, s,
+         name + ": type " + std::to_string(choice.type) + " keeps no partial opacity: partly transparent pixels " +
+             (pattern ? "became a pattern of opaque and transparent ones"
+                      : "became opaque") +
+             " (types 8 and 9 keep 5-bit opacity)");
+}
+
+// Without -t the tool chose by itself; -v says what and why.
+void noteStoreChoice(const std::string& name, const StoreChoice& choice, Progress& progress,
+                     const Settings& s) {
+    const bool paletted = Policy::findStoreType(static_cast<std::uint32_t>(choice.type))->paletted;
+    const std::string what = name + ": type " + std::to_string(choice.type) +
+                             (paletted ? ", " + std::to_string(choice.paletteDepth) + "-bit palette" : "");
+    if (choice.from == StoreChoice::From::Description)
+        note(progress, s, what + ", as its Description says (-t chooses another)");
+    else if (choice.from == StoreChoice::From::Default)
+        note(progress, s, what + ", the default without -t (no Description from vantrel decode)");
 }
 
 // A file as decode writes it: the picture (a palette PNG where that is
@@ -285,14 +378,17 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
         input = readRleInput(job.input, s);
     else
         checkReadable(job.input);
-    const Corvisk::RLEInfo header = naming(name, [&] {
-        return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+    const auto head = [&] { return input ? *input : headOf(job.input); };
+    const Corvisk::RLEInfo header = sayingWhatItIs(head, [&] {
+        return naming(name, [&] {
+            return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+        });
     });
     const bool teamEntries = header.HasMask && std::any_of(header.Palette.begin(), header.Palette.end(),
                                                            [](std::uint32_t entry) { return entry >> 24 != 0; });
     if (teamEntries || header.Width == 0 || header.Height == 0) {
         const Corvisk::RLEBitmap rle = input ? decodeRle(name, *input, s) : readRle(job.input, s);
-        return describe(name, rle, maskValues(rle));
+        return describe(name, header, maskValues(rle));
     }
     FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
     info.storeType = header.StoreType;
@@ -304,11 +400,12 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
 ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progress,
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
-    const Decoded rle = decodeForPng(name, readRleInput(job.input, s), s);
+    const Bytes bytes = readRleInput(job.input, s);
+    const Decoded rle = sayingWhatItIs([&] { return bytes; }, [&] { return decodeForPng(name, bytes, s); });
     ConversionReport report{rle.info, name, job.output, {}, {},
-                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}};
+                            rle.picture.layout == PngImage::Layout::Indexed ? "indexed" : "rgba", {}, {}};
 
-    SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder);
+    SafeOutput imageOut(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     report.output = outputName(imageOut);
     imageOut.write(naming(report.output, [&] { return writePng(rle.picture); }));
 
@@ -321,7 +418,7 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
              name + ": the mask is not written to standard output (--mask-output FILE names it)");
     } else if (wanted) {
         maskOut.emplace(maskTarget, s.force, temporaries,
-                        maskTarget == job.maskOutput ? job.outputFolder : std::string());
+                        maskTarget == job.maskOutput ? job.outputFolder : std::string(), s.dryRun);
         PngImage plane;
         plane.width = rle.picture.width;
         plane.height = rle.picture.height;
@@ -342,24 +439,24 @@ ConversionReport decodeFile(const Job& job, const Settings& s, Progress& progres
     return report;
 }
 
-std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
-                                                                    const Settings& s, Progress& progress) {
-    auto palette = std::make_shared<Corvisk::RLESharedPalette>(static_cast<Corvisk::RLEPaletteDepth>(s.paletteDepth));
+std::shared_ptr<const Policy::SharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
+                                                                const Settings& s, Progress& progress) {
+    auto palette = std::make_shared<Policy::SharedPalette>(static_cast<std::uint32_t>(s.paletteDepth));
     std::size_t images = 0;
     for (const Job& job : jobs) {
         if (!job.error.empty()) continue;
         try {
             const PngImage image = readPngInput(job.input, s);
-            const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
-            const auto bitmap = toHostBitmap(image);
-            palette->Add(*bitmap, mask.get());
+            const std::optional<PngImage> mask =
+                job.maskInput.empty() ? std::nullopt : std::optional(readMask(job, image, s, progress));
+            palette->add(PictureView(image, mask ? &*mask : nullptr).view());
             ++images;
         } catch (const std::exception&) {
             // Reported by the job itself when it runs.
         }
     }
-    palette->Build();
-    note(progress, s, "one palette of " + std::to_string(palette->Entries().size()) + " colours for " +
+    palette->build();
+    note(progress, s, "one palette of " + std::to_string(palette->palette().entries.size()) + " colours for " +
                           std::to_string(images) + " images");
     return palette;
 }
@@ -368,44 +465,54 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
                             TemporaryFiles& temporaries) {
     const std::string name = displayName(job.input);
     const PngImage image = readPngInput(job.input, s);
-    const auto mask = job.maskInput.empty() ? nullptr : readMask(job, image, s, progress);
-    const auto bitmap = naming(name, [&] { return toHostBitmap(image); });
-    warnAboutLosses(image, mask != nullptr, name, s, progress);
+    const std::optional<PngImage> mask =
+        s.teamFrom ? std::optional(keyMask(name, image, *s.teamFrom, s, progress))
+        : job.maskInput.empty() ? std::nullopt
+                                : std::optional(readMask(job, image, s, progress));
+    const PictureView picture(image, mask ? &*mask : nullptr);
+    const StoreChoice choice = storeChoice(image.description, s);
+    noteStoreChoice(name, choice, progress, s);
+    const std::vector<Policy::Loss> losses = warnAboutLosses(picture.view(), name, choice, s, progress);
 
-    SafeOutput out(job.output, s.force, temporaries, job.outputFolder);
-    const bool paletted = storeTypeNote(s.type).palette;
-    const bool quantized = writeRle(*bitmap, mask.get(), out, exportOptions(s, mask != nullptr), s, name);
-    if (quantized && paletteMode(s) == Corvisk::RLEPaletteMode::Auto)
+    SafeOutput out(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
+    const Policy::StoreTypeFacts& type = *Policy::findStoreType(static_cast<std::uint32_t>(choice.type));
+    const Policy::PaletteUsed used = writeRle(picture.view(), out, s, choice, name);
+    if (std::find(losses.begin(), losses.end(), Policy::Loss::PartialOpacity) != losses.end())
+        warnAboutOpacity(name, choice, used, s, progress);
+    const bool quantized = used == Policy::PaletteUsed::Quantized;
+    if (quantized && s.quantize == Quantize::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");
     out.commit();
 
-    const auto& type = storeTypeNote(s.type);
     ConversionReport report;
-    report.rle = {name, image.width, image.height, {}, paletted};
-    report.rle.storeType = static_cast<std::uint32_t>(s.type);
-    report.rle.paletteDepth = paletted ? static_cast<std::uint32_t>(s.paletteDepth) : 0;
-    report.rle.colorCount = paletted ? 256 : 0;
+    report.rle = {name, image.width, image.height, {}, type.paletted};
+    report.rle.storeType = type.id;
+    report.rle.paletteDepth = type.paletted ? static_cast<std::uint32_t>(choice.paletteDepth) : 0;
+    report.rle.colorCount = type.paletted ? 256 : 0;
     report.rle.hasTeamColor =
-        mask && type.teamColour && s.paletteDepth == 32 && hasTeamColour(image, *mask);
+        mask && type.maskKept && choice.paletteDepth == 32 && hasTeamColour(image, *mask);
+    report.typeFrom = fromName(choice.from);
     report.input = name;
     report.output = outputName(out);
     report.maskInput = job.maskInput;
-    if (paletted) report.palette = quantized ? "quantized" : "exact";
+    if (type.paletted) report.palette = quantized ? "quantized" : "exact";
     return report;
 }
 
-// A thumbnail replaces its target unasked, as file managers expect; never
-// the sprite it is made from (the same name twice, or a link to it).
+// A thumbnail replaces its target with --force only, as every output of the
+// tool (file managers pass it); never the sprite it is made from (the same
+// name twice, or a link to it), whatever the options.
 void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
-    const std::string& target = s.inputs.at(1);
+    const std::string& target = s.thumbnailOutput;
     std::error_code unknown;  // what cannot be examined is not the input
     if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
-    const Corvisk::RLEBitmap rle =
-        readRle(in, s);
-    SafeOutput out(target, true, temporaries);
-    PngImage thumbnail = fitWithin(fromHostImage(rle.Image()), s.thumbnailSize);
+    const std::string name = displayName(in);
+    const Bytes bytes = readRleInput(in, s);
+    const PngImage thumbnail = sayingWhatItIs(
+        [&] { return bytes; }, [&] { return naming(name, [&] { return thumbnailOf(name, bytes, s.thumbnailSize); }); });
+    SafeOutput out(target, s.force, temporaries);
     out.write(naming(target, [&] { return writePng(thumbnail); }));
     out.commit();
 }

@@ -20,7 +20,7 @@ ConversionReport decodeFile(const Job& job, const Settings& settings, Progress& 
                             TemporaryFiles& temporaries);
 // The palette of --shared-palette, built from every encode job's image and
 // mask; inputs that cannot be read are left out (their jobs fail on their own).
-std::shared_ptr<const Corvisk::RLESharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
+std::shared_ptr<const Policy::SharedPalette> buildSharedPalette(const std::vector<Job>& jobs,
                                                                     const Settings& settings,
                                                                     Progress& progress);
 

@@ -4,10 +4,6 @@
 
 namespace cli {
 
-// The pixel count the tool refuses above unless --max-pixels says
-// otherwise: the figure common image libraries refuse above as well.
-inline constexpr std::uint64_t defaultMaxPixels = 178'956'970;
-
 // What a failed allocation means for one input.
 inline constexpr char tooLargeForMemory[] = "the image is too large for the memory available";
 

@@ -14,7 +14,8 @@ Json object(const FileInfo& info) {
         {"width", info.width},
         {"height", info.height},
         {"description", info.description},
-        {"mask", info.hasMask},
+        {"mask_plane", info.hasMask},
+        {"mask", info.hasMask},  // the old name of mask_plane, kept for scripts
         {"store_type", info.storeType},
         {"palette_depth", info.paletteDepth},
         {"color_count", info.colorCount},
@@ -34,7 +35,7 @@ std::string line(const Json& json) {
 
 std::string textLine(const FileInfo& info) {
     return info.path + ": " + std::to_string(info.width) + "x" + std::to_string(info.height) +
-           ", " + info.description + ", " + (info.hasTeamColor ? "mask" : "no mask");
+           ", " + info.description + ", " + (info.hasTeamColor ? "team colour" : "no team colour");
 }
 
 std::string jsonLine(const FileInfo& info) { return line(object(info)); }
@@ -48,9 +49,11 @@ std::string jsonLine(const ConversionReport& report) {
         json["png"] = report.pngLayout;
     } else {
         json.erase("description");  // the file's own text comes from reading it
+        json.erase("mask_plane");
         json.erase("mask");
         json["mask_input"] = nameOrNull(report.maskInput);
         json["palette"] = nameOrNull(report.palette);
+        json["type_from"] = report.typeFrom;
     }
     return line(json);
 }

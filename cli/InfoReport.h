@@ -27,10 +27,12 @@ struct ConversionReport {
     std::string maskInput;       // encode: the mask used, or empty
     std::string pngLayout;       // decode: "indexed" or "rgba"
     std::string palette;         // encode, types 1 and 9: "exact" or "quantized"
+    std::string typeFrom;        // encode: "option" (-t), "description" or "default"
 };
 
-// "PATH: WIDTHxHEIGHT, DESCRIPTION, mask" when some pixel has a team-colour
-// value, else "no mask".
+// "PATH: WIDTHxHEIGHT, DESCRIPTION, team colour" when some pixel has a
+// team-colour value, else "no team colour". Whether the file has a mask
+// plane at all is the JSON's "mask_plane".
 std::string textLine(const FileInfo& info);
 
 // One JSON object on one line each. A failure is {"path":..., "error":...}.

@@ -1,6 +1,7 @@
 #include "Png.h"
 
 #include "ImageLimits.h"
+#include "InputFile.h"
 
 #include <spng.h>
 
@@ -68,7 +69,27 @@ Bytes withoutText(std::span<const std::uint8_t> png) {
     return kept;
 }
 
+// The text of an uncompressed "Description" chunk, found without the decoder
+// and without inflating anything; empty when there is none.
+std::string plainDescription(std::span<const std::uint8_t> png) {
+    constexpr std::size_t keywordBytes = sizeof descriptionKeyword;  // with its 0
+    for (std::size_t at = std::min(png.size(), signatureSize); png.size() - at >= 12;) {
+        const std::uint64_t length = bigEndian32(&png[at]);
+        if (length + 12 > png.size() - at) break;
+        const std::uint8_t* data = &png[at + 8];
+        if (std::memcmp(&png[at + 4], "tEXt", 4) == 0 && length >= keywordBytes &&
+            std::memcmp(data, descriptionKeyword, keywordBytes) == 0)
+            return std::string(reinterpret_cast<const char*>(data) + keywordBytes,
+                               static_cast<std::size_t>(length) - keywordBytes);
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return {};
+}
+
 Decoder openDecoder(std::span<const std::uint8_t> png, std::uint64_t maxPixels) {
+    // A picture beyond the limit is told so in the limit's words, whatever
+    // its size, before the decoder's own checks of the header.
+    if (const auto size = pngDimensions(png)) checkPixels(size->first, size->second, maxPixels);
     Decoder d{Context(spng_ctx_new(0)), {}};
     if (!d.ctx) throw std::bad_alloc();
     check(spng_set_image_limits(d.ctx.get(), maxSide, maxSide));
@@ -132,6 +153,35 @@ std::string readDescription(spng_ctx* ctx) {
     return {};
 }
 
+// Rows of 1, 2 or 4-bit samples, packed from the high bits down, one sample
+// a byte.
+std::vector<std::uint8_t> unpacked(const std::vector<std::uint8_t>& rows, const spng_ihdr& h) {
+    if (h.bit_depth == 8) return rows;
+    const std::size_t rowBytes = (std::size_t{h.width} * h.bit_depth + 7) / 8;
+    const unsigned mask = (1u << h.bit_depth) - 1;
+    std::vector<std::uint8_t> out(std::size_t{h.width} * h.height);
+    for (std::size_t y = 0; y < h.height; ++y)
+        for (std::size_t x = 0; x < h.width; ++x) {
+            const std::size_t bit = x * h.bit_depth;
+            const unsigned byte = rows[y * rowBytes + bit / 8];
+            out[y * h.width + x] = static_cast<std::uint8_t>(byte >> (8 - h.bit_depth - bit % 8) & mask);
+        }
+    return out;
+}
+
+// Palette indices as RGBA pixels through palette, entries of ARGB.
+std::vector<std::uint8_t> rgbaOf(const std::vector<std::uint8_t>& indices, const std::vector<std::uint32_t>& palette) {
+    std::vector<std::uint8_t> rgba(indices.size() * 4);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint32_t e = palette[indices[i]];
+        rgba[4 * i] = static_cast<std::uint8_t>(e >> 16);
+        rgba[4 * i + 1] = static_cast<std::uint8_t>(e >> 8);
+        rgba[4 * i + 2] = static_cast<std::uint8_t>(e);
+        rgba[4 * i + 3] = static_cast<std::uint8_t>(e >> 24);
+    }
+    return rgba;
+}
+
 bool isEightBitPalette(const spng_ihdr& h) {
     return h.color_type == SPNG_COLOR_TYPE_INDEXED && h.bit_depth == 8;
 }
@@ -150,18 +200,55 @@ PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& read
         image.pixels = decodeAs(d, SPNG_FMT_PNG, 0);
         image.palette = readPalette(d.ctx.get());
         checkIndices(image.pixels, image.palette.size());
+    } else if (d.header.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        // Held to the rule of 8-bit indices: each must name a palette entry.
+        image.layout = PngImage::Layout::Rgba;
+        const std::vector<std::uint8_t> indices = unpacked(decodeAs(d, SPNG_FMT_PNG, 0), d.header);
+        const std::vector<std::uint32_t> palette = readPalette(d.ctx.get());
+        checkIndices(indices, palette.size());
+        image.pixels = rgbaOf(indices, palette);
     } else {
         image.layout = PngImage::Layout::Rgba;
         image.pixels = decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
-    if (reading.text) image.description = readDescription(d.ctx.get());
+    image.description = reading.text ? readDescription(d.ctx.get()) : plainDescription(file);
     return image;
 }
 
-PngImage readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
+namespace {
+
+// The grey levels of a picture in RGBA that has no colour, as if painted
+// on black: grey g at opacity a is g * a / 255, rounded, so a transparent
+// pixel is 0. A pixel that is visible and not grey refuses the picture.
+std::vector<std::uint8_t> greyLevels(const std::vector<std::uint8_t>& rgba, const char* kind) {
+    std::vector<std::uint8_t> grey(rgba.size() / 4);
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        const std::uint8_t* p = &rgba[4 * i];
+        if (p[3] != 0 && (p[0] != p[1] || p[1] != p[2]))
+            throw std::runtime_error(std::string("PNG: a mask must be grey, and this ") + kind +
+                                     " PNG has colours (pixel " + std::to_string(i) +
+                                     "); encode --team-from RRGGBB makes a mask from a key colour");
+        grey[i] = static_cast<std::uint8_t>((p[0] * p[3] + 127) / 255);
+    }
+    return grey;
+}
+
+const char* colourTypeName(const spng_ihdr& h) {
+    switch (h.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR: return "RGB";
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return "RGBA";
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return "grey and alpha";
+    default: return "palette";
+    }
+}
+
+}  // namespace
+
+MaskPlane readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
     const Bytes png = withoutText(file);
     Decoder d = openDecoder(png, maxPixels);
-    PngImage mask;
+    MaskPlane result;
+    PngImage& mask = result.plane;
     mask.width = d.header.width;
     mask.height = d.header.height;
     mask.layout = PngImage::Layout::Grey;
@@ -175,10 +262,15 @@ PngImage readPngMask(std::span<const std::uint8_t> file, std::uint64_t maxPixels
         const auto wide = decodeAs(d, SPNG_FMT_RAW, 0);
         mask.pixels.resize(wide.size() / 2);
         for (std::size_t i = 0; i < mask.pixels.size(); ++i) mask.pixels[i] = wide[2 * i];
+    } else if (d.header.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        throw std::runtime_error("PNG: a palette mask must have 8 bits a pixel");
     } else {
-        throw std::runtime_error("PNG: a mask must be a greyscale or an 8-bit palette PNG");
+        const char* kind = colourTypeName(d.header);
+        mask.pixels = greyLevels(decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), kind);
+        result.taken = std::string("the grey levels of ") + (kind[0] == 'g' ? "a " : "an ") + kind +
+                       " PNG without colours (transparent pixels as 0)";
     }
-    return mask;
+    return result;
 }
 
 }  // namespace cli

@@ -29,7 +29,9 @@ struct PngImage {
 // How much a PNG may make the reader do.
 struct PngReading {
     std::uint64_t maxPixels = 0;  // refused above, before any pixel is decoded; 0: no limit
-    bool text = true;  // read the description; without it text chunks are not even inflated
+    // Read the description from any text chunk; without it text chunks are
+    // not even inflated, and only an uncompressed one gives the description.
+    bool text = true;
 };
 
 // An 8-bit palette PNG comes back Indexed with its palette in file order and
@@ -37,9 +39,16 @@ struct PngReading {
 // bit depth comes back as 8-bit Rgba. Throws std::runtime_error on bad data.
 PngImage readPngImage(std::span<const std::uint8_t> png, const PngReading& reading = {});
 
-// A greyscale PNG (grey values) or an 8-bit palette PNG (its indices) as a
-// Grey plane of mask values. Other colour types are refused.
-PngImage readPngMask(std::span<const std::uint8_t> png, std::uint64_t maxPixels = 0);
+// A mask PNG read as a Grey plane of mask values, and what was taken of it
+// when that is not the obvious: a greyscale PNG gives its grey values, an
+// 8-bit palette PNG its indices (taken empty); an RGB, RGBA or grey and
+// alpha PNG without colours its grey levels on black (taken says so). A PNG
+// with colours is refused, and so is a palette of fewer bits.
+struct MaskPlane {
+    PngImage plane;
+    std::string taken;
+};
+MaskPlane readPngMask(std::span<const std::uint8_t> png, std::uint64_t maxPixels = 0);
 
 // Encodes a picture as an 8-bit PNG of its layout (RGBA, grey, or palette
 // with a transparency chunk for the entries that are not opaque), with the

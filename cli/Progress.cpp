@@ -39,7 +39,8 @@ std::string rateText(double perSecond) {
 }  // namespace
 
 std::string progressText(std::size_t done, std::size_t total, std::chrono::nanoseconds elapsed) {
-    const std::size_t filled = total == 0 ? barWidth : done * barWidth / total;
+    // Never beyond the bar, also should done pass total.
+    const std::size_t filled = total == 0 || done >= total ? barWidth : done * barWidth / total;
     std::string text = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] " +
                        std::to_string(done) + "/" + std::to_string(total);
     const double seconds = std::chrono::duration<double>(elapsed).count();

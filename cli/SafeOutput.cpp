@@ -99,12 +99,18 @@ bool inside(const fs::path& folder, const fs::path& within) {
 }  // namespace
 
 SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporaries,
-                       const std::string& within)
-    : target_(std::move(target)), force_(force), temporaries_(temporaries) {
+                       const std::string& within, bool dryRun)
+    : target_(std::move(target)), force_(force), dryRun_(dryRun), temporaries_(temporaries) {
     if (toStdout(target_)) return;
     leaf_ = fs::path(target_).filename().string();
     fs::path folder = fs::path(target_).parent_path();
     if (folder.empty()) folder = ".";
+    if (dryRun_) {
+        // A folder still to be made holds nothing to refuse.
+        folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ >= 0) replaceable(folder_, leaf_, target_, force_);
+        return;
+    }
     const fs::path stayIn = within.empty() ? fs::path() : normal(within);
     folder_ = inside(normal(folder), stayIn) ? openFolderWithin(normal(folder), stayIn, target_)
                                              : openFolder(folder);
@@ -119,6 +125,7 @@ SafeOutput::~SafeOutput() {
 }
 
 void SafeOutput::write(std::span<const std::uint8_t> bytes) {
+    if (dryRun_) return;
     if (toStdout(target_)) {
         writeStandardOutput(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -136,7 +143,7 @@ void SafeOutput::closeTemporary() {
 }
 
 void SafeOutput::commit() {
-    if (toStdout(target_)) return;
+    if (dryRun_ || toStdout(target_)) return;
     const auto existing = replaceable(folder_, leaf_, target_, force_);
     const mode_t mode = existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0777
                                                                : temporaries_.newFileMode();

@@ -25,13 +25,16 @@ namespace cli {
 //
 // The target "-" stands for standard output: write() sends the bytes there
 // directly, nothing is staged in a file.
+//
+// A dry run refuses an existing target as a real one would, but creates no
+// folder or file, and write() and commit() do nothing.
 class SafeOutput {
 public:
     // Creates the target's folder when missing and the temporary file.
     // Throws std::runtime_error when the target exists and cannot or may not
     // be replaced, or a folder within `within` (empty: none) is a link.
     SafeOutput(std::string target, bool force, TemporaryFiles& temporaries,
-               const std::string& within = {});
+               const std::string& within = {}, bool dryRun = false);
     ~SafeOutput();
     SafeOutput(const SafeOutput&) = delete;
     SafeOutput& operator=(const SafeOutput&) = delete;
@@ -49,6 +52,7 @@ private:
     std::string target_;
     std::string leaf_;  // the target's name in its folder
     bool force_;
+    bool dryRun_;
     TemporaryFiles& temporaries_;
     int folder_ = -1;  // the target's folder, open
     TemporaryFiles::File temp_;

@@ -1,6 +1,7 @@
 #include "TeamColor.h"
 
 #include <array>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace cli {
@@ -20,6 +21,36 @@ void tintByMask(PngImage& rgba, const std::vector<std::uint8_t>& mask, std::uint
             p[c] = static_cast<std::uint8_t>((p[c] * (255 - m) + tinted * m + 127) / 255);
         }
     }
+}
+
+PngImage keyColourMask(const PngImage& picture, std::uint32_t keyRgb, unsigned tolerance,
+                       std::size_t& found) {
+    const std::array<int, 3> key{static_cast<int>(keyRgb >> 16 & 255), static_cast<int>(keyRgb >> 8 & 255),
+                                 static_cast<int>(keyRgb & 255)};
+    PngImage mask;
+    mask.width = picture.width;
+    mask.height = picture.height;
+    mask.layout = PngImage::Layout::Grey;
+    mask.pixels.resize(std::size_t{picture.width} * picture.height);
+    found = 0;
+    for (std::size_t i = 0; i < mask.pixels.size(); ++i) {
+        std::array<int, 4> rgba{};  // red, green, blue, opacity
+        if (picture.layout == PngImage::Layout::Indexed) {
+            const std::uint32_t argb = picture.palette[picture.pixels[i]];
+            rgba = {static_cast<int>(argb >> 16 & 255), static_cast<int>(argb >> 8 & 255),
+                    static_cast<int>(argb & 255), static_cast<int>(argb >> 24)};
+        } else {
+            const std::uint8_t* p = &picture.pixels[4 * i];
+            rgba = {p[0], p[1], p[2], p[3]};
+        }
+        bool near = rgba[3] != 0;
+        for (std::size_t c = 0; c < 3 && near; ++c)
+            near = static_cast<unsigned>(std::abs(rgba[c] - key[c])) <= tolerance;
+        if (!near) continue;
+        mask.pixels[i] = 255;
+        ++found;
+    }
+    return mask;
 }
 
 }  // namespace cli

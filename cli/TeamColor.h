@@ -17,4 +17,11 @@ namespace cli {
 // Opacity is kept; m = 0 leaves the pixel as it is.
 void tintByMask(PngImage& rgba, const std::vector<std::uint8_t>& mask, std::uint32_t teamRgb);
 
+// A Grey mask plane for a picture (Rgba or Indexed): 255 for each visible
+// pixel whose red, green and blue each differ from those of the key colour
+// 0xRRGGBB by at most tolerance, 0 for every other pixel; found counts the
+// former.
+PngImage keyColourMask(const PngImage& picture, std::uint32_t keyRgb, unsigned tolerance,
+                       std::size_t& found);
+
 }  // namespace cli

@@ -22,7 +22,8 @@
 #include "Progress.h"
 #include "SignalWatch.h"
 #include "StandardOutput.h"
-#include "StoreTypeNotes.h"
+#include "StoreTypeHelp.h"
+#include "policy/StoreTypes.h"
 #include "TemporaryFiles.h"
 #include "TerminalText.h"
 
@@ -104,15 +105,19 @@ int run(const Settings& s) {
     try {
         checkOutputNames(s);
         checkSharedPalette(s);
-        jobs = planBatch(s);
+        BatchPlan plan = planBatch(s);
+        jobs = std::move(plan.jobs);
+        if (!s.quiet)
+            for (const auto& note : plan.notes)
+                std::fprintf(stderr, "vantrel: %s\n", forTerminal(note, STDERR_FILENO).c_str());
     } catch (const UsageError& e) {
-        printUsageHint(e.what());
+        printUsageHint(e.what(), commandName(s.command));
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;
     }
-    if (s.command == Command::Encode && !s.quiet)
+    if (s.command == Command::Encode && s.type != 0 && !s.quiet)
         for (const auto& warning : uselessOptionWarnings(s))
             std::fprintf(stderr, "vantrel: warning: %s\n", warning.c_str());
     const bool batch = jobs.size() > 1;
@@ -123,7 +128,9 @@ int run(const Settings& s) {
         const SignalWatch signals(temporaries);
         Progress progress(jobs.size(), batch && !s.quiet && ::isatty(STDERR_FILENO));
         Settings run = s;
-        if (s.sharedPalette && storeTypeNote(s.type).palette) run.palette = buildSharedPalette(jobs, s, progress);
+        // Without -t a file's own type decides, so any may be paletted.
+        if (s.sharedPalette && (s.type == 0 || Policy::findStoreType(static_cast<std::uint32_t>(s.type))->paletted))
+            run.palette = buildSharedPalette(jobs, s, progress);
         result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
         return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
@@ -132,7 +139,8 @@ int run(const Settings& s) {
         return 1;
     }
     if (batch && !s.quiet && s.command != Command::Info)
-        std::fprintf(stderr, "%zu converted, %zu failed\n", result.succeeded, result.failed);
+        std::fprintf(stderr, "%zu converted, %zu failed%s\n", result.succeeded, result.failed,
+                     s.dryRun ? " (dry run: nothing written)" : "");
     return result.failed == 0 ? 0 : 1;
 }
 

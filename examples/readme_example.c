@@ -7,11 +7,11 @@
 
 int main(int argc, char** argv) {
     vantrel_limits limits = {64u << 20, 0};
-    vantrel_encode_options options = {9, 32, VANTREL_PALETTE_EXACT, 0};
+    vantrel_options* options = vantrel_options_new(); /* type 9, 32-bit palette, exact */
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     vantrel_view view;
-    if (argc != 3) return 2;
+    if (argc != 3 || !options) return 2;
     if (vantrel_read_file(argv[1], VANTREL_RGBA8, &limits, &image, &error) != VANTREL_OK) goto failed;
     printf("%u x %u, %s%s\n", image->info.width, image->info.height, image->info.description,
            image->mask ? ", with a mask" : "");
@@ -27,12 +27,14 @@ int main(int argc, char** argv) {
     view.mask_stride = image->mask_stride;
     view.palette = NULL;
     view.palette_size = 0;
-    if (vantrel_write_file(argv[2], &view, &options, &error) != VANTREL_OK) goto failed;
+    if (vantrel_write_file(argv[2], &view, options, NULL, &error) != VANTREL_OK) goto failed;
     vantrel_image_free(image);
+    vantrel_options_free(options);
     return 0;
 failed:
     fprintf(stderr, "%s\n", vantrel_error_text(error));
     vantrel_error_free(error);
     vantrel_image_free(image);
+    vantrel_options_free(options);
     return 1;
 }

@@ -4,36 +4,49 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "Procedures.h"
 
 namespace vantrel_gimp {
 namespace {
 
-constexpr std::array kStoreTypes{
-    StoreTypeChoice{1, "1: palette indices", true},
-    StoreTypeChoice{9, "9: palette indices with opacity", true},
-    StoreTypeChoice{3, "3: 16-bit colour", false},
-    StoreTypeChoice{8, "8: 16-bit colour with opacity", false},
-    StoreTypeChoice{6, "6: shadow", false},
-    StoreTypeChoice{7, "7: shadow with opacity", false},
+// The library's store types, "9: palette indices with opacity", labelled once.
+class StoreTypeChoices {
+public:
+    StoreTypeChoices() {
+        for (std::size_t i = 0; const vantrel_store_type* type = vantrel_store_type_at(i); ++i)
+            labels.push_back(std::to_string(type->id) + ": " + type->summary);
+        for (std::size_t i = 0; const vantrel_store_type* type = vantrel_store_type_at(i); ++i)
+            choices.push_back({static_cast<gint32>(type->id), labels[i].c_str(), type->paletted != 0});
+    }
+    std::span<const StoreTypeChoice> all() const { return choices; }
+
+private:
+    std::vector<std::string> labels;
+    std::vector<StoreTypeChoice> choices;
 };
+
+const StoreTypeChoices& storeTypes() {
+    static const StoreTypeChoices choices;
+    return choices;
+}
 
 constexpr std::array kPaletteModes{
-    PaletteModeChoice{VANTREL_PALETTE_AUTO, "Automatic: exact when 256 colours suffice"},
-    PaletteModeChoice{VANTREL_PALETTE_EXACT, "Exact: every colour kept, at most 256"},
-    PaletteModeChoice{VANTREL_PALETTE_QUANTIZE, "Quantize: the best palette"},
-    PaletteModeChoice{VANTREL_PALETTE_OCTREE, "Octree: the classic quantizer"},
+    PaletteModeChoice{3, "Automatic: exact when 256 colours suffice", VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_QUALITY},
+    PaletteModeChoice{0, "Exact: every colour kept, at most 256", VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY},
+    PaletteModeChoice{1, "Quantize: the best palette", VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_QUALITY},
+    PaletteModeChoice{2, "Octree: the classic quantizer", VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_OCTREE},
 };
 
-bool isPaletteMode(gint32 mode) {
-    return std::ranges::any_of(kPaletteModes,
-                               [mode](const auto& choice) { return choice.paletteMode == mode; });
+const PaletteModeChoice* findPaletteMode(gint32 mode) {
+    const auto* found = std::ranges::find(kPaletteModes, mode, &PaletteModeChoice::paletteMode);
+    return found == kPaletteModes.end() ? nullptr : found;
 }
 
 bool isStoreType(gint32 storeType) {
-    return std::ranges::any_of(
-        kStoreTypes, [storeType](const auto& choice) { return choice.storeType == storeType; });
+    return storeType >= 0 && vantrel_find_store_type(static_cast<uint32_t>(storeType)) != nullptr;
 }
 
 // Settings kept by an older or foreign build are ignored, not trusted.
@@ -50,27 +63,35 @@ void attachSettings(gint32 image, const ExportSettings& settings) {
 
 }  // namespace
 
-std::span<const StoreTypeChoice> storeTypeChoices() { return kStoreTypes; }
+std::span<const StoreTypeChoice> storeTypeChoices() { return storeTypes().all(); }
 std::span<const PaletteModeChoice> paletteModeChoices() { return kPaletteModes; }
 
 bool isPaletted(gint32 storeType) {
-    const auto* found = std::ranges::find(kStoreTypes, storeType, &StoreTypeChoice::storeType);
-    return found != kStoreTypes.end() && found->paletted;
+    const vantrel_store_type* type =
+        storeType >= 0 ? vantrel_find_store_type(static_cast<uint32_t>(storeType)) : nullptr;
+    return type && type->paletted;
 }
 
 const char* settingsProblem(const ExportSettings& settings) {
     if (!isStoreType(settings.storeType)) return "The store type must be 1, 3, 6, 7, 8 or 9.";
     if (settings.paletteDepth != 16 && settings.paletteDepth != 32)
         return "The palette depth must be 16 or 32.";
-    if (!isPaletteMode(settings.paletteMode))
+    if (!findPaletteMode(settings.paletteMode))
         return "The palette mode must be 0 (exact), 1 (quantize), 2 (octree) or 3 (automatic).";
     if (settings.dither != FALSE && settings.dither != TRUE) return "Dithering must be 0 or 1.";
     return nullptr;
 }
 
-vantrel_encode_options encodeOptions(const ExportSettings& settings) {
-    return {static_cast<uint32_t>(settings.storeType), static_cast<uint32_t>(settings.paletteDepth),
-            static_cast<vantrel_palette_mode>(settings.paletteMode), settings.dither};
+Options encodeOptions(const ExportSettings& settings) {
+    Options options(vantrel_options_new());
+    const PaletteModeChoice* mode = findPaletteMode(settings.paletteMode);
+    if (!options || !mode) return nullptr;
+    vantrel_options_set_store_type(options.get(), static_cast<uint32_t>(settings.storeType));
+    vantrel_options_set_palette_depth(options.get(), static_cast<uint32_t>(settings.paletteDepth));
+    vantrel_options_set_quantize(options.get(), mode->quantize);
+    vantrel_options_set_quantizer(options.get(), mode->quantizer);
+    vantrel_options_set_dither(options.get(), settings.dither ? 1 : 0);
+    return options;
 }
 
 ExportSettings lastSettings() {

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <memory>
 #include <span>
 
 #include "vantrel.h"
@@ -13,19 +14,24 @@ namespace vantrel_gimp {
 struct ExportSettings {
     gint32 storeType = 9;
     gint32 paletteDepth = 32;
-    gint32 paletteMode = VANTREL_PALETTE_AUTO;
+    gint32 paletteMode = 3;  // a PaletteModeChoice: automatic
     gint32 dither = FALSE;
 };
 
+// A store type of the library's table, labelled for the dialog.
 struct StoreTypeChoice {
     gint32 storeType;
     const char* label;
     bool paletted;  // palette depth, palette and team colour apply
 };
 
+// The palette choices of the dialog and of the procedure's palette-mode
+// argument (its numbers are the procedure's), as the library's choices.
 struct PaletteModeChoice {
     gint32 paletteMode;
     const char* label;
+    vantrel_quantize quantize;
+    vantrel_quantizer quantizer;
 };
 
 std::span<const StoreTypeChoice> storeTypeChoices();
@@ -35,7 +41,12 @@ bool isPaletted(gint32 storeType);
 // Why the settings cannot be used, or nullptr when they can.
 const char* settingsProblem(const ExportSettings& settings);
 
-vantrel_encode_options encodeOptions(const ExportSettings& settings);
+struct OptionsFree {
+    void operator()(vantrel_options* options) const { vantrel_options_free(options); }
+};
+using Options = std::unique_ptr<vantrel_options, OptionsFree>;
+// The library's options for valid settings; null when out of memory.
+Options encodeOptions(const ExportSettings& settings);
 
 // Where an export starts: the settings the image was opened or last exported
 // with, else the last settings used.

@@ -60,7 +60,8 @@ void registerThumbnails() {
     };
     gimp_install_procedure(
         kThumbnailProcedure, "Loads a thumbnail of an RLE sprite",
-        "Sprites are small, so the thumbnail is the whole sprite; GIMP scales it.", kAuthor,
+        "A picture of the sprite no larger than the size asked for, made of as many of its rows "
+        "as it has, so that huge sprites cost little.", kAuthor,
         kAuthor, kDate, nullptr, nullptr, GIMP_PLUGIN, G_N_ELEMENTS(arguments),
         G_N_ELEMENTS(results), arguments, results);
     gimp_register_thumbnail_loader(kLoadProcedure, kThumbnailProcedure);
@@ -140,14 +141,16 @@ void load(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
 void loadThumbnail(const GimpParam* param, gint nparams, Reply& reply, gint* count) {
     if (nparams < 2) return reply.fail(GIMP_PDB_CALLING_ERROR, "Expected 2 arguments.", count);
     GError* error = nullptr;
-    const gint32 image = loadSprite(param[0].data.d_string, &error);
+    gint width = 0, height = 0;
+    const gint32 image =
+        vantrel_gimp::loadThumbnail(param[0].data.d_string, param[1].data.d_int32, &width, &height, &error);
     if (image == -1) return reply.fail(error, count);
     reply.values[1].type = GIMP_PDB_IMAGE;
     reply.values[1].data.d_image = image;
     reply.values[2].type = GIMP_PDB_INT32;
-    reply.values[2].data.d_int32 = gimp_image_width(image);
+    reply.values[2].data.d_int32 = width;
     reply.values[3].type = GIMP_PDB_INT32;
-    reply.values[3].data.d_int32 = gimp_image_height(image);
+    reply.values[3].data.d_int32 = height;
     *count = 4;
 }
 

@@ -109,14 +109,17 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
                             static_cast<size_t>(gimp_drawable_width(drawable)),
                             pixels.palette.empty() ? nullptr : pixels.palette.data(),
                             static_cast<uint32_t>(pixels.palette.size() / 4)};
-    const vantrel_encode_options options = encodeOptions(settings);
+    const Options options = encodeOptions(settings);
     vantrel_error* failure = nullptr;
-    if (vantrel_write_file(path, &view, &options, &failure) != VANTREL_OK) {
+    if (!options) {
+        g_set_error(error, failureDomain(), VANTREL_OUT_OF_MEMORY, "Out of memory.");
+        return false;
+    }
+    if (vantrel_write_file(path, &view, options.get(), nullptr, &failure) != VANTREL_OK) {
         const Failure owned(failure);
         // The one failure the user can fix in the dialog: say how.
-        if (settings.paletteMode == VANTREL_PALETTE_EXACT &&
-            vantrel_error_kind(owned.get()) == VANTREL_TOO_LARGE) {
-            g_set_error(error, failureDomain(), VANTREL_TOO_LARGE, "%s %s",
+        if (vantrel_error_kind(owned.get()) == VANTREL_TOO_MANY_COLORS) {
+            g_set_error(error, failureDomain(), VANTREL_TOO_MANY_COLORS, "%s %s",
                         vantrel_error_message(owned.get()), kExactPaletteHint);
         } else {
             setFailure(error, owned.get());

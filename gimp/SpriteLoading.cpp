@@ -3,10 +3,12 @@
 #include <glib/gstdio.h>
 #include <libgimp/gimp.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ExportSettings.h"
 #include "Procedures.h"
@@ -75,7 +77,7 @@ void setColormap(gint32 image, const vantrel_info& info) {
     gimp_image_set_colormap(image, colormap.data(), 256);
 }
 
-void addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool indexed) {
+gint32 addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool indexed) {
     // A layer name must be UTF-8, and file names need not be (an old
     // archive's Latin-1 names): GIMP would refuse the layer outright.
     gchar* name = g_filename_display_basename(path);
@@ -90,6 +92,7 @@ void addLayer(gint32 image, const char* path, const vantrel_image& sprite, bool 
     const Babl* format = indexed ? gimp_drawable_get_format(layer) : babl_format("R'G'B'A u8");
     gegl_buffer_set(buffer, &whole, 0, format, sprite.pixels, static_cast<gint>(sprite.stride));
     g_object_unref(buffer);
+    return layer;
 }
 
 void addTeamColourChannel(gint32 image, const vantrel_image& sprite) {
@@ -115,7 +118,87 @@ void setComment(gint32 image, const char* description) {
     gimp_parasite_free(comment);
 }
 
+// The source row that row i of n shows, of size rows.
+uint32_t nearest(uint32_t i, uint32_t n, uint32_t size) {
+    return static_cast<uint32_t>((uint64_t{i} * 2 + 1) * size / (uint64_t{n} * 2));
+}
+
+uint32_t scaledSide(uint32_t side, uint32_t longest, uint32_t size) {
+    return static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{side} * size + longest / 2) / longest));
+}
+
+// Pixel x of n is the average of the pixels of row it covers, weighted by
+// their opacity (so transparent pixels do not darken edges), and a thin line
+// is not lost between two samples.
+void averageColumns(const uint8_t* row, uint32_t width, uint32_t n, guint8* out) {
+    for (uint32_t x = 0; x < n; ++x) {
+        const auto first = static_cast<uint32_t>(uint64_t{x} * width / n);
+        const auto last = std::max(first + 1, static_cast<uint32_t>(uint64_t{x + 1} * width / n));
+        uint64_t colour[3] = {}, alpha = 0;
+        for (const uint8_t* p = row + std::size_t{first} * 4; p < row + std::size_t{last} * 4; p += 4) {
+            for (int c = 0; c < 3; ++c) colour[c] += uint64_t{p[c]} * p[3];
+            alpha += p[3];
+        }
+        for (int c = 0; c < 3; ++c) out[x * 4 + c] = alpha == 0 ? 0 : static_cast<guint8>((colour[c] + alpha / 2) / alpha);
+        out[x * 4 + 3] = static_cast<guint8>((alpha + (last - first) / 2) / (last - first));
+    }
+}
+
+// Decodes the rows the w x h picture rgba shows, one at a time.
+bool sampleRows(const char* path, const std::vector<guint8>& bytes, const vantrel_info& info, uint32_t w,
+                uint32_t h, std::vector<guint8>& rgba, GError** error) {
+    const vantrel_limits limits{kMaxPixels, 0};
+    std::vector<uint8_t> row(std::size_t{info.width} * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t source = nearest(y, h, info.height);
+        vantrel_error* failure = nullptr;
+        if (vantrel_decode_rows(bytes.data(), bytes.size(), path, VANTREL_RGBA8, &limits, &source, 1,
+                                row.data(), row.size(), nullptr, 0, &failure) != VANTREL_OK) {
+            setFailure(error, Failure(failure).get());
+            return false;
+        }
+        averageColumns(row.data(), info.width, w, &rgba[std::size_t{y} * w * 4]);
+    }
+    return true;
+}
+
+std::vector<guint8> fileContent(const char* path, GError** error) {
+    gchar* content = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path, &content, &length, error)) return {};
+    std::vector<guint8> bytes(content, content + length);
+    g_free(content);
+    return bytes;
+}
+
 }  // namespace
+
+gint32 loadThumbnail(const char* path, gint size, gint* width, gint* height, GError** error) {
+    vantrel_info info;
+    if (!probe(path, info, error) || !fitsGimp(info, error)) return -1;
+    const std::vector<guint8> bytes = fileContent(path, error);
+    if (bytes.empty() && *error) return -1;
+    const uint32_t side = static_cast<uint32_t>(std::max(size, 1));
+    const uint32_t longest = std::max(info.width, info.height);
+    const uint32_t w = longest <= side ? info.width : scaledSide(info.width, longest, side);
+    const uint32_t h = longest <= side ? info.height : scaledSide(info.height, longest, side);
+    std::vector<guint8> rgba(std::size_t{w} * h * 4);
+    if (!sampleRows(path, bytes, info, w, h, rgba, error)) return -1;
+
+    const gint32 image = gimp_image_new(static_cast<gint>(w), static_cast<gint>(h), GIMP_RGB);
+    gimp_image_undo_disable(image);
+    const gint32 layer = gimp_layer_new(image, "Thumbnail", static_cast<gint>(w), static_cast<gint>(h),
+                                        GIMP_RGBA_IMAGE, 100.0, gimp_image_get_default_new_layer_mode(image));
+    gimp_image_insert_layer(image, layer, -1, 0);
+    GeglBuffer* buffer = gimp_drawable_get_buffer(layer);
+    const GeglRectangle whole{0, 0, static_cast<gint>(w), static_cast<gint>(h)};
+    gegl_buffer_set(buffer, &whole, 0, babl_format("R'G'B'A u8"), rgba.data(), static_cast<gint>(w * 4));
+    g_object_unref(buffer);
+    gimp_image_undo_enable(image);
+    *width = static_cast<gint>(info.width);
+    *height = static_cast<gint>(info.height);
+    return image;
+}
 
 gint32 loadSprite(const char* path, GError** error) {
     vantrel_info info;
@@ -136,8 +219,12 @@ gint32 loadSprite(const char* path, GError** error) {
         g_free(shown);
     }
     if (indexed) setColormap(image, info);
-    addLayer(image, path, *sprite, indexed);
+    const gint32 layer = addLayer(image, path, *sprite, indexed);
     if (sprite->mask) addTeamColourChannel(image, *sprite);
+    // Inserting the channel made it the active drawable: a painter would
+    // paint the hidden mask, and scripts that export the active drawable
+    // (GIMP's own exporters among them) would save the mask as the picture.
+    gimp_image_set_active_layer(image, layer);
     setComment(image, sprite->info.description);
     rememberOrigin(image, static_cast<gint32>(info.store_type),
                    info.palette_depth != 0 ? static_cast<gint32>(info.palette_depth) : 32);

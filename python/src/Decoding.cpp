@@ -431,6 +431,77 @@ PyObject* read(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
     });
 }
 
+// A writable C-contiguous buffer of at least `bytes` bytes, held while it is used.
+class Target {
+public:
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (held) PyBuffer_Release(&view);
+    }
+
+    bool open(PyObject* object, std::size_t bytes, const char* what) {
+        held = PyObject_GetBuffer(object, &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) == 0;
+        if (!held) return false;
+        if (static_cast<std::size_t>(view.len) < bytes) {
+            PyErr_Format(PyExc_ValueError, "%s holds %zd bytes, the image needs %zu", what, view.len, bytes);
+            return false;
+        }
+        return true;
+    }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(view.buf); }
+
+private:
+    Py_buffer view{};
+    bool held = false;
+};
+
+// For the Pillow plugin, which decodes into the image's own memory and keeps
+// what a truncated file holds: the rows decoded before a failure stay in
+// pixels and mask (packed rows, mask None or one byte a pixel).
+PyObject* decodeInto(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        static constexpr const char* names[] = {"source", "pixels", "mask", "mode", "max_pixels"};
+        PyObject* values[5] = {};
+        if (!parseArguments("_decode_into", args, nargs, kwnames, names, 3, values)) return nullptr;
+        vantrel_layout layout = VANTREL_RGBA8;
+        if (values[3] && !decodeLayoutOf(values[3], layout)) return nullptr;
+        vantrel_limits limits{};
+        if (values[4] && values[4] != Py_None) {
+            limits.max_pixels = PyLong_AsUnsignedLongLong(values[4]);
+            if (PyErr_Occurred()) return nullptr;
+        }
+        Source source;
+        if (!source.open(values[0])) return nullptr;
+        if (source.pathName()) {
+            PyErr_SetString(PyExc_TypeError, "source must be a bytes-like object");
+            return nullptr;
+        }
+        vantrel_info info{};
+        vantrel_error* error = nullptr;
+        vantrel_kind kind = vantrel_probe(source.data(), source.size(), nullptr, &info, &error);
+        if (kind != VANTREL_OK) {
+            setError(kind, ErrorPtr(error));
+            return nullptr;
+        }
+        const std::size_t stride = std::size_t{info.width} * bytesPerPixel(layout);
+        Target pixels, mask;
+        if (!pixels.open(values[1], stride * info.height, "pixels")) return nullptr;
+        const bool withMask = values[2] && values[2] != Py_None;
+        if (withMask && !mask.open(values[2], std::size_t{info.width} * info.height, "mask")) return nullptr;
+        Py_BEGIN_ALLOW_THREADS
+        kind = vantrel_decode_into(source.data(), source.size(), nullptr, layout, &limits, pixels.data(), stride,
+                                   withMask ? mask.data() : nullptr, info.width, &error);
+        Py_END_ALLOW_THREADS
+        if (kind != VANTREL_OK) {
+            setError(kind, ErrorPtr(error));
+            return nullptr;
+        }
+        Py_RETURN_NONE;
+    });
+}
+
 struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -487,10 +558,27 @@ PyObject* probe(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
 PyMethodDef readMethod = {"read", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read)),
                           METH_FASTCALL | METH_KEYWORDS,
                           "read(source, *, max_pixels=None, mode='RGBA')\n--\n\n"
-                          "Decodes an RLE file: a path or a bytes-like object."};
+                          "Decodes an RLE file and returns a vantrel.Image.\n\n"
+                          "source: a path (str, bytes or os.PathLike) or a bytes-like object.\n"
+                          "max_pixels: refuse files of more pixels (width * height) with\n"
+                          "    vantrel.LimitError before decoding; None: no limit.\n"
+                          "mode: the layout of image.pixels: 'RGBA' (default), 'BGRA', or 'PA'\n"
+                          "    (palette index and opacity, for the paletted store types).\n\n"
+                          "Raises vantrel.Error (a ValueError) with kind, message and name; a\n"
+                          "file the system refuses raises vantrel.FileError, also an OSError\n"
+                          "(vantrel.FileNotFoundError for a missing file)."};
+PyMethodDef decodeIntoMethod = {
+    "_decode_into", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&decodeInto)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "_decode_into(source, pixels, mask, mode='RGBA', max_pixels=None)\n--\n\n"
+    "For the Pillow plugin: decodes bytes into writable buffers of packed rows; "
+    "rows decoded before a failure stay."};
 PyMethodDef probeMethod = {"probe", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&probe)),
                            METH_FASTCALL | METH_KEYWORDS,
-                           "probe(source)\n--\n\nThe header fields of an RLE file, without decoding it."};
+                           "probe(source)\n--\n\n"
+                           "The header fields of an RLE file, without decoding it: a vantrel.Info.\n\n"
+                           "source: a path or a bytes-like object; of a file only the first\n"
+                           "PROBE_BYTES are read. Raises as read() does."};
 
 // Instances come from read and probe only.
 constexpr unsigned int typeFlags(bool base) {
@@ -555,6 +643,7 @@ void addDecoding(py::module_& module) {
     const py::tuple types = py::make_tuple(info, image, plane);
     addFunction(module, readMethod, types);
     addFunction(module, probeMethod, types);
+    addFunction(module, decodeIntoMethod, types);
 }
 
 }  // namespace VantrelPython

@@ -1,5 +1,9 @@
 // How the library's failures reach Python: vantrel.Error (a ValueError) or its
-// subclass vantrel.LimitError, with the library's kind, message and name.
+// subclass vantrel.LimitError, with the library's kind, message and name. A
+// file the system refused (kind "io") is a vantrel.FileError, also an
+// OSError, and where the reason is known its subclass that is also Python's
+// own (vantrel.FileNotFoundError is a FileNotFoundError), with errno,
+// strerror and filename set.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -15,17 +19,24 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<vantrel_error, ErrorFree>;
 
+// What a call did with its file, which tells where to look for the reason
+// the system refused it: the file itself, or the folder it was to go in.
+enum class Access { Read, Write };
+
 // Sets the Python exception for a failed call and throws
 // pybind11::error_already_set.
-[[noreturn]] void raise(vantrel_kind kind, ErrorPtr error);
+[[noreturn]] void raise(vantrel_kind kind, ErrorPtr error, Access access = Access::Read);
 
 // Sets the Python exception for a failed call; for code that returns to the
 // interpreter without pybind11.
 void setError(vantrel_kind kind, ErrorPtr error) noexcept;
 
+// Makes vantrel.FileError and its subclasses, once, beside Error.
+void addFileErrors(pybind11::module_& module, const pybind11::object& error);
+
 // Runs a C call without the interpreter lock and raises its failure.
 template <class Call>
-void run(Call call) {
+void run(Call call, Access access = Access::Read) {
     vantrel_error* raw = nullptr;
     vantrel_kind kind;
     {
@@ -33,7 +44,7 @@ void run(Call call) {
         kind = call(&raw);
     }
     ErrorPtr error(raw);
-    if (kind != VANTREL_OK) raise(kind, std::move(error));
+    if (kind != VANTREL_OK) raise(kind, std::move(error), access);
 }
 
 }  // namespace VantrelPython

@@ -110,3 +110,32 @@ def test_write_takes_any_file_name_read_takes(as_bytes, tmp_path):
     vantrel.write(path, rgba, rgba.shape[1], rgba.shape[0], store_type=3)
     assert os.path.exists(name)
     assert vantrel.read(os.fsdecode(name)).size == (rgba.shape[1], rgba.shape[0])
+
+
+@pytest.mark.parametrize(
+    "mode, shape, palette",
+    [("RGBA", (3, 5, 4), None), ("BGRA", (3, 5, 4), None), ("PA", (3, 5, 2), bytes(4 * 4)), ("P", (3, 5), bytes(4 * 4))],
+)
+def test_an_array_gives_its_own_width_and_height(mode, shape, palette, tmp_path):
+    pixels = numpy.full(shape, 255, numpy.uint8) if mode != "P" and mode != "PA" else numpy.zeros(shape, numpy.uint8)
+    if mode == "PA":
+        pixels[..., 1] = 255
+    data = vantrel.encode(pixels, store_type=9, mode=mode, palette=palette)
+    assert data == vantrel.encode(pixels, 5, 3, store_type=9, mode=mode, palette=palette)
+    assert (vantrel.read(data).width, vantrel.read(data).height) == (5, 3)
+    vantrel.write(tmp_path / "a.rle", pixels, store_type=9, mode=mode, palette=palette)
+    assert (tmp_path / "a.rle").read_bytes() == data
+
+
+@pytest.mark.parametrize(
+    "pixels, size",
+    [
+        (numpy.zeros((3, 5, 3), numpy.uint8), {}),
+        (bytes(60), {}),
+        (numpy.zeros((3, 5, 4), numpy.uint8), {"width": 5}),
+    ],
+    ids=["three channels", "bytes without a size", "width alone"],
+)
+def test_a_size_that_cannot_be_told_is_refused(pixels, size):
+    with pytest.raises(TypeError):
+        vantrel.encode(pixels, store_type=9, **size)

@@ -1,5 +1,9 @@
 """Every failure is a vantrel.Error (a ValueError) with the library's kind."""
 
+import array
+import errno
+import pydoc
+import re
 import struct
 
 import numpy
@@ -44,8 +48,8 @@ def test_limit_refusal_is_its_own_class():
 @pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])
 @pytest.mark.parametrize("what", ["missing.rle", "a folder"])
 def test_a_file_that_cannot_be_opened_names_itself(function, what, tmp_path):
-    # probe refuses as read does: kind "io" and the library's message, not an
-    # OSError for a missing file and "Invalid RLE file." for a folder.
+    # probe refuses as read does: kind "io" and the library's message, not
+    # "Invalid RLE file." for a folder.
     path = tmp_path / what
     if what == "a folder":
         path.mkdir()
@@ -101,3 +105,98 @@ def test_arguments_python_refuses():
         vantrel.read(GEM, mode="CMYK")
     with pytest.raises(TypeError):
         vantrel.read(12345)
+
+
+@pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])
+@pytest.mark.parametrize(
+    "what, builtin",
+    [("missing.rle", FileNotFoundError), ("a folder", IsADirectoryError), ("in/a/missing/folder.rle", FileNotFoundError)],
+)
+def test_a_file_the_system_refuses_is_an_os_error_and_a_vantrel_error(function, what, builtin, tmp_path):
+    path = tmp_path / what
+    if what == "a folder":
+        path.mkdir()
+    with pytest.raises(builtin) as caught:
+        function(path)
+    error = caught.value
+    assert isinstance(error, OSError) and isinstance(error, vantrel.FileError) and isinstance(error, vantrel.Error)
+    assert error.errno == {FileNotFoundError: errno.ENOENT, IsADirectoryError: errno.EISDIR}[builtin]
+    assert error.filename == str(path)
+    assert error.kind == "io"
+    assert str(error) == f"{path}: Unable to open file."
+
+
+def test_a_file_that_cannot_be_written_is_an_os_error(tmp_path):
+    pixels = numpy.zeros((2, 3, 4), numpy.uint8)
+    with pytest.raises(FileNotFoundError) as caught:
+        vantrel.write(tmp_path / "no such folder" / "x.rle", pixels, store_type=9)
+    assert isinstance(caught.value, vantrel.Error) and caught.value.kind == "io"
+    with pytest.raises(IsADirectoryError):
+        vantrel.write(tmp_path, pixels, store_type=9)
+
+
+def test_help_tells_the_parameters():
+    for function, parameters in [
+        (vantrel.read, ["source", "max_pixels", "mode", "FileNotFoundError"]),
+        (vantrel.probe, ["source", "PROBE_BYTES"]),
+        (vantrel.encode, ["pixels", "width", "height", "store_type", "quantize", "(height, width, 4)"]),
+        (vantrel.write, ["path", "pixels", "store_type", "FileError"]),
+    ]:
+        text = pydoc.render_doc(function)
+        for parameter in parameters:
+            assert parameter in text, (function.__name__, parameter, text)
+
+
+# The right number of bytes of the wrong kind: the element type, or the
+# shape, says what the caller meant, and it is not these pixels.
+WRONG_PIXELS = [
+    ("float32 (h, w)", dict(pixels=numpy.zeros((2, 3), numpy.float32)), TypeError,
+     "pixels must hold uint8 values, not float32"),
+    ("uint16 (h, w, 2)", dict(pixels=numpy.zeros((2, 3, 2), numpy.uint16)), TypeError,
+     "pixels must hold uint8 values, not uint16"),
+    ("uint8 of another shape", dict(pixels=numpy.zeros((2, 12), numpy.uint8)), ValueError,
+     r"pixels is an array of shape \(2, 12\), \(2, 3, 4\) is needed"),
+    ("an int8 mask", dict(mask=numpy.zeros((2, 3), numpy.int8)), TypeError, "mask must hold uint8 values, not int8"),
+    ("an array.array of ints", dict(pixels=array.array("i", [0] * 6)), TypeError,
+     "pixels must hold uint8 values, not array.array"),
+]
+
+
+@pytest.mark.parametrize("arguments, error, message", [c[1:] for c in WRONG_PIXELS], ids=[c[0] for c in WRONG_PIXELS])
+def test_pixel_buffers_must_be_bytes_of_the_modes_shape(arguments, error, message):
+    call = {"pixels": bytes(24), **arguments}
+    with pytest.raises(error, match=message) as caught:
+        vantrel.encode(call.pop("pixels"), 3, 2, store_type=9, **call)
+    assert not isinstance(caught.value, vantrel.Error)
+
+
+# Arguments of the wrong type get Python's own refusals, never pybind11's
+# "Unable to cast Python instance to C++ type".
+WRONG_ARGUMENTS = [
+    ("quantize=[]", dict(quantize=[]), TypeError, "quantize must be True, False or 'auto', not list"),
+    ("store_type='9'", dict(store_type="9"), TypeError, "'str' object cannot be interpreted as an integer"),
+    ("store_type=-1", dict(store_type=-1), ValueError, "store_type must be from 0 to 4294967295, not -1"),
+    ("store_type=2**32+9", dict(store_type=2**32 + 9), ValueError,
+     "store_type must be from 0 to 4294967295, not 4294967305"),
+    ("width=3.0", dict(width=3.0), TypeError, "'float' object cannot be interpreted as an integer"),
+    ("dither=1", dict(dither=1), TypeError, "dither must be True or False, not int"),
+    ("palette_depth=None", dict(palette_depth=None), TypeError,
+     "'NoneType' object cannot be interpreted as an integer"),
+    ("mode=5", dict(mode=5), TypeError, "mode must be a str, not int"),
+    ("quantizer=b'octree'", dict(quantizer=b"octree"), TypeError, "quantizer must be a str, not bytes"),
+]
+
+
+@pytest.mark.parametrize("arguments, error, message", [c[1:] for c in WRONG_ARGUMENTS],
+                         ids=[c[0] for c in WRONG_ARGUMENTS])
+@pytest.mark.parametrize("function", ["encode", "write"])
+def test_arguments_of_the_wrong_type_get_pythons_own_messages(function, arguments, error, message, tmp_path):
+    call = {"width": 3, "height": 2, "store_type": 9, **arguments}
+    width, height = call.pop("width"), call.pop("height")
+    with pytest.raises(error, match=re.escape(message)) as caught:
+        if function == "encode":
+            vantrel.encode(bytes(24), width, height, **call)
+        else:
+            vantrel.write(tmp_path / "x.rle", bytes(24), width, height, **call)
+    assert "Unable to cast" not in str(caught.value) and "incompatible function arguments" not in str(caught.value)
+    assert not (tmp_path / "x.rle").exists()

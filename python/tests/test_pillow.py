@@ -2,11 +2,13 @@
 
 import io
 import struct
+import subprocess
+import sys
 import warnings
 
 import numpy
 import pytest
-from PIL import Image, UnidentifiedImageError
+from PIL import Image, ImageFile, UnidentifiedImageError
 
 import vantrel  # noqa: F401  registers the plugin
 from conftest import example_files
@@ -166,7 +168,6 @@ def test_verify_checks_the_rows(store_type, tmp_path):
     im = Image.open(path)
     im.verify()
     assert im.fp is None
-    # (Paletted files are decoded, and so checked, by Image.open already.)
     with pytest.raises(OSError, match="Unexpected end of file."):
         Image.open(io.BytesIO(data[:-3])).verify()
 
@@ -220,3 +221,191 @@ def test_an_edited_sprite_without_team_colour_saves_quietly(tmp_path):
         with warnings.catch_warnings():
             warnings.simplefilter("error")
             edited.save(tmp_path / "edited.rle")
+
+
+def _rows_of_colours(store_type, width=200, height=16):
+    # Row y all of one colour, opaque, so that a cut file's rows tell how far it went.
+    rgba = numpy.zeros((height, width, 4), numpy.uint8)
+    for y in range(height):
+        rgba[y] = (15 * y, 200 - 10 * y, 90, 255)
+    return rgba, vantrel.encode(rgba, width, height, store_type=store_type)
+
+
+class _Decodes:
+    """Counts the library's decodes while it is in place."""
+
+    def __init__(self, monkeypatch):
+        self.count = 0
+        for name in ("read", "_decode_into"):
+            original = getattr(vantrel._vantrel, name)
+
+            def counted(*args, _original=original, **kwargs):
+                self.count += 1
+                return _original(*args, **kwargs)
+
+            monkeypatch.setattr(vantrel._vantrel, name, counted)
+
+
+@pytest.mark.parametrize("store_type", [1, 3, 6, 7, 8, 9])
+def test_open_reads_the_header_and_load_decodes_once(store_type, monkeypatch):
+    # Services call Image.open(f).size to sniff uploads: it must not decode,
+    # whatever the store type, and load() decodes once, mask included.
+    _, data = _rows_of_colours(store_type)
+    decodes = _Decodes(monkeypatch)
+    with Image.open(io.BytesIO(data)) as im:
+        assert im.size == (200, 16) and decodes.count == 0
+        im.load()
+        assert decodes.count == 1
+        im.info["mask"]
+        assert decodes.count == 1
+        assert (im.info["mask"] is None) == (store_type not in (1, 9))
+
+
+def test_a_huge_sprite_opens_in_little_memory(tmp_path):
+    # 13000 x 13000 pixels of type 9 in 1.3 MB, every row transparent but its
+    # last pixel: its size is known in far less address space than decoding
+    # it would need (845 MB).
+    side = 13000
+    row = bytes([255, 0] * 50 + [249, 1, 0])
+    palette = struct.pack("<I", 5) + bytes([0, 0, 255, 0]) + bytes(4 * 255)
+    table = b"".join(struct.pack("<I", 4 * side + i * len(row)) for i in range(side))
+    body = table + row * side
+    path = tmp_path / "huge.rle"
+    path.write_bytes(b"RL" + struct.pack("<IIIIH", len(body), side, side, 9, 256) + palette + body)
+    script = (
+        "import resource, sys\n"
+        "from PIL import Image\n"
+        "import vantrel\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (300 << 20, 300 << 20))\n"
+        "with Image.open(sys.argv[1]) as im:\n"
+        "    print(im.size, im.mode)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "(13000, 13000) RGBA\n"
+
+
+@pytest.mark.parametrize("store_type", [1, 3, 8, 9])
+def test_a_cut_file_opens_and_fails_on_load_as_pillows_formats_do(store_type):
+    rgba, data = _rows_of_colours(store_type)
+    cut = data[: len(data) - 20]
+    with Image.open(io.BytesIO(cut)) as im:
+        assert im.size == (200, 16)
+        with pytest.raises(OSError, match="image file is truncated") as raised:
+            im.load()
+        assert isinstance(raised.value.__cause__, vantrel.Error)
+        assert raised.value.__cause__.kind == "truncated"
+
+
+@pytest.fixture
+def load_truncated():
+    saved = ImageFile.LOAD_TRUNCATED_IMAGES
+    ImageFile.LOAD_TRUNCATED_IMAGES = True
+    yield
+    ImageFile.LOAD_TRUNCATED_IMAGES = saved
+
+
+@pytest.mark.parametrize("store_type", [1, 3, 8, 9])
+def test_a_cut_file_loads_the_rows_it_holds_when_pillow_is_told_to(store_type, load_truncated):
+    rgba, data = _rows_of_colours(store_type)
+    whole = numpy.asarray(vantrel.read(data).pixels)
+    with Image.open(io.BytesIO(data[: len(data) // 2])) as im:
+        im.load()
+        got = numpy.asarray(im.convert("RGBA"))
+    complete = [y for y in range(16) if (got[y] == whole[y]).all()]
+    assert complete[:3] == [0, 1, 2]  # the rows before the cut
+    assert (got[15][..., 3] == 0).all()  # and nothing after it
+
+
+def _type_1_using_every_entry(entries):
+    # Indices 0 to 255 each once, then one transparent pixel.
+    palette = b"".join(bytes(entry) + b"\xff" for entry in entries)
+    pairs = bytes(b for i in range(256) for b in (i, 255)) + bytes([0, 0])
+    return vantrel.encode(pairs, 257, 1, store_type=1, mode="PA", palette=palette)
+
+
+def test_type_1_is_p_when_its_palette_has_a_spare_entry():
+    # Entry 255 is entry 7 again: it stands for the transparent pixel, and
+    # its visible pixel takes entry 7, which shows the same.
+    entries = [(i, 255 - i, i // 2) for i in range(255)] + [(7, 248, 3)]
+    data = _type_1_using_every_entry(entries)
+    with Image.open(io.BytesIO(data)) as im:
+        assert im.mode == "P"
+        indices = numpy.asarray(im)
+        assert im.info["transparency"] == 255
+        assert indices[0, 255] == 7 and indices[0, 256] == 255
+        expected = numpy.asarray(vantrel.read(data).pixels)
+        numpy.testing.assert_array_equal(numpy.asarray(im.convert("RGBA"))[..., 3], expected[..., 3])
+        numpy.testing.assert_array_equal(numpy.asarray(im.convert("RGB"))[0, :256], expected[0, :256, :3])
+
+
+def test_type_1_without_a_spare_entry_opens_as_rgba():
+    entries = [(i, 255 - i, i // 2) for i in range(256)]
+    data = _type_1_using_every_entry(entries)
+    with Image.open(io.BytesIO(data)) as im:
+        assert im.mode == "RGBA"
+        numpy.testing.assert_array_equal(numpy.asarray(im), numpy.asarray(vantrel.read(data).pixels))
+
+
+@pytest.mark.parametrize("store_type", [1, 9])
+@pytest.mark.parametrize("palette_mode", ["RGB", "RGBA"])
+def test_indices_beyond_a_short_palette_save_as_pillow_shows_them(store_type, palette_mode, tmp_path):
+    # A palette of two entries and pixels 0, 1, 5 and 200: Pillow shows 5 and
+    # 200 in colours of its own, and the file must show them so, not make
+    # them transparent.
+    im = Image.new("P", (4, 1))
+    im.putpalette([255, 0, 0, 255, 0, 255, 0, 255] if palette_mode == "RGBA" else [255, 0, 0, 0, 255, 0],
+                  palette_mode)
+    im.putdata([0, 1, 5, 200])
+    shown = numpy.asarray(im.convert("RGBA"))
+    assert (shown[..., 3] == 255).all()
+    im.save(tmp_path / "short.rle", store_type=store_type)
+    numpy.testing.assert_array_equal(numpy.asarray(vantrel.read(tmp_path / "short.rle").pixels), shown)
+
+
+def many_colours():
+    data = bytes(c for i in range(300) for c in (i % 256, i // 256, 7, 255))
+    return Image.frombytes("RGBA", (20, 15), data)
+
+
+def test_save_quantizes_where_the_colours_do_not_fit(tmp_path):
+    many_colours().save(tmp_path / "many.rle")
+    with Image.open(tmp_path / "many.rle") as back:
+        assert back.size == (20, 15)
+    few = Image.new("RGBA", (4, 4), (10, 20, 30, 255))
+    few.save(tmp_path / "few.rle", quantize=False)
+    few.save(tmp_path / "few-auto.rle")
+    assert (tmp_path / "few.rle").read_bytes() == (tmp_path / "few-auto.rle").read_bytes()
+
+
+def test_the_exact_palette_when_demanded_fails_with_the_way_out(tmp_path):
+    with pytest.raises(ValueError) as caught:
+        many_colours().save(tmp_path / "many.rle", quantize=False)
+    assert str(caught.value) == ("more than 256 colours, too many for the exact palette of quantize=False; "
+                                 "without it (quantize='auto', the default) they are quantized")
+
+
+@pytest.mark.parametrize(
+    "options, became",
+    [({"store_type": 3}, "opaque"), ({"store_type": 1, "dither": True}, "a pattern of opaque and transparent ones"),
+     ({"store_type": 9}, None), ({"store_type": 8, "dither": True}, None)],
+)
+def test_partial_opacity_a_type_cannot_keep_is_warned(options, became, tmp_path):
+    cloud = Image.new("RGBA", (8, 8), (200, 200, 255, 168))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        cloud.save(tmp_path / "cloud.rle", **options)
+    said = [str(w.message) for w in caught]
+    if became is None:
+        assert said == []
+    else:
+        assert said == [f"type {options['store_type']} keeps no partial opacity: partly transparent pixels "
+                        f"became {became} (types 8 and 9 keep 5-bit opacity)"]
+
+
+def test_encode_detailed_tells_the_palette_and_the_losses():
+    cloud = numpy.full((4, 4, 4), 168, numpy.uint8)
+    data, palette, losses = vantrel.encode_detailed(cloud, store_type=3)
+    assert data == vantrel.encode(cloud, store_type=3)
+    assert (palette, losses) == (None, ["partial_opacity"])
+    assert vantrel.encode_detailed(cloud, store_type=9)[1:] == ("exact", [])

@@ -1,36 +1,46 @@
 """The RLE sprite format for Pillow: Image.open, Image.save and friends.
 
 Imported by ``import vantrel``. Store type 1 opens as mode P with the file's
-own palette, in its order, whenever that is lossless (every transparent pixel
-then takes an index no visible pixel uses, named by info["transparency"]);
-everything else opens as RGBA. The team-colour plane of the paletted store
+own palette, in its order, whenever the palette shows that to be lossless
+(below); everything else opens as RGBA. The team-colour plane of the paletted store
 types is info["mask"], an L image (None for the other types), the file's
 description info["description"] and its store type info["store_type"].
 
-Paletted files are decoded when opened, because whether P is lossless and
-what the mask holds depend on the pixels; the other store types decode
-lazily, on load(); verify() decodes them as well, since only decoding checks
-the rows, and raises OSError for a broken file. Image.MAX_IMAGE_PIXELS is
-honoured as by Pillow's own formats: a warning above it,
-DecompressionBombError above twice it.
+Image.open reads the header and palette block only, whatever the store
+type; the pixels are decoded once, on load(). So store type 1 is P only
+when the palette itself shows that it is lossless: when an entry has an
+identical twin (writers pad short palettes with zero entries). The
+transparent pixels then take the first index no visible pixel uses, or, when
+they use every one, that spare entry, whose visible pixels take its twin;
+with 256 different entries the file opens as RGBA. info["mask"] and, for P,
+info["transparency"] are filled in when the pixels are loaded. A file cut
+short opens, fails on load() with Pillow's "image file is truncated", and
+with ImageFile.LOAD_TRUNCATED_IMAGES keeps the rows it holds. verify()
+decodes too, since only decoding checks the rows, and raises OSError for a
+broken file. Image.MAX_IMAGE_PIXELS is honoured as by Pillow's own formats: a
+warning above it, DecompressionBombError above twice it.
 
-Saving: im.save("x.rle", store_type=9, quantize=False | True | "auto",
+Saving: im.save("x.rle", store_type=9, quantize="auto" | True | False,
 quantizer="quality" | "octree", dither=False, palette_depth=32,
 mask=L_image). A P image keeps its palette order; without a mask argument the
 image's own info["mask"] is used, so an opened sprite saves back with it
 (unless a crop, resize or thumbnail changed the image's size: that mask no
 longer fits, the image is saved without team colour and a warning says so,
-and mask= gives one that does).
+and mask= gives one that does). quantize="auto", the default as for Pillow's
+own GIF writer, keeps an exact palette where the colours fit and quantizes
+the rest; quantize=False demands the exact palette and raises ValueError
+beyond 256 colours, saying so.
 """
 
 import warnings
+import weakref
 
 from PIL import Image, ImageFile, ImagePalette
 
 from . import _vantrel
 
 FORMAT = "VANTREL"
-_STORE_TYPES = {1, 3, 6, 7, 8, 9}
+_STORE_TYPES = set(_vantrel.STORE_TYPES)
 
 
 def _accept(prefix):
@@ -48,6 +58,44 @@ def _pixel_limit():
     return None if limit is None else 2 * limit
 
 
+def _twin_entries(palette):
+    # (spare, twin): an entry that has an identical twin earlier in the
+    # palette (colour and team colour alike), so that it can stand for the
+    # transparent pixels while its visible pixels take the twin; None when
+    # every entry differs. Writers pad short palettes with zero entries.
+    first = {}
+    spare = None
+    for i in range(256):
+        entry = bytes(palette[4 * i : 4 * i + 4])
+        if entry in first:
+            spare = (i, first[entry])
+        else:
+            first[entry] = i
+    return spare
+
+
+class _LoadingInfo(dict):
+    """im.info until the pixels are loaded: asking for "mask" loads them, as
+    the mask comes from the same decoding."""
+
+    def __init__(self, image):
+        super().__init__()
+        self._image = weakref.ref(image)
+
+    def _load(self, key):
+        image = self._image()
+        if key == "mask" and image is not None and image.tile:
+            image.load()
+
+    def __getitem__(self, key):
+        self._load(key)
+        return super().__getitem__(key)
+
+    def get(self, key, default=None):
+        self._load(key)
+        return super().get(key, default)
+
+
 class VantrelImageFile(ImageFile.ImageFile):
     format = FORMAT
     format_description = "RLE sprite"
@@ -60,29 +108,40 @@ class VantrelImageFile(ImageFile.ImageFile):
             raise SyntaxError(str(failure)) from failure
         if info.width == 0 or info.height == 0:
             # Pillow has no empty images and refuses them after _open, with
-            # this message; the paletted decode below would fail first.
+            # this message.
             raise SyntaxError("not identified by this driver")
         self._size = (info.width, info.height)
+        self.info = _LoadingInfo(self)
         self.info["description"] = info.description
         self.info["store_type"] = info.store_type
         self.info["mask"] = None
-        mode, decoded = "RGBA", ()
-        if info.has_mask:
-            mode, decoded = self._decode_paletted(info)
+        # The mode follows from the header alone: store type 1 is P when one
+        # palette entry can stand for transparency without loss (see
+        # _twin_entries), everything else RGBA.
+        spare = _twin_entries(info.palette) if info.store_type == 1 else None
+        mode = "P" if spare is not None else "RGBA"
+        if spare is not None:
+            self.palette = ImagePalette.raw("RGB", _rgb_of(info.palette))
         self._set_mode(mode)
-        self.tile = [(FORMAT, (0, 0) + self.size, 0, decoded)]
+        self.tile = [(FORMAT, (0, 0) + self.size, 0, (self, info.has_mask, spare))]
 
     def verify(self):
-        # Only decoding checks the rows; paletted files were decoded on open.
-        # Broken data raises OSError, as load() does.
+        # Only decoding checks the rows. Broken data raises OSError with the
+        # library's message.
         if self.fp is None:
             raise RuntimeError("verify must be called directly after open")
         try:
-            if self.tile and not self.tile[0][3]:
-                self.fp.seek(0)
-                _decode(self.fp.read(), "RGBA", self.size)
+            self.fp.seek(0)
+            try:
+                _vantrel.read(self.fp.read(), max_pixels=_pixel_limit())
+            except _vantrel.Error as failure:
+                raise OSError(str(failure)) from failure
         finally:
             super().verify()
+
+    def load_end(self):
+        # Loaded: info is a plain dict again.
+        self.info = dict(self.info)
 
     def _set_mode(self, mode):
         # Pillow 10 keeps the mode in _mode behind a read-only property.
@@ -91,33 +150,30 @@ class VantrelImageFile(ImageFile.ImageFile):
         else:
             self.mode = mode
 
-    def _decode_paletted(self, info):
-        self.fp.seek(0)
-        indexed = _decode(self.fp.read(), "PA", self.size)
-        self.info["mask"] = _plane_image(indexed.mask, self.size)
-        as_p = indexed._indexed() if info.store_type == 1 else None
-        if as_p is None:
-            self.fp.seek(0)
-            return "RGBA", ("RGBA", _decode(self.fp.read(), "RGBA", self.size).tobytes())
-        indices, transparent = as_p
-        self.palette = ImagePalette.raw("RGB", _rgb_of(info.palette))
-        if transparent is not None:
-            self.info["transparency"] = transparent
-        return "P", ("P", indices)
+    def _take_mask(self, mask):
+        self.info["mask"] = Image.frombytes("L", self.size, bytes(mask))
 
 
-def _decode(data, mode, size):
-    # Failures surface as Pillow's own do: OSError for broken data, with the
-    # library's error (and its kind) as the cause.
+def _decode(data, mode, size, mask):
+    # The pixels of size in mode (and the mask into mask, a bytearray, when
+    # given). Failures surface as Pillow's own do: OSError for broken data,
+    # with the library's error (and its kind) as the cause; a file cut short
+    # is Pillow's truncation error, and with ImageFile.LOAD_TRUNCATED_IMAGES
+    # gives the rows it holds.
+    pixels = bytearray(size[0] * size[1] * (2 if mode == "PA" else 4))
     try:
-        return _vantrel.read(data, max_pixels=_pixel_limit(), mode=mode)
+        _vantrel._decode_into(data, pixels, mask, mode=mode, max_pixels=_pixel_limit())
     except _vantrel.LimitError as failure:
         raise Image.DecompressionBombError(
             f"Image size ({size[0] * size[1]} pixels) exceeds limit of "
             f"{_pixel_limit()} pixels, could be decompression bomb DOS attack."
         ) from failure
     except _vantrel.Error as failure:
-        raise OSError(str(failure)) from failure
+        if failure.kind != "truncated":
+            raise OSError(str(failure)) from failure
+        if not ImageFile.LOAD_TRUNCATED_IMAGES:
+            raise OSError("image file is truncated") from failure
+    return pixels
 
 
 def _rgb_of(palette):
@@ -125,24 +181,43 @@ def _rgb_of(palette):
     return b"".join(palette[i : i + 3] for i in range(0, len(palette), 4))
 
 
-def _plane_image(plane, size):
-    if plane is None:
-        return None
-    return Image.frombytes("L", size, bytes(memoryview(plane)))
+def _as_p(indexed, size, spare):
+    # Index-and-opacity pairs as P indices and the index of the transparent
+    # pixels (None without any), with Pillow's own operations: that index is
+    # the first one no visible pixel uses, or, when they use every one, the
+    # spare entry, whose visible pixels then take its twin.
+    indices, alpha = Image.frombytes("LA", size, bytes(indexed)).split()
+    transparent = alpha.point([255] + [0] * 255)
+    if transparent.getbbox() is None:
+        return indices.tobytes(), None
+    used = indices.histogram(mask=alpha)
+    free = next((i for i, count in enumerate(used) if count == 0), None)
+    if free is None:
+        free, twin = spare
+        indices = indices.point([twin if i == free else i for i in range(256)])
+    indices.paste(free, mask=transparent)
+    return indices.tobytes(), free
 
 
 class VantrelDecoder(ImageFile.PyDecoder):
-    """Decodes the whole file at once; paletted files arrive decoded already."""
+    """Decodes the whole file, once, when the image is loaded."""
 
     _pulls_fd = True
 
     def decode(self, buffer):
-        if self.args:
-            rawmode, data = self.args
+        image, has_mask, spare = self.args
+        size = (self.state.xsize, self.state.ysize)
+        mask = bytearray(size[0] * size[1]) if has_mask else None
+        data = self.fd.read()
+        if spare is None:
+            self.set_as_raw(bytes(_decode(data, "RGBA", size, mask)), "RGBA")
         else:
-            data = _decode(self.fd.read(), "RGBA", (self.state.xsize, self.state.ysize)).tobytes()
-            rawmode = "RGBA"
-        self.set_as_raw(data, rawmode)
+            indices, transparent = _as_p(_decode(data, "PA", size, mask), size, spare)
+            if transparent is not None:
+                image.info["transparency"] = transparent
+            self.set_as_raw(indices, "P")
+        if mask is not None:
+            image._take_mask(mask)
         return -1, 0
 
 
@@ -168,7 +243,7 @@ def _save_arguments(im):
     return dict(
         store_type=int(store_type),
         mask=mask,
-        quantize=params.get("quantize", False),
+        quantize=params.get("quantize", "auto"),
         quantizer=params.get("quantizer", "quality"),
         dither=bool(params.get("dither", False)),
         palette_depth=int(params.get("palette_depth", 32)),
@@ -177,7 +252,20 @@ def _save_arguments(im):
 
 def _palette_of(im):
     # Entries of red, green, blue, opacity, in the image's palette order. An
-    # RGBA palette holds the opacities itself, an RGB one in info.
+    # RGBA palette holds the opacities itself, an RGB one in info. Pixels may
+    # use indices beyond the palette's own entries, which Pillow shows in
+    # colours of its own making; the file gets those, as Pillow shows them.
+    own = _own_palette_of(im)
+    count = len(own) // 4
+    used = im.getextrema()[1] + 1 if im.width and im.height else 0
+    if used <= count:
+        return own
+    strip = im.crop((0, 0, used - count, 1))  # keeps the image's palette as it is
+    strip.putdata(range(count, used))
+    return own + strip.convert("RGBA").tobytes()
+
+
+def _own_palette_of(im):
     if im.palette is not None and im.palette.mode == "RGBA":
         return bytes(im.getpalette("RGBA"))
     rgb = im.getpalette("RGB") or []
@@ -197,11 +285,26 @@ def _palette_of(im):
 
 def _save(im, fp, filename):
     arguments = _save_arguments(im)
-    if im.mode == "P":
-        data = _vantrel.encode(im.tobytes(), im.width, im.height, mode="P", palette=_palette_of(im), **arguments)
-    else:
-        rgba = im if im.mode == "RGBA" else im.convert("RGBA")
-        data = _vantrel.encode(rgba.tobytes(), im.width, im.height, mode="RGBA", **arguments)
+    try:
+        if im.mode == "P":
+            data, palette, losses = _vantrel.encode_detailed(im.tobytes(), im.width, im.height, mode="P",
+                                                             palette=_palette_of(im), **arguments)
+        else:
+            rgba = im if im.mode == "RGBA" else im.convert("RGBA")
+            data, palette, losses = _vantrel.encode_detailed(rgba.tobytes(), im.width, im.height, mode="RGBA",
+                                                             **arguments)
+    except _vantrel.Error as failure:
+        # Only quantize=False gets here: one sentence, the way out in it.
+        if failure.kind != "too_many_colors":
+            raise
+        raise ValueError("more than 256 colours, too many for the exact palette of quantize=False; "
+                         "without it (quantize='auto', the default) they are quantized") from failure
+    if "partial_opacity" in losses:
+        # Dithered, a pattern; the quality quantizer's palette spreads no opacity.
+        pattern = arguments["dither"] and not (palette == "quantized" and arguments["quantizer"] == "quality")
+        became = "a pattern of opaque and transparent ones" if pattern else "opaque"
+        warnings.warn(f"type {arguments['store_type']} keeps no partial opacity: partly transparent pixels "
+                      f"became {became} (types 8 and 9 keep 5-bit opacity)", stacklevel=3)
     fp.write(data)
 
 

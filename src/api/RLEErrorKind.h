@@ -13,6 +13,7 @@ enum class RLEErrorKind {
     InvalidArgument,  // the caller's arguments contradict each other
     Io,               // the file system refused a read or a write
     OutOfMemory,
+    TooManyColors,    // an exact palette was asked for, and the image has more than 256 colours
 };
 
 }  // namespace Corvisk

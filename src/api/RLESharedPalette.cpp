@@ -1,21 +1,13 @@
 #include "api/RLESharedPalette.h"
 
-#include <optional>
-
 #include "api/HostView.h"
 #include "api/TranslateErrors.h"
-#include "quantize/Palette.h"
-#include "quantize/PaletteBuilder.h"
+#include "policy/SharedPalette.h"
 
 namespace Corvisk {
 
-struct RLESharedPalette::State {
-    RLE::PaletteBuilder builder;
-    std::optional<RLE::Palette> palette;
-};
-
 RLESharedPalette::RLESharedPalette(RLEPaletteDepth depth)
-    : state(translateErrors([&] { return std::make_unique<State>(State{RLE::PaletteBuilder(static_cast<int>(depth)), {}}); })) {}
+    : state(translateErrors([&] { return std::make_unique<Policy::SharedPalette>(static_cast<std::uint32_t>(depth)); })) {}
 
 RLESharedPalette::~RLESharedPalette() = default;
 RLESharedPalette::RLESharedPalette(RLESharedPalette&&) noexcept = default;
@@ -23,27 +15,28 @@ RLESharedPalette& RLESharedPalette::operator=(RLESharedPalette&&) noexcept = def
 
 void RLESharedPalette::Add(Host::Bitmap& bitmap, Host::Bitmap* mask) {
     translateErrors([&] {
-        if (state->palette) throw std::runtime_error("The shared palette is already built.");
         const HostView host(bitmap, mask);
-        state->builder.add(host.view());
+        state->add(host.view());
     });
 }
 
 void RLESharedPalette::Build() {
-    translateErrors([&] { state->palette = state->builder.build(); });
+    translateErrors([&] { state->build(); });
 }
 
-bool RLESharedPalette::Built() const { return state->palette.has_value(); }
+bool RLESharedPalette::Built() const { return state->built(); }
 
 std::vector<std::uint32_t> RLESharedPalette::Entries() const {
-    std::vector<std::uint32_t> entries;
-    for (RLE::Color c : palette().entries) entries.push_back(c.argb());
-    return entries;
+    return translateErrors([&] {
+        std::vector<std::uint32_t> entries;
+        for (RLE::Color c : state->palette().entries) entries.push_back(c.argb());
+        return entries;
+    });
 }
 
-const RLE::Palette& RLESharedPalette::palette() const {
-    if (!state->palette) throw Host::Exception("The shared palette is not built yet.");
-    return *state->palette;
+const Policy::SharedPalette& RLESharedPalette::palette() const {
+    translateErrors([&] { state->palette(); });  // refused before Build()
+    return *state;
 }
 
 }  // namespace Corvisk

@@ -8,8 +8,8 @@
 #include "host/Bitmap.h"
 #include "host/Export.h"
 
-namespace RLE {
-struct Palette;
+namespace Policy {
+class SharedPalette;
 }
 
 namespace Corvisk {
@@ -37,12 +37,11 @@ public:
     // The entries as ARGB values whose alpha byte is the team-colour value.
     std::vector<std::uint32_t> Entries() const;
 
-    // The built palette, for the library's own writes.
-    const RLE::Palette& palette() const;
+    // The built palette, for the library's own writes; refused before Build().
+    const Policy::SharedPalette& palette() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> state;
+    std::unique_ptr<Policy::SharedPalette> state;
 };
 
 }  // namespace Corvisk

@@ -5,7 +5,7 @@
 
 #include "api/RLEException.h"
 #include "host/Exception.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace Corvisk {
 
@@ -18,6 +18,7 @@ static_assert([] {
         {K::TooLarge, P::TooLarge},       {K::LimitExceeded, P::LimitExceeded},
         {K::Unsupported, P::Unsupported}, {K::InvalidArgument, P::InvalidArgument},
         {K::Io, P::Io},                   {K::OutOfMemory, P::OutOfMemory},
+        {K::TooManyColors, P::TooManyColors},
     };
     for (const auto& [core, api] : pairs)
         if (static_cast<int>(core) != static_cast<int>(api)) return false;

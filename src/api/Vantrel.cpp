@@ -1,5 +1,7 @@
 #include "api/Vantrel.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,30 +14,41 @@
 #include "host/ArgumentException.h"
 #include "rle/FileInput.h"
 #include "rle/Reader.h"
-#include "rle/Writer.h"
+#include "policy/Encoding.h"
+#include "policy/SharedPalette.h"
 
 namespace Corvisk {
 
 namespace {
 
-// UseTeamColor does not reach the writer: the mask alone decides.
-RLE::WriteOptions writeOptions(const RLEExportOptions& options) {
-    RLE::WriteOptions o;
-    o.type = static_cast<int>(options.Type);
+// UseTeamColor does not reach the writer: the mask alone decides. This
+// interface keeps the classic palettes: an indexed bitmap's colours are
+// sampled as any others, in order of first appearance, as WriteRLE always
+// did (keepPalette off).
+Policy::EncodeOptions encodeOptions(const RLEExportOptions& options, Policy::Quantizer quantizer,
+                                    const RLESharedPalette* shared) {
+    Policy::EncodeOptions o;
+    o.storeType = static_cast<std::uint32_t>(options.Type);
     o.dither = options.UseDithering;
-    o.palette = options.UseQuantization ? RLE::PaletteMode::Octree : RLE::PaletteMode::Exact;
-    o.paletteDepth = static_cast<int>(options.PaletteDepth);
+    o.quantize = options.UseQuantization ? Policy::Quantize::Always : Policy::Quantize::Never;
+    o.quantizer = quantizer;
+    o.paletteDepth = static_cast<std::uint32_t>(options.PaletteDepth);
+    o.keepPalette = false;
+    if (options.UseQuantization && shared) o.sharedPalette = &shared->palette();
     return o;
 }
 
-RLE::WriteOptions writeOptions(const RLEExportOptions& options, RLEQuantizer quantizer,
-                               const RLESharedPalette* shared) {
-    RLE::WriteOptions o = writeOptions(options);
-    if (options.UseQuantization && quantizer == RLEQuantizer::PaletteBuilder) {
-        o.palette = RLE::PaletteMode::Quantize;
-        if (shared) o.sharedPalette = &shared->palette();
-    }
-    return o;
+Policy::EncodeOptions encodeOptions(const RLEExportOptions& options) {
+    return encodeOptions(options, Policy::Quantizer::Octree, nullptr);
+}
+
+Policy::Quantizer quantizerOf(RLEQuantizer quantizer) {
+    return quantizer == RLEQuantizer::PaletteBuilder ? Policy::Quantizer::Quality : Policy::Quantizer::Octree;
+}
+
+Policy::EncodeOptions encodeOptions(const RLEExportOptions& options, RLEQuantizer quantizer,
+                                    const RLESharedPalette* shared) {
+    return encodeOptions(options, quantizerOf(quantizer), shared);
 }
 
 }  // namespace
@@ -70,6 +83,7 @@ RLE::PixelLayout coreLayout(RLEPixelLayout layout) {
         case RLEPixelLayout::Bgra8: return RLE::PixelLayout::Bgra8;
         case RLEPixelLayout::Rgba8: return RLE::PixelLayout::Rgba8;
         case RLEPixelLayout::IndexedAlpha8: return RLE::PixelLayout::IndexedAlpha8;
+        case RLEPixelLayout::Indexed8: throw Host::ArgumentException("Indexed8 is a layout for encoding only.");
     }
     throw Host::ArgumentException("Unknown pixel layout.");
 }
@@ -102,6 +116,16 @@ RLEInfo Vantrel::DecodeRLE(const std::string& name, std::span<const std::uint8_t
     });
 }
 
+RLEInfo Vantrel::DecodeRLERows(const std::string& name, std::span<const std::uint8_t> bytes,
+                               std::span<const std::uint32_t> rows, RLEPixelLayout layout,
+                               std::uint8_t* pixels, std::size_t stride, std::uint8_t* mask,
+                               std::size_t maskStride, const RLELimits& limits) {
+    return translateErrors([&] {
+        const RLE::DecodeTarget target{coreLayout(layout), pixels, stride, mask, maskStride};
+        return publicInfo(RLE::Reader(name).readRows(bytes, rows, target, coreLimits(limits)));
+    });
+}
+
 std::vector<std::uint8_t> Vantrel::ReadFileContent(const std::filesystem::path& path,
                                                    std::uint64_t maxBytes) {
     return translateErrors([&] {
@@ -121,7 +145,7 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
         // Locked and checked before the writer exists, so a refused bitmap
         // touches no file; the writer reads the pixels where they are.
         const HostView host(bitmap, mask);
-        RLE::Writer(host.view(), path.string(), writeOptions(options)).write();
+        Policy::write(host.view(), encodeOptions(options), path.string());
     });
 }
 
@@ -129,7 +153,7 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
                                              const std::string& name, RLEExportOptions options) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        return RLE::Writer(host.view(), name, writeOptions(options)).writeToMemory();
+        return Policy::encode(host.view(), encodeOptions(options), name).bytes;
     });
 }
 
@@ -137,7 +161,7 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::file
                        RLEExportOptions options, RLEQuantizer quantizer, const RLESharedPalette* shared) {
     translateErrors([&] {
         const HostView host(bitmap, mask);
-        RLE::Writer(host.view(), path.string(), writeOptions(options, quantizer, shared)).write();
+        Policy::write(host.view(), encodeOptions(options, quantizer, shared), path.string());
     });
 }
 
@@ -146,27 +170,81 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
                                              const RLESharedPalette* shared) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        return RLE::Writer(host.view(), name, writeOptions(options, quantizer, shared)).writeToMemory();
+        return Policy::encode(host.view(), encodeOptions(options, quantizer, shared), name).bytes;
     });
 }
+
+namespace {
+
+// Options for the calls that take a palette mode instead of UseQuantization.
+Policy::EncodeOptions encodeOptions(RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                                    const RLESharedPalette* shared) {
+    options.UseQuantization = mode != RLEPaletteMode::Exact;
+    Policy::EncodeOptions o = encodeOptions(options, quantizer, shared);
+    if (mode == RLEPaletteMode::Auto) o.quantize = Policy::Quantize::Auto;
+    return o;
+}
+
+RLEEncoding encodingOf(Policy::Encoded encoded) {
+    return RLEEncoding{std::move(encoded.bytes), encoded.palette == Policy::PaletteUsed::Quantized};
+}
+
+RLE::ViewFormat viewFormat(RLEPixelLayout layout) {
+    switch (layout) {
+        case RLEPixelLayout::Bgra8: return RLE::ViewFormat::Bgra8;
+        case RLEPixelLayout::Rgba8: return RLE::ViewFormat::Rgba8;
+        case RLEPixelLayout::IndexedAlpha8: return RLE::ViewFormat::IndexedAlpha8;
+        case RLEPixelLayout::Indexed8: return RLE::ViewFormat::Indexed8;
+    }
+    throw RLE::Error(RLE::ErrorKind::InvalidArgument, "Unknown pixel layout.");
+}
+
+std::ptrdiff_t strideOf(std::size_t stride) {
+    if (stride > static_cast<std::size_t>(PTRDIFF_MAX))
+        throw RLE::Error(RLE::ErrorKind::InvalidArgument, "Stride too large.");
+    return static_cast<std::ptrdiff_t>(stride);
+}
+
+// The codec's view of a caller's view, with the palette in its colour type.
+struct CoreView {
+    RLE::ImageView view;
+    std::array<RLE::Color, 256> palette{};
+
+    explicit CoreView(const RLEImageView& given) {
+        view.width = given.Width;
+        view.height = given.Height;
+        view.format = viewFormat(given.Layout);
+        view.pixels = given.Pixels;
+        view.stride = strideOf(given.Stride);
+        view.mask = given.Mask;
+        view.maskStride = given.Mask ? strideOf(given.MaskStride) : 0;
+        if (!view.indexed()) return;
+        if (given.Palette.empty() || given.Palette.size() > palette.size())
+            throw RLE::Error(RLE::ErrorKind::InvalidArgument, "An indexed view needs a palette of 1 to 256 entries.");
+        for (std::size_t i = 0; i < given.Palette.size(); ++i) palette[i] = RLE::Color(given.Palette[i]);
+        view.palette = palette.data();
+        view.paletteSize = static_cast<std::uint32_t>(given.Palette.size());
+    }
+};
+
+}  // namespace
 
 RLEEncoding Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
                                RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
                                const RLESharedPalette* shared) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        options.UseQuantization = mode != RLEPaletteMode::Exact;
-        RLE::WriteOptions o = writeOptions(options, quantizer, shared);
-        if (mode == RLEPaletteMode::Auto) {
-            // The quantizer's palette is the fallback of the writer's automatic one.
-            o.fallback = o.palette == RLE::PaletteMode::Octree ? RLE::PaletteFallback::Octree
-                                                                : RLE::PaletteFallback::Quantize;
-            o.palette = RLE::PaletteMode::Auto;
-        }
-        RLE::Writer writer(host.view(), name, std::move(o));
-        std::vector<std::uint8_t> bytes = writer.writeToMemory();
-        const std::optional<RLE::PaletteMode> used = writer.paletteUsed();
-        return RLEEncoding{std::move(bytes), used == RLE::PaletteMode::Octree || used == RLE::PaletteMode::Quantize};
+        return encodingOf(Policy::encode(host.view(), encodeOptions(options, mode, quantizer, shared), name));
+    });
+}
+
+RLEEncoding Vantrel::EncodeRLE(const RLEImageView& view, const std::string& name, RLEExportOptions options,
+                               RLEPaletteMode mode, RLEQuantizer quantizer, const RLESharedPalette* shared) {
+    return translateErrors([&] {
+        const CoreView core(view);
+        Policy::EncodeOptions o = encodeOptions(options, mode, quantizer, shared);
+        o.keepPalette = true;  // as the C interface: an indexed view's palette is kept
+        return encodingOf(Policy::encode(core.view, o, name));
     });
 }
 

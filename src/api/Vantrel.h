@@ -10,6 +10,7 @@
 
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEImageView.h"
 #include "api/RLEInfo.h"
 #include "api/RLELimits.h"
 #include "api/RLEPixelLayout.h"
@@ -55,6 +56,15 @@ public:
                              RLEPixelLayout layout, std::uint8_t* pixels, std::size_t stride,
                              std::uint8_t* mask, std::size_t maskStride, const RLELimits& limits = {});
 
+    // Decodes only the rows named (each below Height, in any order), the i-th
+    // into row i of pixels and of mask: for previews of images of any size,
+    // at a cost that follows the rows named. Rows not named are neither read
+    // nor checked.
+    static RLEInfo DecodeRLERows(const std::string& name, std::span<const std::uint8_t> bytes,
+                                 std::span<const std::uint32_t> rows, RLEPixelLayout layout,
+                                 std::uint8_t* pixels, std::size_t stride, std::uint8_t* mask,
+                                 std::size_t maskStride, const RLELimits& limits = {});
+
     // The whole content of a file in as few reads as its size allows (the
     // reads of ReadRLE); maxBytes (0: none) refuses a larger file unread.
     // Fails with an RLEException of kind Io, LimitExceeded or OutOfMemory
@@ -89,6 +99,14 @@ public:
     // which it got.
     static RLEEncoding EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
                                  RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                                 const RLESharedPalette* shared = nullptr);
+    // The same from caller memory in any layout, RGBA too, as the C
+    // interface encodes: an indexed view keeps its palette order and its
+    // indices unless a quantizer is asked for (mode Quantized or a shared
+    // palette). Views that contradict themselves fail with RLEException of
+    // kind InvalidArgument.
+    static RLEEncoding EncodeRLE(const RLEImageView& view, const std::string& name, RLEExportOptions options,
+                                 RLEPaletteMode mode, RLEQuantizer quantizer,
                                  const RLESharedPalette* shared = nullptr);
 };
 

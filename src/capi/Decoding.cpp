@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "capi/Failure.h"
+#include "policy/Limits.h"
+#include "policy/FileKind.h"
 #include "rle/FileInput.h"
 #include "rle/Reader.h"
 
@@ -36,6 +38,20 @@ std::string nameOf(const char* name) { return name ? name : ""; }
 Bytes bytesOf(const std::uint8_t* data, std::size_t size) {
     if (!data && size != 0) throw argumentError("No data.");
     return {data, size};
+}
+
+// Runs work on bytes that should be a sprite; when the reader refuses them
+// and they are another kind of file, the message says which.
+template <typename Work>
+auto sayingWhatItIs(Bytes bytes, Work&& work) {
+    try {
+        return work();
+    } catch (const RLE::Error& failure) {
+        if (failure.kind() != RLE::ErrorKind::InvalidFile) throw;
+        const std::string note = Policy::notRleNote(bytes);
+        if (note.empty()) throw;
+        throw RLE::Error(failure.kind(), failure.name(), failure.message() + " " + note);
+    }
 }
 
 RLE::Limits limitsOf(const vantrel_limits* limits) {
@@ -126,7 +142,7 @@ ImagePtr decodeImage(Bytes bytes, const std::string& name, vantrel_layout layout
 void decodeTo(Bytes bytes, const std::string& name, vantrel_layout layout, const vantrel_limits* limits,
               vantrel_image** image) {
     if (!image) throw argumentError("No image pointer.");
-    *image = decodeImage(bytes, name, layout, limits).release();
+    *image = sayingWhatItIs(bytes, [&] { return decodeImage(bytes, name, layout, limits); }).release();
 }
 
 }  // namespace
@@ -138,8 +154,21 @@ vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name, v
     const std::string fileName = nameOf(name);
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
         if (!info) throw argumentError("No info pointer.");
-        const RLE::HeaderInfo header = RLE::Reader(fileName).probe(bytesOf(data, size));
-        fillInfo(*info, header);
+        const Bytes bytes = bytesOf(data, size);
+        fillInfo(*info, sayingWhatItIs(bytes, [&] { return RLE::Reader(fileName).probe(bytes); }));
+    });
+}
+
+vantrel_limits vantrel_default_limits(void) {
+    return {Policy::defaultLimits.maxPixels, Policy::defaultLimits.maxInputBytes};
+}
+
+vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error) {
+    const std::string fileName = nameOf(path);
+    return CApi::guarded(error, fileName, VANTREL_IO, [&] {
+        if (!path) throw argumentError("No path.");
+        if (!info) throw argumentError("No info pointer.");
+        fillInfo(*info, RLE::Reader(fileName).probe());
     });
 }
 
@@ -171,9 +200,26 @@ vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, const char* n
                                  size_t mask_stride, vantrel_error** error) {
     const std::string fileName = nameOf(name);
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
-        RLE::Reader(fileName).readInto(bytesOf(data, size),
-                                       RLE::DecodeTarget{decodeLayout(layout), pixels, stride, mask, mask_stride},
-                                       limitsOf(limits));
+        const Bytes bytes = bytesOf(data, size);
+        const RLE::DecodeTarget target{decodeLayout(layout), pixels, stride, mask, mask_stride};
+        sayingWhatItIs(bytes, [&] { return RLE::Reader(fileName).readInto(bytes, target, limitsOf(limits)); });
+    });
+}
+
+vantrel_kind vantrel_decode_rows(const uint8_t* data, size_t size, const char* name, vantrel_layout layout,
+                                 const vantrel_limits* limits, const uint32_t* rows, size_t row_count,
+                                 uint8_t* pixels, size_t stride, uint8_t* mask, size_t mask_stride,
+                                 vantrel_error** error) {
+    const std::string fileName = nameOf(name);
+    return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
+        if (!rows && row_count != 0)
+            throw argumentError("No rows given.");
+        const Bytes bytes = bytesOf(data, size);
+        const RLE::DecodeTarget target{decodeLayout(layout), pixels, stride, mask, mask_stride};
+        sayingWhatItIs(bytes, [&] {
+            return RLE::Reader(fileName).readRows(bytes, std::span<const std::uint32_t>(rows, row_count), target,
+                                                  limitsOf(limits));
+        });
     });
 }
 

@@ -11,7 +11,9 @@
 
 #include "capi/Failure.h"
 #include "image/ImageView.h"
-#include "rle/Writer.h"
+#include "policy/Encoding.h"
+#include "policy/SharedPalette.h"
+#include "policy/StoreTypes.h"
 
 namespace {
 
@@ -62,73 +64,216 @@ void sourceOf(const vantrel_view* view, Source& source) {
     v.paletteSize = view->palette_size;
 }
 
-// VANTREL_PALETTE_AUTO and _AUTO_OCTREE are the writer's automatic palette
-// with the quality quantizer (WriteOptions' default) or the octree as its
-// fallback.
-RLE::WriteOptions optionsOf(const vantrel_encode_options* options, const RLE::ImageView& view) {
-    RLE::WriteOptions settings;
-    settings.type = static_cast<int>(options->store_type);
-    settings.dither = options->dither != 0;
-    settings.paletteDepth = options->palette_depth == 0 ? 32 : static_cast<int>(options->palette_depth);
-    switch (options->palette_mode) {
-    case VANTREL_PALETTE_EXACT: settings.palette = RLE::PaletteMode::Exact; break;
-    case VANTREL_PALETTE_OCTREE: settings.palette = RLE::PaletteMode::Octree; break;
-    case VANTREL_PALETTE_QUANTIZE: settings.palette = RLE::PaletteMode::Quantize; break;
-    case VANTREL_PALETTE_AUTO: settings.palette = RLE::PaletteMode::Auto; break;
-    case VANTREL_PALETTE_AUTO_OCTREE:
-        settings.palette = RLE::PaletteMode::Auto;
-        settings.fallback = RLE::PaletteFallback::Octree;
-        break;
-    default: throw argumentError("Unknown palette mode.");
+}  // namespace
+
+// The opaque objects of the C interface: the layer's own values.
+struct vantrel_options {
+    Policy::EncodeOptions choices;
+};
+
+struct vantrel_shared_palette {
+    Policy::SharedPalette palette;
+};
+
+struct vantrel_encoding {
+    std::vector<std::uint8_t> bytes;
+    vantrel_palette palette = VANTREL_PALETTE_NONE;
+    std::uint32_t losses = 0;
+};
+
+namespace {
+
+vantrel_palette paletteOf(Policy::PaletteUsed used) {
+    switch (used) {
+    case Policy::PaletteUsed::None: break;
+    case Policy::PaletteUsed::Exact: return VANTREL_PALETTE_EXACT;
+    case Policy::PaletteUsed::Kept: return VANTREL_PALETTE_KEPT;
+    case Policy::PaletteUsed::Quantized: return VANTREL_PALETTE_QUANTIZED;
     }
-    // An indexed view keeps its palette and its indices unless a quantizer is
-    // asked for: its palette always fits.
-    if (view.indexed() && (settings.palette == RLE::PaletteMode::Exact || settings.palette == RLE::PaletteMode::Auto))
-        settings.palette = RLE::PaletteMode::Kept;
-    return settings;
+    return VANTREL_PALETTE_NONE;
 }
 
-// Runs encode(view, settings).
+std::uint32_t lossBits(const std::vector<Policy::Loss>& losses) {
+    std::uint32_t bits = 0;
+    for (const Policy::Loss loss : losses) {
+        switch (loss) {
+        case Policy::Loss::Colours: bits |= VANTREL_LOSS_COLOURS; break;
+        case Policy::Loss::Mask: bits |= VANTREL_LOSS_MASK; break;
+        case Policy::Loss::MaskByDepth: bits |= VANTREL_LOSS_MASK_BY_DEPTH; break;
+        case Policy::Loss::PartialOpacity: bits |= VANTREL_LOSS_PARTIAL_OPACITY; break;
+        }
+    }
+    return bits;
+}
+
+// Runs encode(view, choices) -> Policy::Encoded and hands the result to *out
+// when out is not null.
 template <typename Encode>
-void encodeView(const vantrel_view* view, const vantrel_encode_options* options, Encode&& encode) {
+void encodeView(const vantrel_view* view, const vantrel_options* options, vantrel_encoding** out,
+                Encode&& encode) {
     if (!options) throw argumentError("No encoding options.");
     Source source;
     sourceOf(view, source);
-    encode(source.view, optionsOf(options, source.view));
+    auto result = std::make_unique<vantrel_encoding>();
+    Policy::Encoded encoded = encode(source.view, options->choices);
+    result->bytes = std::move(encoded.bytes);
+    result->palette = paletteOf(encoded.palette);
+    result->losses = lossBits(Policy::losses(source.view, options->choices));
+    if (out) *out = result.release();
+}
+
+// Sets a choice when valid is true.
+vantrel_kind setting(vantrel_options* options, bool valid, void (*set)(Policy::EncodeOptions&, std::uint32_t),
+                     std::uint32_t value) {
+    if (!options || !valid) return VANTREL_INVALID_ARGUMENT;
+    set(options->choices, value);
+    return VANTREL_OK;
+}
+
+// The entries of the layer's store-type table, as C sees them.
+const std::vector<vantrel_store_type>& storeTypeTable() {
+    static const std::vector<vantrel_store_type> table = [] {
+        std::vector<vantrel_store_type> rows;
+        for (const Policy::StoreTypeFacts& t : Policy::storeTypes())
+            rows.push_back({t.id, t.name.data(), t.paletted, t.opacityBits, t.colours, t.maskKept,
+                            t.stores.data(), t.opacity.data(), t.summary.data()});
+        return rows;
+    }();
+    return table;
 }
 
 }  // namespace
 
 extern "C" {
 
-vantrel_kind vantrel_encode(const vantrel_view* view, const vantrel_encode_options* options, uint8_t** out,
-                            size_t* out_size, vantrel_error** error) {
+vantrel_kind vantrel_encode(const vantrel_view* view, const vantrel_options* options, vantrel_encoding** out,
+                            vantrel_error** error) {
     if (out) *out = nullptr;
-    if (out_size) *out_size = 0;
     return CApi::guarded(error, "", VANTREL_INVALID_ARGUMENT, [&] {
-        if (!out || !out_size) throw argumentError("No output pointer.");
-        encodeView(view, options, [&](const RLE::ImageView& source, RLE::WriteOptions settings) {
-            const std::vector<std::uint8_t> bytes = RLE::Writer(source, "", std::move(settings)).writeToMemory();
-            auto* buffer = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
-            if (!buffer) throw std::bad_alloc();
-            std::memcpy(buffer, bytes.data(), bytes.size());
-            *out = buffer;
-            *out_size = bytes.size();
+        if (!out) throw argumentError("No output pointer.");
+        encodeView(view, options, out, [](const RLE::ImageView& source, const Policy::EncodeOptions& choices) {
+            return Policy::encode(source, choices, "");
         });
     });
 }
 
-vantrel_kind vantrel_write_file(const char* path, const vantrel_view* view, const vantrel_encode_options* options,
-                                vantrel_error** error) {
+vantrel_kind vantrel_write_file(const char* path, const vantrel_view* view, const vantrel_options* options,
+                                vantrel_encoding** out, vantrel_error** error) {
+    if (out) *out = nullptr;
     const std::string fileName = path ? path : "";
     return CApi::guarded(error, fileName, VANTREL_IO, [&] {
         if (!path) throw argumentError("No path.");
-        encodeView(view, options, [&](const RLE::ImageView& source, RLE::WriteOptions settings) {
-            RLE::Writer(source, fileName, std::move(settings)).write();
+        encodeView(view, options, out, [&](const RLE::ImageView& source, const Policy::EncodeOptions& choices) {
+            return Policy::write(source, choices, fileName);
         });
     });
 }
 
-void vantrel_free(void* buffer) { std::free(buffer); }
+const std::uint8_t* vantrel_encoding_data(const vantrel_encoding* encoding) {
+    return encoding && !encoding->bytes.empty() ? encoding->bytes.data() : nullptr;
+}
+
+size_t vantrel_encoding_size(const vantrel_encoding* encoding) { return encoding ? encoding->bytes.size() : 0; }
+
+vantrel_palette vantrel_encoding_palette(const vantrel_encoding* encoding) {
+    return encoding ? encoding->palette : VANTREL_PALETTE_NONE;
+}
+
+uint32_t vantrel_encoding_losses(const vantrel_encoding* encoding) { return encoding ? encoding->losses : 0; }
+
+void vantrel_encoding_free(vantrel_encoding* encoding) { delete encoding; }
+
+vantrel_options* vantrel_options_new(void) {
+    auto* options = new (std::nothrow) vantrel_options;
+    if (options) options->choices.storeType = 9;
+    return options;
+}
+
+void vantrel_options_free(vantrel_options* options) { delete options; }
+
+vantrel_kind vantrel_options_set_store_type(vantrel_options* options, uint32_t store_type) {
+    // Any number: encoding refuses one that is no store type with its message.
+    return setting(options, true, [](Policy::EncodeOptions& o, std::uint32_t v) { o.storeType = v; }, store_type);
+}
+
+vantrel_kind vantrel_options_set_palette_depth(vantrel_options* options, uint32_t bits) {
+    return setting(options, true, [](Policy::EncodeOptions& o, std::uint32_t v) { o.paletteDepth = v; }, bits);
+}
+
+// Enum arguments are read as the integers they are, so that any value a
+// caller passes is checked rather than loaded as an enum it is not.
+vantrel_kind vantrel_options_set_quantize(vantrel_options* options, vantrel_quantize quantize) {
+    std::uint32_t value;
+    std::memcpy(&value, &quantize, sizeof value);
+    return setting(options, value <= VANTREL_QUANTIZE_AUTO,
+                   [](Policy::EncodeOptions& o, std::uint32_t v) { o.quantize = static_cast<Policy::Quantize>(v); },
+                   value);
+}
+
+vantrel_kind vantrel_options_set_quantizer(vantrel_options* options, vantrel_quantizer quantizer) {
+    std::uint32_t value;
+    std::memcpy(&value, &quantizer, sizeof value);
+    return setting(options, value <= VANTREL_QUANTIZER_OCTREE,
+                   [](Policy::EncodeOptions& o, std::uint32_t v) {
+                       o.quantizer = v == VANTREL_QUANTIZER_OCTREE ? Policy::Quantizer::Octree : Policy::Quantizer::Quality;
+                   },
+                   value);
+}
+
+vantrel_kind vantrel_options_set_dither(vantrel_options* options, int dither) {
+    return setting(options, dither == 0 || dither == 1,
+                   [](Policy::EncodeOptions& o, std::uint32_t v) { o.dither = v != 0; }, static_cast<std::uint32_t>(dither));
+}
+
+vantrel_kind vantrel_options_set_keep_palette(vantrel_options* options, int keep) {
+    return setting(options, keep == 0 || keep == 1,
+                   [](Policy::EncodeOptions& o, std::uint32_t v) { o.keepPalette = v != 0; }, static_cast<std::uint32_t>(keep));
+}
+
+vantrel_kind vantrel_options_set_shared_palette(vantrel_options* options, const vantrel_shared_palette* palette) {
+    if (!options || (palette && !palette->palette.built())) return VANTREL_INVALID_ARGUMENT;
+    options->choices.sharedPalette = palette ? &palette->palette : nullptr;
+    return VANTREL_OK;
+}
+
+vantrel_kind vantrel_shared_palette_new(uint32_t palette_depth, vantrel_shared_palette** out, vantrel_error** error) {
+    if (out) *out = nullptr;
+    return CApi::guarded(error, "", VANTREL_INVALID_ARGUMENT, [&] {
+        if (!out) throw argumentError("No output pointer.");
+        if (palette_depth != 16 && palette_depth != 32)
+            throw RLE::Error(RLE::ErrorKind::Unsupported, "Unsupported RLE palette depth.");
+        *out = new vantrel_shared_palette{Policy::SharedPalette(palette_depth)};
+    });
+}
+
+vantrel_kind vantrel_shared_palette_add(vantrel_shared_palette* palette, const vantrel_view* view,
+                                        vantrel_error** error) {
+    return CApi::guarded(error, "", VANTREL_INVALID_ARGUMENT, [&] {
+        if (!palette) throw argumentError("No shared palette.");
+        Source source;
+        sourceOf(view, source);
+        palette->palette.add(source.view);
+    });
+}
+
+vantrel_kind vantrel_shared_palette_build(vantrel_shared_palette* palette, vantrel_error** error) {
+    return CApi::guarded(error, "", VANTREL_INVALID_ARGUMENT, [&] {
+        if (!palette) throw argumentError("No shared palette.");
+        palette->palette.build();
+    });
+}
+
+void vantrel_shared_palette_free(vantrel_shared_palette* palette) { delete palette; }
+
+const vantrel_store_type* vantrel_store_type_at(size_t index) {
+    const std::vector<vantrel_store_type>& table = storeTypeTable();
+    return index < table.size() ? &table[index] : nullptr;
+}
+
+const vantrel_store_type* vantrel_find_store_type(uint32_t id) {
+    for (const vantrel_store_type& type : storeTypeTable())
+        if (type.id == id) return &type;
+    return nullptr;
+}
 
 }  // extern "C"

@@ -12,6 +12,17 @@
  * the row's length. Palettes handed out or taken are 256 or fewer entries of
  * four bytes: red, green, blue, then the entry's fourth byte (the team-colour
  * value in a decoded palette; the opacity in a palette given for encoding).
+ *
+ * ABI policy (version 1): what may grow is an opaque object that the library
+ * allocates, read and set through functions: vantrel_options (encoding
+ * choices), vantrel_encoding (an encoded file and what was done to make it),
+ * vantrel_shared_palette and vantrel_error. A new choice or fact comes as a
+ * new function; existing ones keep their meaning. The plain structs
+ * (vantrel_limits, vantrel_info, vantrel_image, vantrel_view,
+ * vantrel_store_type) and the values of the enums are fixed for version 1:
+ * they never change size or layout, and enums only gain values. Enum
+ * arguments are checked: a value the library does not know is refused
+ * (VANTREL_INVALID_ARGUMENT), never misread.
  */
 #ifndef VANTREL_H
 #define VANTREL_H
@@ -51,6 +62,7 @@ typedef enum vantrel_kind {
     VANTREL_INVALID_ARGUMENT = 6, /* null pointers, strides shorter than a row, ... */
     VANTREL_IO = 7,               /* the file system refused a read or write */
     VANTREL_OUT_OF_MEMORY = 8,
+    VANTREL_TOO_MANY_COLORS = 9,  /* an exact palette asked for, more than 256 colours given */
     VANTREL_KIND_MAX_ENUM = 0x7FFFFFFF /* not a kind: keeps the type int-sized */
 } vantrel_kind;
 
@@ -62,6 +74,9 @@ VANTREL_API const char* vantrel_error_message(const vantrel_error* error);
 VANTREL_API const char* vantrel_error_name(const vantrel_error* error);
 /* "NAME: MESSAGE", or MESSAGE alone when there is no name. */
 VANTREL_API const char* vantrel_error_text(const vantrel_error* error);
+/* For VANTREL_IO: the system's errno value for the refusal (ENOSPC, EACCES,
+ * ...), for a caller to say why in its own words (strerror); 0 when unknown. */
+VANTREL_API int vantrel_error_system_error(const vantrel_error* error);
 VANTREL_API void vantrel_error_free(vantrel_error* error);
 
 /* Limits on what a file may make the library allocate; 0 means no limit. */
@@ -69,6 +84,11 @@ typedef struct vantrel_limits {
     uint64_t max_pixels;      /* width * height */
     uint64_t max_input_bytes; /* size of the file or buffer */
 } vantrel_limits;
+
+/* The limits every door of the project reads with unless its caller says
+ * otherwise: 178,956,970 pixels (the figure common image libraries refuse
+ * above), no limit on the input's size. */
+VANTREL_API vantrel_limits vantrel_default_limits(void);
 
 /* What the first bytes of a file say, without decoding any pixel. */
 typedef struct vantrel_info {
@@ -86,6 +106,9 @@ typedef struct vantrel_info {
  * suffice). name (may be NULL) names the file in messages. */
 VANTREL_API vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name,
                                        vantrel_info* info, vantrel_error** error);
+/* The same from the file at path, of which no more is read than the header
+ * and the palette block. */
+VANTREL_API vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error);
 
 typedef enum vantrel_layout {
     VANTREL_BGRA8 = 0,          /* 4 bytes a pixel: blue, green, red, opacity */
@@ -128,6 +151,16 @@ VANTREL_API vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, c
                                              uint8_t* pixels, size_t stride, uint8_t* mask,
                                              size_t mask_stride, vantrel_error** error);
 
+/* Decodes only the row_count rows that rows names (each below the height,
+ * in any order), the i-th into row i of pixels and of mask, as
+ * vantrel_decode_into does: for previews of images of any size, at a cost
+ * that follows the rows named. Rows not named are neither read nor checked. */
+VANTREL_API vantrel_kind vantrel_decode_rows(const uint8_t* data, size_t size, const char* name,
+                                             vantrel_layout layout, const vantrel_limits* limits,
+                                             const uint32_t* rows, size_t row_count, uint8_t* pixels,
+                                             size_t stride, uint8_t* mask, size_t mask_stride,
+                                             vantrel_error** error);
+
 /* Caller memory to encode from; nothing is copied. */
 typedef struct vantrel_view {
     uint32_t width;
@@ -141,36 +174,112 @@ typedef struct vantrel_view {
     uint32_t palette_size;  /* 1..256 for indexed layouts */
 } vantrel_view;
 
-typedef enum vantrel_palette_mode {
-    VANTREL_PALETTE_EXACT = 0,       /* every colour kept; more than 256 colours fail */
-    VANTREL_PALETTE_QUANTIZE = 1,    /* the high-quality quantizer */
-    VANTREL_PALETTE_OCTREE = 2,      /* the classic octree */
-    VANTREL_PALETTE_AUTO = 3,        /* exact when the image fits, else VANTREL_PALETTE_QUANTIZE */
-    VANTREL_PALETTE_AUTO_OCTREE = 4, /* exact when the image fits, else VANTREL_PALETTE_OCTREE */
-    VANTREL_PALETTE_MODE_MAX_ENUM = 0x7FFFFFFF /* not a mode, as VANTREL_LAYOUT_MAX_ENUM */
-} vantrel_palette_mode;
+/* Where the palette of the paletted store types comes from. */
+typedef enum vantrel_quantize {
+    VANTREL_QUANTIZE_NEVER = 0,  /* every colour kept; more than 256 fail (VANTREL_TOO_MANY_COLORS) */
+    VANTREL_QUANTIZE_ALWAYS = 1, /* the quantizer's palette, also when the colours would fit */
+    VANTREL_QUANTIZE_AUTO = 2,   /* the exact palette where the colours fit, else the quantizer's */
+    VANTREL_QUANTIZE_MAX_ENUM = 0x7FFFFFFF /* not a value, as VANTREL_LAYOUT_MAX_ENUM */
+} vantrel_quantize;
 
-typedef struct vantrel_encode_options {
-    uint32_t store_type;    /* 1, 3, 6, 7, 8 or 9 */
-    uint32_t palette_depth; /* 16 or 32; 0 means 32 */
-    vantrel_palette_mode palette_mode;
-    int dither;             /* spread the rounding error to the neighbours */
-} vantrel_encode_options;
+typedef enum vantrel_quantizer {
+    VANTREL_QUANTIZER_QUALITY = 0, /* variance split and k-means; team colour kept, never dithered */
+    VANTREL_QUANTIZER_OCTREE = 1,  /* the classic octree and its error diffusion */
+    VANTREL_QUANTIZER_MAX_ENUM = 0x7FFFFFFF
+} vantrel_quantizer;
 
-/* Encodes view into a new buffer (*out, *out_size), freed with vantrel_free.
- * With VANTREL_PALETTE_EXACT, _AUTO or _AUTO_OCTREE an indexed view keeps its
- * palette order and its indices (an entry's team colour is the mask value
- * most of its visible pixels carry); the quantizing modes build a palette of
- * its colours. */
-VANTREL_API vantrel_kind vantrel_encode(const vantrel_view* view,
-                                        const vantrel_encode_options* options, uint8_t** out,
-                                        size_t* out_size, vantrel_error** error);
-/* Encodes view into the file at path. The file is replaced only once the
- * whole new file is written, so a failure leaves an existing file as it was. */
+/* One palette for many images (sprites shown together), made by the quality
+ * quantizer: add every image, build once, then give it to the options of each
+ * encoding. Adding and building are not thread-safe; once built it may be
+ * used by many encodings at a time, and must outlive them. */
+typedef struct vantrel_shared_palette vantrel_shared_palette;
+VANTREL_API vantrel_kind vantrel_shared_palette_new(uint32_t palette_depth, vantrel_shared_palette** out,
+                                                    vantrel_error** error);
+VANTREL_API vantrel_kind vantrel_shared_palette_add(vantrel_shared_palette* palette, const vantrel_view* view,
+                                                    vantrel_error** error);
+VANTREL_API vantrel_kind vantrel_shared_palette_build(vantrel_shared_palette* palette, vantrel_error** error);
+VANTREL_API void vantrel_shared_palette_free(vantrel_shared_palette* palette);
+
+/* The choices of an encoding. vantrel_options_new gives the defaults: store
+ * type 9, 32-bit palette entries, VANTREL_QUANTIZE_NEVER, the quality
+ * quantizer, no dithering, kept palettes, no shared palette. The setters of
+ * enums and flags refuse values that are none (VANTREL_INVALID_ARGUMENT) and
+ * leave the options as they were; a store type or palette depth that is none
+ * is refused by the encoding, with its message. */
+typedef struct vantrel_options vantrel_options;
+VANTREL_API vantrel_options* vantrel_options_new(void); /* NULL when out of memory */
+VANTREL_API void vantrel_options_free(vantrel_options* options);
+VANTREL_API vantrel_kind vantrel_options_set_store_type(vantrel_options* options, uint32_t store_type);
+VANTREL_API vantrel_kind vantrel_options_set_palette_depth(vantrel_options* options, uint32_t bits); /* 16 or 32 */
+VANTREL_API vantrel_kind vantrel_options_set_quantize(vantrel_options* options, vantrel_quantize quantize);
+VANTREL_API vantrel_kind vantrel_options_set_quantizer(vantrel_options* options, vantrel_quantizer quantizer);
+/* Spread the rounding error to the neighbours (0 or 1). */
+VANTREL_API vantrel_kind vantrel_options_set_dither(vantrel_options* options, int dither);
+/* 1 (the default): an indexed view keeps its palette order and its indices
+ * unless VANTREL_QUANTIZE_ALWAYS or a shared palette asks for a quantizer (an
+ * entry's team colour is the mask value most of its visible pixels carry);
+ * 0: its colours are sampled in order of first appearance like any others. */
+VANTREL_API vantrel_kind vantrel_options_set_keep_palette(vantrel_options* options, int keep);
+/* A built shared palette (or NULL for none), borrowed. Giving one asks for it:
+ * VANTREL_QUANTIZE_NEVER is taken as _ALWAYS, _AUTO still keeps exact
+ * palettes where the colours fit; the octree quantizer ignores it. */
+VANTREL_API vantrel_kind vantrel_options_set_shared_palette(vantrel_options* options,
+                                                            const vantrel_shared_palette* palette);
+
+/* Which palette a written file got. */
+typedef enum vantrel_palette {
+    VANTREL_PALETTE_NONE = 0,      /* a store type without palette */
+    VANTREL_PALETTE_EXACT = 1,     /* every visible colour, in order of first appearance */
+    VANTREL_PALETTE_KEPT = 2,      /* the indexed view's own palette, in its order */
+    VANTREL_PALETTE_QUANTIZED = 3, /* the quantizer's or the shared one */
+    VANTREL_PALETTE_MAX_ENUM = 0x7FFFFFFF
+} vantrel_palette;
+
+/* What the store type or palette depth dropped of the view: bits of
+ * vantrel_encoding_losses, for the caller to tell its user. */
+#define VANTREL_LOSS_COLOURS 1u       /* a shadow type: some visible pixel had a colour other than black */
+#define VANTREL_LOSS_MASK 2u          /* a mask given to a store type without team colour */
+#define VANTREL_LOSS_MASK_BY_DEPTH 4u /* a mask given to 16-bit palette entries, which hold none */
+#define VANTREL_LOSS_PARTIAL_OPACITY 8u /* a type without opacity (1, 3): partly transparent pixels
+                                         * became opaque, or dithered a pattern of opaque and
+                                         * transparent ones (not with the quality quantizer's palette) */
+
+/* An encoded file and what was done to make it. */
+typedef struct vantrel_encoding vantrel_encoding;
+/* The file's bytes; NULL and 0 for vantrel_write_file's result. */
+VANTREL_API const uint8_t* vantrel_encoding_data(const vantrel_encoding* encoding);
+VANTREL_API size_t vantrel_encoding_size(const vantrel_encoding* encoding);
+VANTREL_API vantrel_palette vantrel_encoding_palette(const vantrel_encoding* encoding);
+VANTREL_API uint32_t vantrel_encoding_losses(const vantrel_encoding* encoding);
+VANTREL_API void vantrel_encoding_free(vantrel_encoding* encoding);
+
+/* Encodes view into memory: *out is a new encoding (NULL on failure). */
+VANTREL_API vantrel_kind vantrel_encode(const vantrel_view* view, const vantrel_options* options,
+                                        vantrel_encoding** out, vantrel_error** error);
+/* Encodes view into the file at path; out (may be NULL) receives what was
+ * done. The file is replaced only once the whole new file is written, so a
+ * failure leaves an existing file as it was. */
 VANTREL_API vantrel_kind vantrel_write_file(const char* path, const vantrel_view* view,
-                                            const vantrel_encode_options* options,
+                                            const vantrel_options* options, vantrel_encoding** out,
                                             vantrel_error** error);
-VANTREL_API void vantrel_free(void* buffer);
+
+/* The store types, in the order 1, 3, 6, 7, 8, 9: what each keeps of a
+ * picture, for help texts, menus and checks. Static data, never freed. */
+typedef struct vantrel_store_type {
+    uint32_t id;
+    const char* name;      /* "type 9": the start of a decoded file's description */
+    int paletted;          /* a 256-entry palette: palette depth and quantizing apply */
+    uint32_t opacity_bits; /* 1: opaque or transparent (6: a fixed shadow); 5: 32 levels */
+    int colours;           /* 0 for the shadow types: every pixel is black */
+    int mask_kept;         /* a team-colour value per palette entry (32-bit entries only) */
+    const char* stores;    /* what a pixel holds, e.g. "palette indices" */
+    const char* opacity;   /* what becomes of opacity, e.g. "5-bit" */
+    const char* summary;   /* one line for a menu, e.g. "palette indices with opacity" */
+} vantrel_store_type;
+/* The index-th store type, or NULL from the count of them on. */
+VANTREL_API const vantrel_store_type* vantrel_store_type_at(size_t index);
+/* The store type with that number, or NULL. */
+VANTREL_API const vantrel_store_type* vantrel_find_store_type(uint32_t id);
 
 #ifdef __cplusplus
 }

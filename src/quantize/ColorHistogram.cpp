@@ -5,8 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "image/Channels.h"
 #include "quantize/LocalContrast.h"
-#include "rle/Format.h"
 
 namespace RLE {
 

@@ -7,7 +7,7 @@
 
 #include "image/Color.h"
 #include "quantize/Quantizer.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 
@@ -16,7 +16,7 @@ namespace RLE {
 class TooManyColors : public Error {
 public:
     TooManyColors()
-        : Error(ErrorKind::TooLarge, "Too many colors in image: full color quantization is needed.") {}
+        : Error(ErrorKind::TooManyColors, "Too many colors in image: full color quantization is needed.") {}
 };
 
 // The exact quantizer: keeps every distinct colour as it is, in the order of
@@ -26,7 +26,7 @@ class ColorPicker final : public Quantizer {
 public:
     ColorPicker();
 
-    // Throws TooManyColors, an RLE::Error (TooLarge) "Too many colors in
+    // Throws TooManyColors, an RLE::Error (TooManyColors) "Too many colors in
     // image: full color quantization is needed.", for a new colour when 256
     // are held already.
     void addColor(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) override;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 
 namespace RLE {
 

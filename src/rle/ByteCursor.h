@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 

@@ -1,11 +1,12 @@
 #include "rle/FileInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include <sys/stat.h>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 
@@ -20,8 +21,9 @@ namespace {
 
 FileInput::FileInput(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
     struct stat info {};
-    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
-        throw Error(ErrorKind::Io, "Unable to open file.");
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0)
+        throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", errno);
+    if (S_ISDIR(info.st_mode)) throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", EISDIR);
     if (S_ISREG(info.st_mode)) regularSize = static_cast<std::uint64_t>(info.st_size);
     // Reads go straight to the caller's memory: no copy through a buffer, and
     // no reading ahead of what was asked for (the probe wants the header only).
@@ -33,7 +35,8 @@ std::size_t FileInput::append(std::vector<std::uint8_t>& out, std::size_t count)
     out.resize(start + count);
     const std::size_t got = std::fread(out.data() + start, 1, count, file.get());
     out.resize(start + got);
-    if (got < count && std::ferror(file.get())) throw Error(ErrorKind::Io, "Unable to read file.");
+    if (got < count && std::ferror(file.get()))
+        throw Error::ofSystem(ErrorKind::Io, "Unable to read file.", errno);
     return got;
 }
 

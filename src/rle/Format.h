@@ -65,6 +65,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/Channels.h"
+
 namespace RLE::Format {
 
 inline constexpr std::string_view magic = "RL";
@@ -107,12 +109,6 @@ constexpr const StoreType* findStoreType(std::uint32_t id) {
     return nullptr;
 }
 
-// Channel conversions; every division truncates.
-constexpr std::uint32_t expand5(std::uint32_t x) { return (x * 255 + 15) / 31; }
-constexpr std::uint32_t expand6(std::uint32_t x) { return (x * 255 + 31) / 63; }
-constexpr std::uint32_t round5(std::uint32_t x) { return (x * 31 + 127) / 255; }
-constexpr std::uint32_t round6(std::uint32_t x) { return (x * 63 + 127) / 255; }
-
 // A shadow byte (17..32) to its opacity: expand5(32 - s).
 constexpr std::uint32_t shadowToOpacity(std::uint32_t s) { return 255 - (255 * s - 240) / 31; }
 // An opacity to its shadow byte: 32 - round5(opacity).
@@ -129,12 +125,5 @@ constexpr std::uint32_t shownOpacity(const StoreType& type, std::uint32_t a) {
     if (!type.alphaFlag || a >= type.opacityThreshold) return 255;
     return expand5(round5(a));
 }
-
-constexpr std::uint16_t packRgb565(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-    return static_cast<std::uint16_t>(round5(red) << 11 | round6(green) << 5 | round5(blue));
-}
-constexpr std::uint32_t red565(std::uint16_t v) { return expand5(v >> 11); }
-constexpr std::uint32_t green565(std::uint16_t v) { return expand6((v >> 5) & 63); }
-constexpr std::uint32_t blue565(std::uint16_t v) { return expand5(v & 31); }
 
 }  // namespace RLE::Format

@@ -15,7 +15,7 @@
 #include <limits>
 #include <utility>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 
 namespace RLE {
 
@@ -27,8 +27,13 @@ constexpr std::size_t pieceSize = std::size_t{1} << 20;
 // The first room a buffer gets: most sprite files fit into it.
 constexpr std::size_t minimumRoom = std::size_t{8} << 10;
 
-[[noreturn]] void failCreate() { throw Error(ErrorKind::Io, "Unable to create file."); }
-[[noreturn]] void failWrite() { throw Error(ErrorKind::Io, "Unable to write file."); }
+// With the system's reason: errno of the call that failed, or the one given.
+[[noreturn]] void failCreate(int number = errno) {
+    throw Error::ofSystem(ErrorKind::Io, "Unable to create file.", number);
+}
+[[noreturn]] void failWrite(int number = errno) {
+    throw Error::ofSystem(ErrorKind::Io, "Unable to write file.", number);
+}
 
 // Every byte, at position or (position < 0) at the descriptor's offset.
 void put(int fd, std::span<const std::uint8_t> bytes, off_t position = -1) {
@@ -36,7 +41,7 @@ void put(int fd, std::span<const std::uint8_t> bytes, off_t position = -1) {
         const ssize_t n = position < 0 ? ::write(fd, bytes.data(), bytes.size())
                                        : ::pwrite(fd, bytes.data(), bytes.size(), position);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failWrite();
+        if (n <= 0) failWrite(n < 0 ? errno : 0);
         bytes = bytes.subspan(static_cast<std::size_t>(n));
         if (position >= 0) position += n;
     }
@@ -185,11 +190,11 @@ void OutputFile::writeZeros(std::uint64_t count) {
 }
 
 void OutputFile::writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
-    if (position + bytes.size() > flushed + used) failWrite();
+    if (position + bytes.size() > flushed + used) failWrite(0);
     // The part still in memory is patched there, the rest in the file.
     const std::uint64_t inFile = position < flushed ? std::min<std::uint64_t>(flushed - position, bytes.size()) : 0;
     if (inFile > 0) {
-        if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) failWrite();
+        if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) failWrite(EFBIG);
         put(fd, bytes.first(static_cast<std::size_t>(inFile)), static_cast<off_t>(position));
     }
     const std::span<const std::uint8_t> rest = bytes.subspan(static_cast<std::size_t>(inFile));

@@ -7,9 +7,9 @@
 
 #include "quantize/ColorPicker.h"
 #include "quantize/Octree.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 #include "rle/LittleEndian.h"
 #include "rle/OpacityScan.h"
 #include "rle/OutputFile.h"
@@ -40,10 +40,13 @@ bool showsEveryOpacity(const ImageView& view, const Format::StoreType& type) {
 }  // namespace
 
 void Writer::settlePalette() {
+    // The exact colours would show wrong at the opacities the file keeps: the
+    // quantizer chooses colours for them (exactly where they fit). Not where
+    // the writer's dithering turns partial opacity into a pattern of opaque
+    // and transparent pixels (a type without opacity), which comes closer.
+    const bool opacityPattern = options.dither && !storeType->alphaFlag;
     if (options.palette == PaletteMode::Auto && !options.quantizer && options.fallback == PaletteFallback::Quantize &&
-        !showsEveryOpacity(view, *storeType))
-        // The exact colours would show wrong at the opacities the file keeps:
-        // the quantizer chooses colours for them (exactly where they fit).
+        !opacityPattern && !showsEveryOpacity(view, *storeType))
         options.palette = PaletteMode::Quantize;
     if (options.palette == PaletteMode::Auto && !options.quantizer) {
         // The pairs are counted once: the picker that counted them gives the

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "image/Color.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/LittleEndian.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "quantize/NearestEntry.h"
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 
 namespace RLE {
 

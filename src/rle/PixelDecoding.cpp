@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include <sys/mman.h>
 
@@ -30,7 +31,7 @@
 #endif
 
 #include "rle/ByteCursor.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 
@@ -370,12 +371,12 @@ struct Plane {
     std::size_t rowBytes = 0;
 };
 
-void zero(const Plane& plane, std::uint32_t rows) {
+void zero(const Plane& plane, std::size_t rows) {
     if (!plane.first) return;
     if (plane.stride == plane.rowBytes) {
         std::memset(plane.first, 0, rows * plane.rowBytes);
     } else {
-        for (std::uint32_t r = 0; r < rows; ++r) std::memset(plane.first + r * plane.stride, 0, plane.rowBytes);
+        for (std::size_t r = 0; r < rows; ++r) std::memset(plane.first + r * plane.stride, 0, plane.rowBytes);
     }
 }
 
@@ -450,6 +451,54 @@ struct StreamFence {
     }
 };
 
+// Decodes the runs of one row of `width` pixels from c on. Transparent
+// pixels and their mask bytes must be zero already.
+template <typename Pixel, typename Layout, bool withMask>
+[[gnu::always_inline]] inline void decodeRow(Cursor& c, const Tables& tables, const std::uint8_t* end,
+                                             std::uint32_t width) {
+    // Past its own bytes a run decoded in groups of four reads at most three
+    // pixels more.
+    constexpr std::size_t groupSlack = 3 * Pixel::flaggedBytes;
+    const bool fullPalette = !Pixel::paletted || tables.size >= 256;
+    std::uint32_t left = width;  // pixels of the row still to come
+    while (left != 0) {
+        // Both count bytes are there, or each is checked.
+        const bool counts = static_cast<std::size_t>(end - c.src) >= 2;
+        const std::uint32_t skip = counts ? *c.src++ : nextByte(c.src, end);
+        if (skip > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+        // Transparent pixels and their mask bytes are zero already.
+        c.pixel += std::size_t{skip} * Layout::bytes;
+        if constexpr (withMask) c.mask += skip;
+        left -= skip;
+        if (left == 0) break;
+
+        const std::uint32_t k = counts ? *c.src++ : nextByte(c.src, end);
+        const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
+        if (n > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
+        const bool grouped = n + 4 <= left;
+        // The run's bytes (at most flaggedBytes a pixel) and what its
+        // groups read beyond them are there.
+        const bool unchecked = fullPalette && std::size_t{n} * Pixel::flaggedBytes + groupSlack <=
+                                                  static_cast<std::size_t>(end - c.src);
+        if constexpr (Pixel::alphaFlag) {
+            const bool flagged = k & Format::alphaFlag;
+            if (unchecked && flagged)
+                decodeWholeRun<Pixel, Layout, withMask, true>(c, tables, n, end, grouped);
+            else if (unchecked)
+                decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end, grouped);
+            else if (flagged)
+                decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
+            else
+                decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+        } else if (unchecked) {
+            decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end, grouped);
+        } else {
+            decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
+        }
+        left -= n;
+    }
+}
+
 // The rows are decoded from raw pointers into the input, checked against its
 // end, rather than through the cursor, so that the loop state stays in
 // registers; the cursor is moved past the rows at the end. A run whose
@@ -457,10 +506,6 @@ struct StreamFence {
 template <typename Pixel, typename Layout, bool withMask>
 void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
                 const Output& out) {
-    // Past its own bytes a run decoded in groups of four reads at most three
-    // pixels more.
-    constexpr std::size_t groupSlack = 3 * Pixel::flaggedBytes;
-    const bool fullPalette = !Pixel::paletted || tables.size >= 256;
     const std::uint8_t* const begin = in.current();
     const std::uint8_t* const file = begin - in.position();
     const std::uint8_t* const end = begin + in.remaining();
@@ -485,43 +530,7 @@ void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
                 c.src = skipToRow(c.src, end, file, rowStart);
             c.pixel = pixels.first + r * pixels.stride;
             if constexpr (withMask) c.mask = mask.first + r * mask.stride;
-            std::uint32_t left = width;  // pixels of the row still to come
-            while (left != 0) {
-                // Both count bytes are there, or each is checked.
-                const bool counts = static_cast<std::size_t>(end - c.src) >= 2;
-                const std::uint32_t skip = counts ? *c.src++ : nextByte(c.src, end);
-                if (skip > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-                // Transparent pixels and their mask bytes are zero already.
-                c.pixel += std::size_t{skip} * Layout::bytes;
-                if constexpr (withMask) c.mask += skip;
-                left -= skip;
-                if (left == 0) break;
-
-                const std::uint32_t k = counts ? *c.src++ : nextByte(c.src, end);
-                const std::uint32_t n = Pixel::alphaFlag ? k & ~Format::alphaFlag : k;
-                if (n > left) fail(ErrorKind::InvalidFile, "Missing/skipping pixels!");
-                const bool grouped = n + 4 <= left;
-                // The run's bytes (at most flaggedBytes a pixel) and what its
-                // groups read beyond them are there.
-                const bool unchecked = fullPalette && std::size_t{n} * Pixel::flaggedBytes + groupSlack <=
-                                                          static_cast<std::size_t>(end - c.src);
-                if constexpr (Pixel::alphaFlag) {
-                    const bool flagged = k & Format::alphaFlag;
-                    if (unchecked && flagged)
-                        decodeWholeRun<Pixel, Layout, withMask, true>(c, tables, n, end, grouped);
-                    else if (unchecked)
-                        decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end, grouped);
-                    else if (flagged)
-                        decodeRun<Pixel, Layout, withMask, true>(c, tables, n, end);
-                    else
-                        decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
-                } else if (unchecked) {
-                    decodeWholeRun<Pixel, Layout, withMask, false>(c, tables, n, end, grouped);
-                } else {
-                    decodeRun<Pixel, Layout, withMask, false>(c, tables, n, end);
-                }
-                left -= n;
-            }
+            decodeRow<Pixel, Layout, withMask>(c, tables, end, width);
         }
         if (out.stagedPixels) {
             streamOut(pixels, out.pixels, first, rows);
@@ -531,24 +540,54 @@ void decodeRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
     in.skip(static_cast<std::size_t>(c.src - begin));
 }
 
-using RowDecoder = void (*)(const Tables&, ByteCursor&, const RowTable&, const Output&);
-
-// The row loop for a layout and whether mask bytes are stored per pixel; the
-// indexed layout exists for the paletted store types only (checked before).
-template <typename Pixel>
-RowDecoder rowDecoder(PixelLayout layout, bool withMask) {
-    if constexpr (Pixel::paletted) {
-        if (layout == PixelLayout::IndexedAlpha8)
-            return withMask ? &decodeRows<Pixel, IndexAlpha, true> : &decodeRows<Pixel, IndexAlpha, false>;
-        if (layout == PixelLayout::Rgba8)
-            return withMask ? &decodeRows<Pixel, Rgba, true> : &decodeRows<Pixel, Rgba, false>;
-        return withMask ? &decodeRows<Pixel, Bgra, true> : &decodeRows<Pixel, Bgra, false>;
-    } else {
-        return layout == PixelLayout::Rgba8 ? &decodeRows<Pixel, Rgba, false> : &decodeRows<Pixel, Bgra, false>;
+// Decodes the rows named by picks, pick i into row i of out's planes, each
+// from where the row table says it starts: rows not named are neither read
+// nor checked, so the cost follows the rows named, not the image's height.
+template <typename Pixel, typename Layout, bool withMask>
+void decodePickedRows(const Tables& tables, ByteCursor& in, const RowTable& rowTable,
+                      std::span<const std::uint32_t> picks, const Output& out) {
+    const std::uint8_t* const file = in.current() - in.position();
+    const std::uint8_t* const end = in.current() + in.remaining();
+    zero(out.pixels, picks.size());
+    zero(out.mask, picks.size());
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const std::uint32_t rowStart = rowTable.start(picks[i]);
+        if (rowStart > static_cast<std::size_t>(end - file)) failEndOfFile();
+        Cursor c{file + rowStart, out.pixels.first + i * out.pixels.stride, nullptr};
+        if constexpr (withMask) c.mask = out.mask.first + i * out.mask.stride;
+        decodeRow<Pixel, Layout, withMask>(c, tables, end, out.width);
     }
 }
 
-using DecoderChoice = RowDecoder (*)(PixelLayout, bool);
+using RowDecoder = void (*)(const Tables&, ByteCursor&, const RowTable&, const Output&);
+using PickedRowDecoder = void (*)(const Tables&, ByteCursor&, const RowTable&, std::span<const std::uint32_t>,
+                                  const Output&);
+
+// The loops over every row and over picked rows, for one store type, layout
+// and whether mask bytes are stored per pixel.
+struct RowLoops {
+    RowDecoder all;
+    PickedRowDecoder picked;
+};
+
+template <typename Pixel, typename Layout, bool withMask>
+constexpr RowLoops loops{&decodeRows<Pixel, Layout, withMask>, &decodePickedRows<Pixel, Layout, withMask>};
+
+// The row loops for a layout and whether mask bytes are stored per pixel;
+// the indexed layout exists for the paletted store types only (checked before).
+template <typename Pixel>
+RowLoops rowDecoder(PixelLayout layout, bool withMask) {
+    if constexpr (Pixel::paletted) {
+        if (layout == PixelLayout::IndexedAlpha8)
+            return withMask ? loops<Pixel, IndexAlpha, true> : loops<Pixel, IndexAlpha, false>;
+        if (layout == PixelLayout::Rgba8) return withMask ? loops<Pixel, Rgba, true> : loops<Pixel, Rgba, false>;
+        return withMask ? loops<Pixel, Bgra, true> : loops<Pixel, Bgra, false>;
+    } else {
+        return layout == PixelLayout::Rgba8 ? loops<Pixel, Rgba, false> : loops<Pixel, Bgra, false>;
+    }
+}
+
+using DecoderChoice = RowLoops (*)(PixelLayout, bool);
 
 template <typename... Pixels>
 constexpr std::array<std::pair<std::uint32_t, DecoderChoice>, sizeof...(Pixels)> rowDecoders() {
@@ -630,7 +669,19 @@ void Reader::decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTa
         out.stagedPixels = staging.data();
         out.stagedMask = staging.data() + blockRows * rowBytes;
     }
-    findDecoder(storeType)(target.layout, maskWanted && teamColors)(tables, in, rows, out);
+    findDecoder(storeType)(target.layout, maskWanted && teamColors).all(tables, in, rows, out);
+}
+
+void Reader::decodePickedRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTable& rows,
+                                  std::span<const std::uint32_t> picks, const DecodeTarget& target) {
+    const Format::StoreType& type = *Format::findStoreType(storeType);
+    Tables tables;
+    if (type.paletted) prepareTables(tables, paletteEntries, paletteSize, target.layout);
+    const bool maskWanted = type.paletted && target.mask && width != 0;
+    const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
+    Output out{width, height, Plane{width != 0 ? target.pixels : nullptr, target.stride, rowBytes},
+               maskWanted ? Plane{target.mask, target.maskStride, width} : Plane{}, 1};
+    findDecoder(storeType)(target.layout, maskWanted && anyTeamColor(tables)).picked(tables, in, rows, picks, out);
 }
 
 std::unique_ptr<Bitmap> Reader::decodePixels(ByteCursor& in, std::uint32_t storeType, const RowTable& rows) {

@@ -46,16 +46,21 @@ public:
                         const Limits& limits = {});
 
     // The same in one pass into memory the caller allocates for the image:
-    // targetFor is called once with the header, after everything check()
-    // refuses has been refused, and gives the memory to decode into.
+    // targetFor is called once with the header, after everything that
+    // read(bytes, limits) refuses before it allocates pixels (the limits, the
+    // header, palette block and row table, rows that the bytes cannot hold)
+    // has been refused, and gives the memory to decode into.
     using TargetFor = std::function<DecodeTarget(const HeaderInfo&)>;
     HeaderInfo readInto(std::span<const std::uint8_t> bytes, const TargetFor& targetFor,
                         const Limits& limits = {});
 
-    // Everything read(bytes, limits) refuses before it allocates pixels (the
-    // limits, the header, palette block and row table, rows that the bytes
-    // cannot hold), so that a caller may allocate for the image it returns.
-    HeaderInfo check(std::span<const std::uint8_t> bytes, const Limits& limits = {});
+    // Decodes only the rows that `rows` names (each below the height, in any
+    // order), the i-th into row i of target, for previews of images of any
+    // size: what is read and decoded follows the rows named, and rows not
+    // named are neither read nor checked. Fails as readInto does, and with
+    // ErrorKind::InvalidArgument for a row beyond the image.
+    HeaderInfo readRows(std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> rows,
+                        const DecodeTarget& target, const Limits& limits = {});
 
     // The header and palette block alone: probe() reads no more of the file
     // than they take, probe(bytes) needs no more than probeBytes of them.
@@ -79,6 +84,8 @@ private:
     std::unique_ptr<Bitmap> decodePixels(ByteCursor& in, std::uint32_t storeType, const RowTable& rows);
     void decodeRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTable& rows,
                         const DecodeTarget& target, std::size_t maskRowBytes);
+    void decodePickedRowsInto(ByteCursor& in, std::uint32_t storeType, const RowTable& rows,
+                              std::span<const std::uint32_t> picks, const DecodeTarget& target);
 
     std::string path;
     std::uint32_t height = 0;

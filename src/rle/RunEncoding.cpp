@@ -19,9 +19,9 @@
 #include <variant>
 
 #include "rle/Diffusion.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
-#include "rle/IndexedRow.h"
+#include "image/IndexedRow.h"
 #include "rle/LittleEndian.h"
 #include "rle/OpacityScan.h"
 #include "rle/OutputFile.h"

@@ -30,7 +30,9 @@ enum class PaletteMode {
     // pairs are counted once, by the exact picker; only its refusal of a
     // 257th pair leads to the fallback, every other refusal stays a failure.
     // With the fallback Quantize, an image with an opacity the store type
-    // does not show as it is goes to Quantize at once, for its colours.
+    // does not show as it is goes to Quantize at once, for its colours;
+    // except with dithering in type 1, whose diffusion makes a pattern of
+    // such pixels.
     Auto,
 };
 

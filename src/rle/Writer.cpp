@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "quantize/QuantizedImage.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/LittleEndian.h"
 #include "rle/OutputFile.h"
 
@@ -58,7 +58,9 @@ void Writer::encode(Output output) {
     } catch (const std::bad_alloc& e) {
         throw Error(ErrorKind::OutOfMemory, path, e.what());
     } catch (const std::length_error& e) {
-        throw Error(ErrorKind::OutOfMemory, path, e.what());
+        // A size beyond what any allocation can hold: too large, as the
+        // reader says, whatever memory is free.
+        throw Error(ErrorKind::TooLarge, path, e.what());
     } catch (const std::exception& e) {
         // A quantizer of the caller's own that fails in its own way.
         throw Error(ErrorKind::InvalidArgument, path, e.what());

@@ -76,7 +76,7 @@ TEST(ExactPalette, RefusesTooManyColoursAsTooLarge) {
         Vantrel::EncodeRLE(bitmap, nullptr, "a.rle", options, RLEPaletteMode::Exact, RLEQuantizer::PaletteBuilder);
         FAIL() << "257 colours fitted into an exact palette";
     } catch (const RLEException& e) {
-        EXPECT_EQ(e.Kind(), RLEErrorKind::TooLarge);
+        EXPECT_EQ(e.Kind(), RLEErrorKind::TooManyColors);
         EXPECT_EQ(e.Message(), "Too many colors in image: full color quantization is needed.");
     }
 }

@@ -1,11 +1,13 @@
 /* The C interface as a C program sees it. Run one test: capi_tests NAME. */
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #define _XOPEN_SOURCE 600 /* setrlimit, mmap */
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -105,16 +107,15 @@ static void round_trip(vantrel_layout from) {
             sample s = sample_make(13, 6, type, depth);
             uint8_t palette[256 * 4];
             vantrel_view view = view_of(&s, from, palette);
-            vantrel_encode_options options;
+            vantrel_options* options = vantrel_options_new();
             vantrel_image* image = NULL;
             vantrel_error* error = NULL;
             uint8_t* file = NULL;
             size_t size = 0;
             int layout;
-            memset(&options, 0, sizeof options);
-            options.store_type = type;
-            options.palette_depth = depth;
-            if (vantrel_encode(&view, &options, &file, &size, &error) != VANTREL_OK) {
+            vantrel_options_set_store_type(options, type);
+            vantrel_options_set_palette_depth(options, depth);
+            if (encode_to_buffer(&view, options, &file, &size, &error) != VANTREL_OK) {
                 fprintf(stderr, "type %u depth %u: %s\n", type, depth, vantrel_error_text(error));
                 vantrel_error_free(error);
                 CHECK(0);
@@ -137,7 +138,8 @@ static void round_trip(vantrel_layout from) {
                     CHECK(palette_kept(&view, image));
                 vantrel_image_free(image);
             }
-            vantrel_free(file);
+            free(file);
+            vantrel_options_free(options);
             free_view(&view);
             sample_free(&s);
             if (!paletted(type)) break; /* the depth counts only with a palette */
@@ -196,7 +198,7 @@ static void test_decode_into_padded_strides(void) {
         }
         free(pixels);
         free(mask);
-        vantrel_free(file);
+        free(file);
         sample_free(&s);
     }
 }
@@ -218,7 +220,7 @@ static void test_probe_reads_header_and_palette_only(void) {
     /* Entry 0 is the first visible colour met, with its team colour. */
     CHECK(memcmp(info.palette, s.rgba + 4, 3) == 0 && info.palette[3] == s.mask[1]);
     free(prefix);
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -232,7 +234,7 @@ static void test_probe_without_palette(void) {
     CHECK(info.width == 7 && info.height == 3 && info.store_type == 8 && info.has_mask == 0);
     CHECK(info.palette_depth == 0 && info.color_count == 0);
     CHECK(strcmp(info.description, "type 8 (16 bpp + alpha)") == 0);
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -256,7 +258,7 @@ static void test_probe_short_input(void) {
     CHECK(error == NULL && info.palette_depth == 16);
     CHECK(vantrel_probe(NULL, 0, NULL, &info, &error) == VANTREL_INVALID_FILE);
     vantrel_error_free(error);
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -291,6 +293,26 @@ static void test_decode_refuses_bad_input(void) {
                    VANTREL_INVALID_FILE, "c.rle: Unexpected number of colors.");
 }
 
+/* A file that is another kind altogether is named for what it is, on every
+ * call that reads a sprite, as the tool names it. */
+static void test_other_kinds_of_file_are_named(void) {
+    static const uint8_t png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const uint8_t jpeg[24] = {0xff, 0xd8, 0xff, 0xe0};
+    uint8_t pixels[4];
+    vantrel_info info;
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    expect_failure(vantrel_decode(png, 0, "e.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+                   VANTREL_INVALID_FILE, "e.rle: Invalid RLE file. The file is empty.");
+    expect_failure(vantrel_probe(png, sizeof png, "p.rle", &info, &error), &error, VANTREL_INVALID_FILE,
+                   "p.rle: Invalid RLE file. It is a PNG image.");
+    expect_failure(vantrel_decode_into(jpeg, sizeof jpeg, "j.rle", VANTREL_BGRA8, NULL, pixels, 4, NULL, 0, &error),
+                   &error, VANTREL_INVALID_FILE, "j.rle: Invalid RLE file. It is a JPEG image.");
+    CHECK(vantrel_decode(png, sizeof png, "p.rle", VANTREL_BGRA8, NULL, &image, &error) == VANTREL_INVALID_FILE);
+    CHECK(error && strcmp(vantrel_error_message(error), "Invalid RLE file. It is a PNG image.") == 0);
+    vantrel_error_free(error);
+}
+
 static void test_arguments_are_checked(void) {
     sample s = sample_make(5, 2, 3, 32);
     size_t size = 0;
@@ -299,7 +321,7 @@ static void test_arguments_are_checked(void) {
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     uint8_t* out = NULL;
     REQUIRE(file);
     expect_failure(vantrel_decode_into(file, size, NULL, VANTREL_BGRA8, NULL, pixels, 19, NULL, 0, &error), &error,
@@ -316,24 +338,24 @@ static void test_arguments_are_checked(void) {
     CHECK(vantrel_decode(NULL, 5, NULL, VANTREL_BGRA8, NULL, &image, NULL) == VANTREL_INVALID_ARGUMENT);
 
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = 5;
     view.height = 2;
     view.layout = VANTREL_RGBA8;
     view.pixels = s.rgba;
     view.stride = 19;
-    options.store_type = 3;
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
+    vantrel_options_set_store_type(options, 3);
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "Row stride shorter than a row.");
     view.stride = 20;
     view.layout = VANTREL_INDEXED8;
-    options.store_type = 9;
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
+    vantrel_options_set_store_type(options, 9);
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "An indexed view needs a palette of 1 to 256 entries.");
-    expect_failure(vantrel_encode(&view, NULL, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
+    expect_failure(encode_to_buffer(&view, NULL, &out, &size, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "No encoding options.");
     CHECK(out == NULL);
-    vantrel_free(file);
+    free(file);
+    vantrel_options_free(options);
     sample_free(&s);
 }
 
@@ -342,20 +364,20 @@ static void test_arguments_are_checked(void) {
 static void test_encode_too_large(void) {
     static const uint8_t pixel[4] = {1, 2, 3, 255};
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_error* error = NULL;
     uint8_t* out = NULL;
     size_t size = 0;
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = 1;
     view.height = 0x40000000u;
     view.layout = VANTREL_RGBA8;
     view.pixels = pixel;
     view.stride = 4;
-    options.store_type = 3;
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
+    vantrel_options_set_store_type(options, 3);
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
                    "Image too large.");
+    vantrel_options_free(options);
 }
 
 /* A file beyond the caller's limits is refused before any pixel is decoded. */
@@ -393,16 +415,76 @@ static void test_read_file_missing(void) {
                    "no/such/file.rle: Unable to open file.");
 }
 
+/* Picked rows: the full decode's rows, in the order named, and the caller's
+ * mistakes refused (no rows, a row beyond the image, a stride that wraps). */
+static void test_decode_rows(void) {
+    sample s = sample_make(7, 6, 9, 32);
+    size_t size = 0;
+    uint8_t* file = sample_encode(&s, 9, 32, &size);
+    const uint32_t rows[] = {5, 0, 2};
+    const uint32_t beyond[] = {6};
+    const size_t stride = s.width * 4;
+    uint8_t* whole = malloc(stride * s.height);
+    uint8_t* picked = malloc(stride * 3);
+    vantrel_error* error = NULL;
+    size_t i;
+    REQUIRE(file && whole && picked);
+    CHECK(vantrel_decode_into(file, size, "rows", VANTREL_RGBA8, NULL, whole, stride, NULL, 0, NULL) == VANTREL_OK);
+    CHECK(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, rows, 3, picked, stride, NULL, 0, &error) ==
+          VANTREL_OK);
+    for (i = 0; i < 3; ++i) CHECK(memcmp(picked + i * stride, whole + rows[i] * stride, stride) == 0);
+    expect_failure(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, NULL, 2, picked, stride, NULL, 0, &error),
+                   &error, VANTREL_INVALID_ARGUMENT, "rows: No rows given.");
+    expect_failure(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, beyond, 1, picked, stride, NULL, 0,
+                                       &error),
+                   &error, VANTREL_INVALID_ARGUMENT, "rows: Row beyond the image.");
+    expect_failure(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, rows, 3, picked + stride, SIZE_MAX,
+                                       NULL, 0, &error),
+                   &error, VANTREL_INVALID_ARGUMENT, "rows: Stride is too large for the rows.");
+    free(picked);
+    free(whole);
+    free(file);
+    sample_free(&s);
+}
+
+/* A refusal of the system carries its errno value for the caller to say why. */
+static void test_io_failures_carry_the_systems_reason(void) {
+    sample s = sample_make(4, 4, 3, 32);
+    vantrel_view view;
+    vantrel_options* options = vantrel_options_new();
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    memset(&view, 0, sizeof view);
+    view.width = s.width;
+    view.height = s.height;
+    view.layout = VANTREL_RGBA8;
+    view.pixels = s.rgba;
+    view.stride = s.width * 4;
+    vantrel_options_set_store_type(options, 3);
+    CHECK(vantrel_write_file("/dev/full", &view, options, NULL, &error) == VANTREL_IO);
+    CHECK(vantrel_error_system_error(error) == ENOSPC);
+    CHECK(strcmp(vantrel_error_message(error), "Unable to write file.") == 0);
+    vantrel_error_free(error);
+    CHECK(vantrel_read_file("no/such/file.rle", VANTREL_BGRA8, NULL, &image, &error) == VANTREL_IO);
+    CHECK(vantrel_error_system_error(error) == ENOENT);
+    vantrel_error_free(error);
+    /* Failures that are no refusal of the system have none. */
+    CHECK(vantrel_decode((const uint8_t*)"RL", 2, NULL, VANTREL_BGRA8, NULL, &image, &error) == VANTREL_INVALID_FILE);
+    CHECK(vantrel_error_system_error(error) == 0);
+    vantrel_error_free(error);
+    vantrel_options_free(options);
+    sample_free(&s);
+}
+
 /* Written to a file and read back from it. */
 static void test_write_and_read_file(void) {
     sample s = sample_make(9, 4, 9, 32);
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     const char* path = "capi-write-read.rle";
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = s.width;
     view.height = s.height;
     view.layout = VANTREL_RGBA8;
@@ -410,25 +492,27 @@ static void test_write_and_read_file(void) {
     view.stride = s.width * 4;
     view.mask = s.mask;
     view.mask_stride = s.width;
-    options.store_type = 9;
-    CHECK(vantrel_write_file(path, &view, &options, &error) == VANTREL_OK);
+    vantrel_options_set_store_type(options, 9);
+    CHECK(vantrel_write_file(path, &view, options, NULL, &error) == VANTREL_OK);
     CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, &error) == VANTREL_OK);
     if (image) {
         CHECK(same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
         CHECK(same_mask(&s, image->mask, image->mask_stride));
     }
     vantrel_image_free(image);
+    vantrel_options_free(options);
     remove(path);
     sample_free(&s);
 }
 
 /* Encodes an opaque RGBA picture of width x height with the given number of
  * distinct colours (at most 1024) into store type 9. */
-static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t colours, vantrel_palette_mode mode,
-                                   int dither, uint8_t** file, size_t* size, vantrel_error** error) {
+static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t colours, vantrel_quantize quantize,
+                                   vantrel_quantizer quantizer, int dither, uint8_t** file, size_t* size,
+                                   vantrel_error** error) {
     uint8_t* pixels = malloc((size_t)width * height * 4);
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options;
     vantrel_kind kind;
     uint32_t i;
     for (i = 0; i < width * height; ++i) {
@@ -437,16 +521,14 @@ static vantrel_kind encode_colours(uint32_t width, uint32_t height, uint32_t col
         pixels[4 * i + 3] = 255;
     }
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = width;
     view.height = height;
     view.layout = VANTREL_RGBA8;
     view.pixels = pixels;
     view.stride = (size_t)width * 4;
-    options.store_type = 9;
-    options.palette_mode = mode;
-    options.dither = dither;
-    kind = vantrel_encode(&view, &options, file, size, error);
+    options = options_make(9, 32, quantize, quantizer, dither);
+    kind = encode_to_buffer(&view, options, file, size, error);
+    vantrel_options_free(options);
     free(pixels);
     return kind;
 }
@@ -462,32 +544,40 @@ static void test_palette_modes(void) {
     uint8_t *exact = NULL, *automatic = NULL, *quantized = NULL, *octree = NULL, *dithered = NULL;
     size_t exact_size = 0, automatic_size = 0, quantized_size = 0, octree_size = 0, dithered_size = 0;
     vantrel_error* error = NULL;
-    expect_failure(encode_colours(40, 20, 800, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, &error), &error,
-                   VANTREL_TOO_LARGE, "Too many colors in image: full color quantization is needed.");
+    expect_failure(encode_colours(40, 20, 800, VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY, 0, &exact, &exact_size, &error), &error,
+                   VANTREL_TOO_MANY_COLORS, "Too many colors in image: full color quantization is needed.");
     CHECK(exact == NULL);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 0, &quantized, &quantized_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_OCTREE, 0, &octree, &octree_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_QUANTIZE, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_QUALITY, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_QUALITY, 0, &quantized, &quantized_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_OCTREE, 0, &octree, &octree_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_ALWAYS, VANTREL_QUANTIZER_QUALITY, 1, &dithered, &dithered_size, NULL) == VANTREL_OK);
     CHECK(same_bytes(automatic, automatic_size, quantized, quantized_size));
     CHECK(!same_bytes(quantized, quantized_size, octree, octree_size));
-    vantrel_free(automatic);
-    CHECK(encode_colours(40, 20, 800, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+    free(automatic);
+    CHECK(encode_colours(40, 20, 800, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_OCTREE, 0, &automatic, &automatic_size, NULL) ==
           VANTREL_OK);
     CHECK(same_bytes(automatic, automatic_size, octree, octree_size));
     CHECK(!same_bytes(quantized, quantized_size, dithered, dithered_size));
-    vantrel_free(automatic), vantrel_free(quantized), vantrel_free(octree), vantrel_free(dithered);
+    free(automatic), free(quantized), free(octree), free(dithered);
 
-    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_EXACT, 0, &exact, &exact_size, NULL) == VANTREL_OK);
-    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 200, VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY, 0, &exact, &exact_size, NULL) == VANTREL_OK);
+    CHECK(encode_colours(40, 20, 200, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_QUALITY, 0, &automatic, &automatic_size, NULL) == VANTREL_OK);
     CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
-    vantrel_free(automatic);
-    CHECK(encode_colours(40, 20, 200, VANTREL_PALETTE_AUTO_OCTREE, 0, &automatic, &automatic_size, NULL) ==
+    free(automatic);
+    CHECK(encode_colours(40, 20, 200, VANTREL_QUANTIZE_AUTO, VANTREL_QUANTIZER_OCTREE, 0, &automatic, &automatic_size, NULL) ==
           VANTREL_OK);
     CHECK(same_bytes(exact, exact_size, automatic, automatic_size));
-    vantrel_free(exact), vantrel_free(automatic);
-    expect_failure(encode_colours(4, 4, 16, (vantrel_palette_mode)9, 0, &exact, &exact_size, &error), &error,
-                   VANTREL_INVALID_ARGUMENT, "Unknown palette mode.");
+    free(exact), free(automatic);
+    /* Values that are none are refused by the setters, the options left as they were. */
+    {
+        vantrel_options* options = vantrel_options_new();
+        CHECK(vantrel_options_set_quantize(options, (vantrel_quantize)9) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_quantizer(options, (vantrel_quantizer)-1) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_dither(options, 2) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_keep_palette(options, -1) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_quantize(NULL, VANTREL_QUANTIZE_AUTO) == VANTREL_INVALID_ARGUMENT);
+        vantrel_options_free(options);
+    }
 }
 
 /* A write that is refused leaves the file that was there as it was. */
@@ -496,34 +586,34 @@ static void test_refused_write_keeps_the_file(void) {
     const char* path = "capi-kept.rle";
     uint8_t palette[4] = {0, 0, 0, 0};
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = s.width;
     view.height = s.height;
     view.layout = VANTREL_RGBA8;
     view.pixels = s.rgba;
     view.stride = s.width * 4;
-    options.store_type = 3;
-    CHECK(vantrel_write_file(path, &view, &options, NULL) == VANTREL_OK);
-    options.store_type = 5;
-    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_UNSUPPORTED,
+    vantrel_options_set_store_type(options, 3);
+    CHECK(vantrel_write_file(path, &view, options, NULL, NULL) == VANTREL_OK);
+    vantrel_options_set_store_type(options, 5);
+    expect_failure(vantrel_write_file(path, &view, options, NULL, &error), &error, VANTREL_UNSUPPORTED,
                    "capi-kept.rle: Unsupported RLE type.");
-    options.store_type = 9;
-    options.palette_depth = 24;
-    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_UNSUPPORTED,
+    vantrel_options_set_store_type(options, 9);
+    vantrel_options_set_palette_depth(options, 24);
+    expect_failure(vantrel_write_file(path, &view, options, NULL, &error), &error, VANTREL_UNSUPPORTED,
                    "capi-kept.rle: Unsupported RLE palette depth.");
     view.layout = VANTREL_INDEXED8;
     view.palette = palette;
     view.palette_size = 300;
-    options.palette_depth = 32;
-    expect_failure(vantrel_write_file(path, &view, &options, &error), &error, VANTREL_INVALID_ARGUMENT,
+    vantrel_options_set_palette_depth(options, 32);
+    expect_failure(vantrel_write_file(path, &view, options, NULL, &error), &error, VANTREL_INVALID_ARGUMENT,
                    "capi-kept.rle: An indexed view needs a palette of 1 to 256 entries.");
     CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, NULL) == VANTREL_OK);
     if (image) CHECK(image->info.store_type == 3 && same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
     vantrel_image_free(image);
+    vantrel_options_free(options);
     remove(path);
     sample_free(&s);
 }
@@ -542,7 +632,7 @@ static void test_indexed_decoding_needs_a_palette(void) {
     CHECK(image == NULL);
     expect_failure(vantrel_decode_into(file, size, "t8.rle", VANTREL_INDEXED_ALPHA8, NULL, pixels, 10, NULL, 0, &error),
                    &error, VANTREL_UNSUPPORTED, "t8.rle: Indexed pixels need a paletted store type.");
-    vantrel_free(file);
+    free(file);
     sample_free(&s);
 }
 
@@ -581,13 +671,12 @@ static void test_auto_palette_refuses_once(void) {
     void* rows = zeros < 0 ? MAP_FAILED : mmap(NULL, height, PROT_READ, MAP_PRIVATE, zeros, 0);
     struct rlimit address_space;
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = vantrel_options_new();
     vantrel_error* error = NULL;
     uint8_t* out = NULL;
     size_t size = 0;
     REQUIRE(rows != MAP_FAILED);
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = 1;
     view.height = (uint32_t)height;
     view.layout = VANTREL_INDEXED8;
@@ -595,13 +684,13 @@ static void test_auto_palette_refuses_once(void) {
     view.stride = 1;
     view.palette = palette;
     view.palette_size = 1;
-    options.store_type = 9;
-    options.palette_mode = VANTREL_PALETTE_AUTO;
+    vantrel_options_set_quantize(options, VANTREL_QUANTIZE_AUTO);
     address_space.rlim_cur = address_space.rlim_max = (rlim_t)1536 << 20; /* the rows and the test's own */
     REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
-    expect_failure(vantrel_encode(&view, &options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
+    expect_failure(encode_to_buffer(&view, options, &out, &size, &error), &error, VANTREL_TOO_LARGE,
                    "Image too large.");
     CHECK(out == NULL);
+    vantrel_options_free(options);
     munmap(rows, height);
     close(zeros);
 #else
@@ -637,6 +726,139 @@ static void test_out_of_memory(void) {
 #endif
 }
 
+/* The store types from the library's table, in order, each found by its number. */
+static void test_store_type_table(void) {
+    static const uint32_t ids[] = {1, 3, 6, 7, 8, 9};
+    size_t i;
+    for (i = 0; i < sizeof ids / sizeof *ids; ++i) {
+        const vantrel_store_type* type = vantrel_store_type_at(i);
+        REQUIRE(type != NULL);
+        CHECK(type->id == ids[i]);
+        CHECK(vantrel_find_store_type(ids[i]) == type);
+        CHECK(type->paletted == (ids[i] == 1 || ids[i] == 9));
+        CHECK(type->mask_kept == type->paletted);
+        CHECK(type->colours == (ids[i] != 6 && ids[i] != 7));
+        CHECK(type->opacity_bits == (ids[i] >= 7 ? 5u : 1u));
+        CHECK(strncmp(type->name, "type ", 5) == 0 && type->stores[0] && type->opacity[0] && type->summary[0]);
+    }
+    CHECK(vantrel_store_type_at(i) == NULL);
+    CHECK(vantrel_find_store_type(2) == NULL);
+    CHECK(vantrel_default_limits().max_pixels == 178956970u && vantrel_default_limits().max_input_bytes == 0);
+}
+
+/* The probe of a file is the probe of its bytes; a missing file names itself. */
+static void test_probe_file(void) {
+    sample s = sample_make(7, 3, 9, 16);
+    size_t size = 0;
+    uint8_t* file = sample_encode(&s, 9, 16, &size);
+    const char* path = "capi-probe.rle";
+    FILE* out = fopen(path, "wb");
+    vantrel_info from_file, from_bytes;
+    vantrel_error* error = NULL;
+    REQUIRE(file && out);
+    CHECK(fwrite(file, 1, size, out) == size);
+    fclose(out);
+    CHECK(vantrel_probe_file(path, &from_file, &error) == VANTREL_OK);
+    CHECK(vantrel_probe(file, size, NULL, &from_bytes, &error) == VANTREL_OK);
+    CHECK(memcmp(&from_file, &from_bytes, sizeof from_file) == 0);
+    CHECK(from_file.palette_depth == 16 && from_file.width == 7);
+    remove(path);
+    expect_failure(vantrel_probe_file(path, &from_file, &error), &error, VANTREL_IO,
+                   "capi-probe.rle: Unable to open file.");
+    free(file);
+    sample_free(&s);
+}
+
+/* The encoding says which palette it got and what the store type dropped. */
+static void test_encoding_tells_what_was_done(void) {
+    static const uint8_t palette[8] = {0, 0, 255, 255, 255, 0, 0, 255}; /* blue, red */
+    static const uint8_t indices[4] = {1, 1, 0, 1};
+    static const uint8_t mask[4] = {9, 9, 0, 9};
+    struct {
+        uint32_t store_type, depth;
+        vantrel_quantize quantize;
+        int keep;
+        vantrel_palette palette;
+        uint32_t losses;
+    } cases[] = {
+        {9, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, 0},
+        {9, 32, VANTREL_QUANTIZE_AUTO, 1, VANTREL_PALETTE_KEPT, 0},
+        {9, 32, VANTREL_QUANTIZE_NEVER, 0, VANTREL_PALETTE_EXACT, 0},
+        {1, 32, VANTREL_QUANTIZE_ALWAYS, 1, VANTREL_PALETTE_QUANTIZED, 0},
+        {9, 16, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, VANTREL_LOSS_MASK_BY_DEPTH},
+        {3, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK},
+        {7, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK | VANTREL_LOSS_COLOURS},
+    };
+    vantrel_view view;
+    size_t i;
+    memset(&view, 0, sizeof view);
+    view.width = 4;
+    view.height = 1;
+    view.layout = VANTREL_INDEXED8;
+    view.pixels = indices;
+    view.stride = 4;
+    view.mask = mask;
+    view.mask_stride = 4;
+    view.palette = palette;
+    view.palette_size = 2;
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vantrel_options* options = options_make(cases[i].store_type, cases[i].depth, cases[i].quantize,
+                                                VANTREL_QUANTIZER_QUALITY, 0);
+        vantrel_encoding* encoding = NULL;
+        REQUIRE(options && vantrel_options_set_keep_palette(options, cases[i].keep) == VANTREL_OK);
+        CHECK(vantrel_encode(&view, options, &encoding, NULL) == VANTREL_OK);
+        CHECK(vantrel_encoding_palette(encoding) == cases[i].palette);
+        CHECK(vantrel_encoding_losses(encoding) == cases[i].losses);
+        /* A kept palette keeps blue first (blue, green, red, team colour in
+         * the file); in order of appearance red is. */
+        if (cases[i].depth == 32 && (cases[i].palette == VANTREL_PALETTE_KEPT || cases[i].palette == VANTREL_PALETTE_EXACT))
+            CHECK((vantrel_encoding_data(encoding)[24] == 255) == (cases[i].palette == VANTREL_PALETTE_KEPT));
+        vantrel_encoding_free(encoding);
+        vantrel_options_free(options);
+    }
+}
+
+/* Images encoded with one shared palette share their palette block. */
+static void test_shared_palette(void) {
+    sample a = sample_make(16, 8, 9, 32), b = sample_make(9, 5, 9, 32);
+    vantrel_view views[2];
+    vantrel_shared_palette *shared = NULL, *refused = NULL;
+    vantrel_options* options = options_make(9, 32, VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY, 0);
+    vantrel_encoding* files[2] = {NULL, NULL};
+    vantrel_error* error = NULL;
+    int i;
+    for (i = 0; i < 2; ++i) {
+        const sample* s = i ? &b : &a;
+        memset(&views[i], 0, sizeof views[i]);
+        views[i].width = s->width;
+        views[i].height = s->height;
+        views[i].layout = VANTREL_RGBA8;
+        views[i].pixels = s->rgba;
+        views[i].stride = (size_t)s->width * 4;
+    }
+    REQUIRE(vantrel_shared_palette_new(32, &shared, &error) == VANTREL_OK);
+    CHECK(vantrel_options_set_shared_palette(options, shared) == VANTREL_INVALID_ARGUMENT); /* not built yet */
+    CHECK(vantrel_shared_palette_add(shared, &views[0], &error) == VANTREL_OK);
+    CHECK(vantrel_shared_palette_add(shared, &views[1], &error) == VANTREL_OK);
+    CHECK(vantrel_shared_palette_build(shared, &error) == VANTREL_OK);
+    expect_failure(vantrel_shared_palette_add(shared, &views[0], &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "The shared palette is already built.");
+    CHECK(vantrel_options_set_shared_palette(options, shared) == VANTREL_OK);
+    for (i = 0; i < 2; ++i) {
+        CHECK(vantrel_encode(&views[i], options, &files[i], &error) == VANTREL_OK);
+        CHECK(vantrel_encoding_palette(files[i]) == VANTREL_PALETTE_QUANTIZED);
+    }
+    if (files[0] && files[1])
+        CHECK(memcmp(vantrel_encoding_data(files[0]) + 20, vantrel_encoding_data(files[1]) + 20, 4 + 256 * 4) == 0);
+    expect_failure(vantrel_shared_palette_new(24, &refused, &error), &error, VANTREL_UNSUPPORTED,
+                   "Unsupported RLE palette depth.");
+    vantrel_encoding_free(files[0]), vantrel_encoding_free(files[1]);
+    vantrel_options_free(options);
+    vantrel_shared_palette_free(shared);
+    CHECK(refused == NULL);
+    sample_free(&a), sample_free(&b);
+}
+
 static const harness_test tests[] = {
     {"version", test_version},
     {"round_trip_from_bgra", test_round_trip_from_bgra},
@@ -644,14 +866,17 @@ static const harness_test tests[] = {
     {"round_trip_from_indexed", test_round_trip_from_indexed},
     {"round_trip_from_indexed_alpha", test_round_trip_from_indexed_alpha},
     {"decode_into_padded_strides", test_decode_into_padded_strides},
+    {"decode_rows", test_decode_rows},
     {"probe_reads_header_and_palette_only", test_probe_reads_header_and_palette_only},
     {"probe_without_palette", test_probe_without_palette},
     {"probe_short_input", test_probe_short_input},
     {"decode_refuses_bad_input", test_decode_refuses_bad_input},
+    {"other_kinds_of_file_are_named", test_other_kinds_of_file_are_named},
     {"arguments_are_checked", test_arguments_are_checked},
     {"encode_too_large", test_encode_too_large},
     {"limits_refuse", test_limits_refuse},
     {"read_file_missing", test_read_file_missing},
+    {"io_failures_carry_the_systems_reason", test_io_failures_carry_the_systems_reason},
     {"write_and_read_file", test_write_and_read_file},
     {"palette_modes", test_palette_modes},
     {"refused_write_keeps_the_file", test_refused_write_keeps_the_file},
@@ -659,6 +884,10 @@ static const harness_test tests[] = {
     {"read_file_refuses_before_allocating", test_read_file_refuses_before_allocating},
     {"auto_palette_refuses_once", test_auto_palette_refuses_once},
     {"out_of_memory", test_out_of_memory},
+    {"store_type_table", test_store_type_table},
+    {"probe_file", test_probe_file},
+    {"encoding_tells_what_was_done", test_encoding_tells_what_was_done},
+    {"shared_palette", test_shared_palette},
     {NULL, NULL},
 };
 

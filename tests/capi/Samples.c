@@ -109,12 +109,41 @@ uint8_t* sample_mask(const sample* s, size_t mask_stride) {
     return mask;
 }
 
+vantrel_options* options_make(uint32_t store_type, uint32_t palette_depth, vantrel_quantize quantize,
+                              vantrel_quantizer quantizer, int dither) {
+    vantrel_options* options = vantrel_options_new();
+    if (!options) return NULL;
+    if (vantrel_options_set_store_type(options, store_type) != VANTREL_OK ||
+        vantrel_options_set_palette_depth(options, palette_depth) != VANTREL_OK ||
+        vantrel_options_set_quantize(options, quantize) != VANTREL_OK ||
+        vantrel_options_set_quantizer(options, quantizer) != VANTREL_OK ||
+        vantrel_options_set_dither(options, dither) != VANTREL_OK) {
+        vantrel_options_free(options);
+        return NULL;
+    }
+    return options;
+}
+
+vantrel_kind encode_to_buffer(const vantrel_view* view, const vantrel_options* options, uint8_t** file,
+                              size_t* size, vantrel_error** error) {
+    vantrel_encoding* encoding = NULL;
+    const vantrel_kind kind = vantrel_encode(view, options, &encoding, error);
+    *file = NULL;
+    *size = 0;
+    if (kind != VANTREL_OK) return kind;
+    *size = vantrel_encoding_size(encoding);
+    *file = malloc(*size);
+    memcpy(*file, vantrel_encoding_data(encoding), *size);
+    vantrel_encoding_free(encoding);
+    return kind;
+}
+
 uint8_t* sample_encode(const sample* s, uint32_t store_type, uint32_t palette_depth, size_t* size) {
     vantrel_view view;
-    vantrel_encode_options options;
+    vantrel_options* options = options_make(store_type, palette_depth, VANTREL_QUANTIZE_NEVER,
+                                            VANTREL_QUANTIZER_QUALITY, 0);
     uint8_t* out = NULL;
     memset(&view, 0, sizeof view);
-    memset(&options, 0, sizeof options);
     view.width = s->width;
     view.height = s->height;
     view.layout = VANTREL_RGBA8;
@@ -122,9 +151,8 @@ uint8_t* sample_encode(const sample* s, uint32_t store_type, uint32_t palette_de
     view.stride = (size_t)s->width * 4;
     view.mask = s->mask;
     view.mask_stride = s->width;
-    options.store_type = store_type;
-    options.palette_depth = palette_depth;
-    if (vantrel_encode(&view, &options, &out, size, NULL) != VANTREL_OK) return NULL;
+    if (encode_to_buffer(&view, options, &out, size, NULL) != VANTREL_OK) out = NULL;
+    vantrel_options_free(options);
     return out;
 }
 

@@ -32,6 +32,12 @@ uint8_t* sample_mask(const sample* s, size_t mask_stride);
 
 /* Encodes s through the C interface; NULL on failure. */
 uint8_t* sample_encode(const sample* s, uint32_t store_type, uint32_t palette_depth, size_t* size);
+/* New options with these choices (kept palettes), or NULL when one is refused. */
+vantrel_options* options_make(uint32_t store_type, uint32_t palette_depth, vantrel_quantize quantize,
+                              vantrel_quantizer quantizer, int dither);
+/* vantrel_encode into a new buffer (*file, *size) freed with free(); NULL and 0 on failure. */
+vantrel_kind encode_to_buffer(const vantrel_view* view, const vantrel_options* options, uint8_t** file,
+                              size_t* size, vantrel_error** error);
 
 /* A store type 3 file of width x height pixels whose rows are all
  * transparent, built byte by byte: small on disk, large once decoded. */

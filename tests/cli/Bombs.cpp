@@ -86,4 +86,41 @@ Bytes withTextBomb(const Bytes& png, std::uint64_t inflated) {
     return out;
 }
 
+Bytes palettePng(std::uint8_t bitDepth, std::uint32_t entries, const std::vector<std::uint8_t>& indices) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    appendBe32(header, static_cast<std::uint32_t>(indices.size()));
+    appendBe32(header, 1);
+    header.insert(header.end(), {bitDepth, 3, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    Bytes palette;
+    for (std::uint32_t i = 0; i < entries; ++i)
+        palette.insert(palette.end(), 3, static_cast<std::uint8_t>(i));
+    appendChunk(png, "PLTE", palette);
+    Bytes row((indices.size() * bitDepth + 7) / 8 + 1, 0);  // filter byte 0, then packed samples
+    for (std::size_t x = 0; x < indices.size(); ++x) {
+        const std::size_t bit = x * bitDepth;
+        row[1 + bit / 8] |= static_cast<std::uint8_t>(indices[x] << (8 - bitDepth - bit % 8));
+    }
+    uLongf size = compressBound(static_cast<uLong>(row.size()));
+    Bytes data(size);
+    if (compress(data.data(), &size, row.data(), static_cast<uLong>(row.size())) != Z_OK)
+        throw std::runtime_error("compress");
+    data.resize(size);
+    appendChunk(png, "IDAT", data);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes rleSquareBomb(std::uint32_t side) {
+    RleFileBuilder file(side, side, 9);
+    file.palette32({RLE::Color(0, 255, 0, 0)});
+    Bytes row;
+    std::uint32_t transparent = side - 1;
+    for (; transparent > 255; transparent -= 255) row.insert(row.end(), {255, 0});
+    row.insert(row.end(), {static_cast<std::uint8_t>(transparent), 1, 0});
+    for (std::uint32_t y = 0; y < side; ++y) file.row(row);
+    return file.bytes();
+}
+
 }  // namespace vtest

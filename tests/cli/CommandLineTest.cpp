@@ -23,7 +23,6 @@ const Misuse misuses[] = {
     {"UnknownCommand", {"convert", "a.rle"}, "vantrel: convert: unknown command"},
     {"NoFiles", {"decode"}},
     {"UnknownOption", {"decode", "--fast", "a.rle"}},
-    {"EncodeWithoutType", {"encode", "a.png"}},
     {"UnknownType", {"encode", "a.png", "--type", "5"}},
     {"UnknownPaletteDepth", {"encode", "a.png", "--type", "9", "--palette-depth", "24"}},
     {"NoParallelism", {"decode", "-j", "0", "a.rle"}},
@@ -50,8 +49,16 @@ const Misuse misuses[] = {
     {"UnknownQuantizer", {"encode", "a.png", "-t", "9", "--quantizer", "median"},
      "vantrel: --quantizer: median is not one of octree, quality"},
     {"UnknownQuantizeMode", {"encode", "a.png", "-t", "9", "--quantize=some"},
-     "vantrel: --quantize: some is not one of always, auto"},
+     "vantrel: --quantize: some is not one of always, auto, never"},
     {"ThumbnailWithoutOutput", {"thumbnail", "a.rle"}},
+    {"EmptyMaskOutputName", {"decode", "a.rle", "--mask-output", ""},
+     "vantrel: --mask-output needs a file name"},
+    {"NegativeMaxPixels", {"decode", "a.rle", "--max-pixels", "-1"},
+     "vantrel: --max-pixels: -1 is not a whole number from 0 to 18446744073709551615"},
+    {"MaxPixelsBeyond64Bits", {"info", "a.rle", "--max-pixels", "99999999999999999999999"},
+     "vantrel: --max-pixels: 99999999999999999999999 is not a whole number from 0 to "
+     "18446744073709551615"},
+    {"MaxPixelsNotANumber", {"thumbnail", "a.rle", "b.png", "--max-pixels", "1e6"}},
 };
 
 void PrintTo(const Misuse& m, std::ostream* os) { *os << m.name; }

@@ -75,15 +75,18 @@ TEST_F(Decode, AMaskAskedForFromATypeWithoutTeamColourIsAWarning) {
     EXPECT_EQ(vtest::runTool({"decode", "rle/t3.rle", "-o", "t3.png", "--force"}, dir.path()).err, "");
 }
 
-TEST_F(Decode, InfoSaysMaskOnlyWhenSomePixelHasTeamColour) {
+// One word for each meaning: "team colour" in the text, as has_team_color
+// in JSON, when some pixel has a value; mask_plane when the file has the plane.
+TEST_F(Decode, InfoSaysTeamColourOnlyWhenSomePixelHasOne) {
     const auto r = vtest::runTool({"info", "rle/plain.rle", "rle/team.rle"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "rle/plain.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), no mask\n"
-              "rle/team.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), mask\n");
+              "rle/plain.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), no team colour\n"
+              "rle/team.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), team colour\n");
     const auto json = jsonLines(vtest::runTool({"info", "--json", "rle"}, dir.path()).out);
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["has_team_color"], false);
+    EXPECT_EQ(json[0]["mask_plane"], true);
     EXPECT_EQ(json[0]["mask"], true);
     EXPECT_EQ(json[1]["has_team_color"], true);
 }
@@ -135,7 +138,7 @@ TEST(EncodeJson, GivesOneObjectPerFileFailuresIncluded) {
               nlohmann::json({{"path", "a.png"}, {"width", 16}, {"height", 12}, {"store_type", 3},
                               {"palette_depth", 0}, {"color_count", 0}, {"has_team_color", false},
                               {"output", "out/a.rle"}, {"mask_input", nullptr},
-                              {"palette", nullptr}}));
+                              {"palette", nullptr}, {"type_from", "option"}}));
     EXPECT_EQ(objects[1], nlohmann::json({{"path", "b.png"},
                                           {"error", "b.png: not a PNG file: the file is empty"}}));
 }

@@ -57,14 +57,24 @@ TEST(QuantizeAuto, KeepsExactPalettesWhereTheyFitAndQuantizesTheRest) {
     EXPECT_TRUE(fs::exists(dir.path() / "out/many.rle"));
 }
 
-TEST(QuantizeAuto, TooManyColoursNamesTheInputAndTheWayOut) {
+// Exact where the colours fit, else quantized, is what encode does unasked;
+// only --quantize never fails beyond 256 colours, in one sentence that
+// names the input and the way out.
+TEST(QuantizeAuto, IsTheDefaultAndNeverDemandsTheExactPalette) {
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "many.png", manyColours());
-    const auto r = vtest::runTool({"encode", "many.png", "-t", "1"}, dir.path());
+    vtest::writePngFile(dir.path() / "few.png", vtest::sprite(3, 40));
+    const auto unasked = vtest::runTool({"encode", "many.png", "few.png", "-t", "1", "--json"}, dir.path());
+    ASSERT_EQ(unasked.status, 0) << unasked.err;
+    EXPECT_EQ(jsonLines(unasked.out).at(0)["palette"], "quantized");
+    EXPECT_EQ(jsonLines(unasked.out).at(1)["palette"], "exact");
+
+    const auto r = vtest::runTool({"encode", "many.png", "-t", "1", "--quantize", "never", "-o", "exact.rle"},
+                                  dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "vantrel: many.png: Too many colors in image")) << r.err;
-    EXPECT_TRUE(contains(r.err, "--quantize auto")) << r.err;
-    EXPECT_FALSE(contains(r.err, "many.rle")) << r.err;
+    EXPECT_EQ(r.err, "vantrel: many.png: more than 256 colours, too many for the exact palette of "
+                     "--quantize never; without it they are quantized\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "exact.rle"));
 }
 
 // The mode is read in any case, after a space as after "=", as the
@@ -234,11 +244,81 @@ TEST(Help, ExplainsTheStoreTypesAndWhatDitheringChanges) {
     const auto help = vtest::runTool({"encode", "--help"}, dir.path());
     ASSERT_EQ(help.status, 0);
     for (const char* text :
-         {"-t,--type", "--quantize [auto]", "Store types", "palette indices", "RGB565 colours",
+         {"-t,--type", "--quantize [auto|always|never]", "Store types", "palette indices", "RGB565 colours",
           "shadows: black", "team colour", "What --dither changes", "exact palette", "octree"})
         EXPECT_TRUE(contains(help.out, text)) << text;
     for (const char* option : {"--rgba", "--mask-output", "--team-color", "--json"})
         EXPECT_TRUE(contains(vtest::runTool({"decode", "--help"}, dir.path()).out, option)) << option;
 }
+
+// A palette PNG keeps its palette order and indices without a quantizer, as
+// the C interface and the bindings keep it: entry 0 stays blue though red
+// comes first in the picture, with a mask and without, exact or automatic.
+TEST(PalettePng, KeepsItsPaletteOrderWithoutAQuantizer) {
+    vtest::TempDir dir;
+    const std::uint32_t blue = 0xff0000ff, red = 0xffff0000;
+    vtest::writePalettePng(dir.path() / "two.png", 4, 1, {1, 1, 0, 1}, {blue, red});
+    vtest::writePngFile(dir.path() / "two.mask.png", vtest::greyImage(4, 1, {9, 9, 0, 9}));
+    for (const auto& extra : {std::vector<std::string>{}, {"--no-mask"}, {"--quantize", "auto"}}) {
+        auto args = std::vector<std::string>{"encode", "two.png", "-t", "1", "--force", "-o", "two.rle"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = vtest::runTool(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::uint8_t> file = vtest::readFile(dir.path() / "two.rle");
+        ASSERT_GE(file.size(), 32u);
+        // Entry 0 (blue, green, red, team colour) after the palette type.
+        const std::vector<std::uint8_t> first(file.begin() + 24, file.begin() + 28);
+        const std::vector<std::uint8_t> second(file.begin() + 28, file.begin() + 32);
+        EXPECT_EQ(first, (std::vector<std::uint8_t>{255, 0, 0, 0})) << r.err;
+        const std::uint8_t team = extra.empty() || extra[0] != "--no-mask" ? 9 : 0;
+        EXPECT_EQ(second, (std::vector<std::uint8_t>{0, 0, 255, team})) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A cloud at 66 % opacity, half of it, and opaque ground below.
+cli::PngImage cloud() {
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t i = 0; i < 64; ++i)
+        rgba.insert(rgba.end(), {200, 200, 255, static_cast<std::uint8_t>(i < 32 ? 168 : 255)});
+    return vtest::rgbaImage(8, 8, rgba);
+}
+
+struct Opacity {
+    std::vector<std::string> options;
+    std::string warning;  // after "vantrel: warning: cloud.png: "; empty: none
+};
+
+class PartialOpacity : public testing::TestWithParam<Opacity> {};
+
+// Types without opacity say what became of partly transparent pixels, as
+// the help says it; the others keep it and say nothing.
+TEST_P(PartialOpacity, IsToldWhereTheTypeKeepsNone) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "cloud.png", cloud());
+    std::vector<std::string> args{"encode", "cloud.png"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const auto r = vtest::runTool(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, GetParam().warning.empty() ? "" : "vantrel: warning: cloud.png: " + GetParam().warning + "\n");
+}
+
+const std::string opaque = "keeps no partial opacity: partly transparent pixels became opaque "
+                           "(types 8 and 9 keep 5-bit opacity)";
+const std::string pattern = "keeps no partial opacity: partly transparent pixels became a pattern of opaque "
+                            "and transparent ones (types 8 and 9 keep 5-bit opacity)";
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodeWarning, PartialOpacity,
+    testing::Values(Opacity{{"-t", "1"}, "type 1 " + opaque}, Opacity{{"-t", "3"}, "type 3 " + opaque},
+                    Opacity{{"-t", "3", "--dither"}, "type 3 " + pattern},
+                    Opacity{{"-t", "1", "--dither"}, "type 1 " + pattern},
+                    Opacity{{"-t", "1", "--dither", "--quantize"}, "type 1 " + opaque},
+                    Opacity{{"-t", "1", "--dither", "--quantize", "--quantizer", "octree"}, "type 1 " + pattern},
+                    Opacity{{"-t", "8"}, ""}, Opacity{{"-t", "9", "--dither"}, ""},
+                    Opacity{{"-t", "7"}, "type 7 stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)"}));
 
 }  // namespace

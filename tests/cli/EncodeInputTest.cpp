@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Bombs.h"
 #include "PngFixtures.h"
 #include "ToolRun.h"
 #include "support/TempDir.h"
@@ -122,8 +123,9 @@ TEST(EncodeInput, PaletteMaskGivesItsIndices) {
     }
 }
 
-// Greyscale masks of any depth give their 8-bit grey values; colour PNGs
-// are refused as masks.
+// Greyscale masks of any depth give their 8-bit grey values, and colour
+// types without colours their grey levels on black; PNGs with colours are
+// refused as masks.
 TEST(EncodeInput, MaskPngsOfEveryGreyDepth) {
     struct MaskCase {
         vtest::RawPng png;
@@ -134,7 +136,10 @@ TEST(EncodeInput, MaskPngsOfEveryGreyDepth) {
         {{2, 1, 0, 4, {0x3c}, {}}, {51, 204}},
         {{2, 1, 0, 16, {0x12, 0x34, 0xab, 0xcd}, {}}, {0x12, 0xab}},
         {{2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {}}, {}},
-        {{2, 1, 4, 8, {1, 255, 2, 255}, {}}, {}},
+        {{2, 1, 4, 8, {1, 255, 2, 255}, {}}, {1, 2}},
+        {{2, 1, 2, 8, {10, 10, 10, 200, 200, 200}, {}}, {10, 200}},
+        {{2, 1, 6, 8, {255, 255, 255, 255, 200, 200, 200, 128}, {}}, {255, 100}},
+        {{2, 1, 6, 16, {0x80, 0, 0x80, 0, 0x80, 0, 0xff, 0xff, 1, 2, 3, 4, 5, 6, 0xff, 0xff}, {}}, {}},
     };
     for (const MaskCase& m : masks) {
         vtest::TempDir dir;
@@ -167,6 +172,22 @@ TEST(EncodeInput, MaskOfAnotherSizeIsRefused) {
     const auto without =
         vtest::runTool({"encode", "unit.png", "--type", "9", "--no-mask"}, dir.path());
     EXPECT_EQ(without.status, 0) << without.err;
+}
+
+// One rule at every bit depth: an index beyond the PNG's palette names no
+// colour, and the PNG is refused, not encoded with a colour made up for it.
+TEST(EncodeInput, PaletteIndicesBeyondThePaletteAreRefusedAtEveryBitDepth) {
+    for (const std::uint8_t depth : {1, 2, 4, 8}) {
+        SCOPED_TRACE(int{depth});
+        vtest::TempDir dir;
+        vtest::writeFile(dir.path() / "fits.png", vtest::palettePng(depth, 2, {0, 1, 1, 0}));
+        vtest::writeFile(dir.path() / "beyond.png", vtest::palettePng(depth, 1, {0, 1, 1, 0}));
+        EXPECT_EQ(vtest::runTool({"encode", "fits.png", "--type", "9"}, dir.path()).status, 0);
+        const auto r = vtest::runTool({"encode", "beyond.png", "--type", "9"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vantrel: beyond.png: PNG: palette index out of range\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "beyond.rle"));
+    }
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST(InfoHeader, DescribesAFileFromItsHeaderAndPalette) {
     const auto r = vtest::runTool({"info", "-j", "1", "cut8.rle", "cut9.rle"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "cut8.rle: 4x2, type 8 (16 bpp + alpha), no mask\n"
-              "cut9.rle: 4x1, type 9 (paletted 16 bit, 256 colors), no mask\n");
+              "cut8.rle: 4x2, type 8 (16 bpp + alpha), no team colour\n"
+              "cut9.rle: 4x1, type 9 (paletted 16 bit, 256 colors), no team colour\n");
 }
 
 TEST(InfoHeader, DecodesWhenTeamColoursAreInThePalette) {

@@ -30,8 +30,8 @@ TEST_F(Info, PrintsOneLinePerFileInInputOrder) {
     const auto r = vtest::runTool({"info", "b.rle", "a.rle"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "b.rle: 16x12, type 8 (16 bpp + alpha), no mask\n"
-              "a.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), mask\n");
+              "b.rle: 16x12, type 8 (16 bpp + alpha), no team colour\n"
+              "a.rle: 16x12, type 9 (paletted 32 bit, 256 colors + team color), team colour\n");
 }
 
 TEST_F(Info, JsonGivesOneObjectPerLine) {
@@ -51,12 +51,14 @@ TEST_F(Info, JsonGivesOneObjectPerLine) {
                               {"width", 16},
                               {"height", 12},
                               {"description", "type 9 (paletted 32 bit, 256 colors + team color)"},
+                              {"mask_plane", true},
                               {"mask", true},
                               {"store_type", 9},
                               {"palette_depth", 32},
                               {"color_count", 256},
                               {"has_team_color", true}}));
     EXPECT_EQ(objects[1]["description"], "type 8 (16 bpp + alpha)");
+    EXPECT_EQ(objects[1]["mask_plane"], false);
     EXPECT_EQ(objects[1]["mask"], false);
     EXPECT_EQ(objects[2]["path"], "bad \"name\".rle");
     EXPECT_EQ(objects[2]["error"].get<std::string>().rfind("bad \"name\".rle: ", 0), 0u);
@@ -95,7 +97,7 @@ TEST_F(Info, ReadsStandardInput) {
     const auto r =
         vtest::runTool({"info", "-"}, dir.path(), std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "<stdin>: 16x12, type 9 (paletted 32 bit, 256 colors + team color), mask\n");
+    EXPECT_EQ(r.out, "<stdin>: 16x12, type 9 (paletted 32 bit, 256 colors + team color), team colour\n");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ cli::PngImage readPngFileAsIs(const std::filesystem::path& path) {
 }
 
 cli::PngImage readMaskFile(const std::filesystem::path& path) {
-    return cli::readPngMask(readFile(path));
+    return cli::readPngMask(readFile(path)).plane;
 }
 
 cli::PngImage rgbaImage(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba) {

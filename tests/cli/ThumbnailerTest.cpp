@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Bombs.h"
 #include "PngFixtures.h"
 #include "ToolRun.h"
 #include "support/TempDir.h"
@@ -15,6 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Address space limits stop sanitizer builds, which reserve terabytes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 std::string entry(const std::string& key) {
     std::ifstream in(std::string(VANTREL_DESKTOP_DIR) + "/vantrel.thumbnailer");
@@ -110,6 +118,41 @@ TEST(Thumbnailer, NeverReplacesTheSpriteItReads) {
         EXPECT_EQ(r.err, "vantrel: " + target + ": is the RLE file being read, not replaced\n");
         EXPECT_EQ(vtest::readFile(dir.path() / "w.rle"), sprite) << target;
         EXPECT_TRUE(fs::is_symlink(dir.path() / "link.rle"));
+    }
+}
+
+
+
+// File managers pass names as they are: a sprite whose name starts with a
+// dash is a file, not an option.
+TEST(Thumbnailer, ANameThatStartsWithADashIsAFile) {
+    vtest::TempDir dir;
+    wideSprite(dir.path(), "w", 30, 20);
+    fs::rename(dir.path() / "w.rle", dir.path() / "-q.rle");
+    const auto r = vtest::runTool(execArguments("16", "-q.rle", "-t.png"), dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vtest::readPngFile(dir.path() / "-t.png").width, 16u);
+}
+
+// File managers thumbnail every file of a folder they show: a 1.3 MB
+// sprite of 13000 x 13000 pixels is thumbnailed in 300 MB of address space,
+// where decoding it whole takes 845 MB.
+TEST(Thumbnailer, AHugeSpriteIsThumbnailedInLittleMemory) {
+    if (sanitized) GTEST_SKIP() << "needs an address space limit";
+    vtest::TempDir dir;
+    vtest::writeFile(dir.path() / "huge.rle", vtest::rleSquareBomb(13000));
+    std::vector<std::string> args = execArguments("256", "huge.rle", "t.png");
+    const auto r = vtest::runToolPiped(args, dir.path(), "", "ulimit -v 300000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto png = vtest::readPngFile(dir.path() / "t.png");
+    ASSERT_EQ(png.width, 256u);
+    ASSERT_EQ(png.height, 256u);
+    // Only the last column of the sprite is opaque, and it is red.
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        const std::uint8_t* last = &png.pixels[(y * 256 + 255) * 4];
+        EXPECT_EQ(std::vector<std::uint8_t>(last, last + 3), (std::vector<std::uint8_t>{255, 0, 0})) << y;
+        EXPECT_GT(last[3], 0) << y;
+        EXPECT_EQ(png.pixels[(y * 256 + 254) * 4 + 3], 0) << y;
     }
 }
 

@@ -15,11 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The export procedure's palette-mode argument.
+enum PaletteMode { Exact = 0, Quantize = 1, Octree = 2, Automatic = 3 };
+
 struct ExportCase {
     std::string source;  // an example, decoded by the tool to the PNG that GIMP opens
     int storeType;
     int paletteDepth;
-    vantrel_palette_mode paletteMode;
+    PaletteMode paletteMode;
     bool dither;
 
     std::string name() const {
@@ -43,28 +46,31 @@ std::vector<std::string> toolArguments(const ExportCase& c) {
                                        std::to_string(c.paletteDepth),
                                        "-o",
                                        "tool/" + c.name() + ".rle"};
-    if (c.paletteMode == VANTREL_PALETTE_OCTREE)
+    // The tool's own default is the automatic palette, which chooses colours
+    // for opacities the store type does not keep.
+    if (c.paletteMode == Exact) arguments.insert(arguments.end(), {"--quantize", "never"});
+    if (c.paletteMode == Octree)
         arguments.insert(arguments.end(), {"--quantize", "--quantizer", "octree"});
-    if (c.paletteMode == VANTREL_PALETTE_QUANTIZE)
+    if (c.paletteMode == Quantize)
         arguments.insert(arguments.end(), {"--quantize", "--quantizer", "quality"});
-    if (c.paletteMode == VANTREL_PALETTE_AUTO) arguments.push_back("--quantize");
+    if (c.paletteMode == Automatic) arguments.push_back("--quantize");
     if (c.dither) arguments.push_back("--dither");
     return arguments;
 }
 
 const ExportCase kCases[] = {
-    {"gem", 9, 32, VANTREL_PALETTE_EXACT, false},
-    {"gem", 1, 32, VANTREL_PALETTE_EXACT, false},
-    {"sky", 9, 16, VANTREL_PALETTE_OCTREE, true},
-    {"sky", 1, 32, VANTREL_PALETTE_OCTREE, false},
-    {"orb", 8, 32, VANTREL_PALETTE_EXACT, true},
-    {"orb", 3, 32, VANTREL_PALETTE_EXACT, false},
-    {"haze", 7, 32, VANTREL_PALETTE_EXACT, false},
-    {"shadow", 6, 32, VANTREL_PALETTE_EXACT, false},
-    {"coin", 7, 32, VANTREL_PALETTE_EXACT, true},
-    {"sky", 9, 32, VANTREL_PALETTE_QUANTIZE, true},
-    {"gem", 1, 16, VANTREL_PALETTE_QUANTIZE, false},
-    {"sky", 1, 32, VANTREL_PALETTE_AUTO, true},
+    {"gem", 9, 32, Exact, false},
+    {"gem", 1, 32, Exact, false},
+    {"sky", 9, 16, Octree, true},
+    {"sky", 1, 32, Octree, false},
+    {"orb", 8, 32, Exact, true},
+    {"orb", 3, 32, Exact, false},
+    {"haze", 7, 32, Exact, false},
+    {"shadow", 6, 32, Exact, false},
+    {"coin", 7, 32, Exact, true},
+    {"sky", 9, 32, Quantize, true},
+    {"gem", 1, 16, Quantize, false},
+    {"sky", 1, 32, Automatic, true},
 };
 
 class GimpExport : public ::testing::TestWithParam<ExportCase> {

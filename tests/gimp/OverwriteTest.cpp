@@ -8,6 +8,8 @@
 
 #include "Examples.h"
 #include "GimpBatch.h"
+#include "PngFixtures.h"
+#include "ToolRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,6 +39,13 @@ protected:
                             " " +
                             vtest::scheme(dir_->path() / (name + std::string("-painting.facts"))) +
                             ")");
+        for (const auto* name : {"banner", "gem"}) {
+            const auto out = dir_->path() / (name + std::string("-active"));
+            batch.push_back("(vt-save-active " + vtest::scheme(vtest::examplePath(name)) + " " +
+                            vtest::scheme(out.string() + ".rle") + " " +
+                            vtest::scheme(out.string() + ".png") + " " +
+                            vtest::scheme(out.string() + ".facts") + ")");
+        }
         log_ = vtest::runGimp(dir_->path(), batch);
     }
     static void TearDownTestSuite() { dir_.reset(); }
@@ -74,6 +83,30 @@ TEST_F(GimpOverwrite, WritesTheSpriteWhileTheTeamColourChannelIsActive) {
         ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
         EXPECT_TRUE(vtest::readFile(dir_->path() / (name + "-painting.rle")) ==
                     vtest::readFile(vtest::examplePath(name)));
+    }
+}
+
+// After opening, the sprite's layer is the active drawable, and the hidden
+// "Team colour" channel is not: a script that opens a sprite and saves the
+// active drawable, with the plug-in or with GIMP's PNG exporter, saves the
+// sprite.
+TEST_F(GimpOverwrite, SavesTheSpriteAsTheActiveDrawableAfterOpening) {
+    for (const std::string name : {"banner", "gem"}) {
+        SCOPED_TRACE(name);
+        const auto out = dir_->path() / (name + "-active");
+        auto facts = vtest::readFacts(out.string() + ".facts");
+        EXPECT_EQ(facts["active-is-layer"], "1");
+        EXPECT_EQ(facts["active-channel"], "-1");
+        EXPECT_EQ(facts["team-colour-visible"], "0");
+        ASSERT_EQ(facts["exported"], "yes") << facts["error"] << "\n" << log_;
+        EXPECT_TRUE(vtest::readFile(out.string() + ".rle") == vtest::readFile(vtest::examplePath(name)));
+        const auto png = vtest::readPngFile(out.string() + ".png");
+        const auto tool = vtest::runTool({"decode", "-q", vtest::examplePath(name).string(), "-o",
+                                          (dir_->path() / (name + "-tool.png")).string()},
+                                         dir_->path());
+        ASSERT_EQ(tool.status, 0) << tool.err;
+        EXPECT_TRUE(vtest::visiblePixels(png) ==
+                    vtest::visiblePixels(vtest::readPngFile(dir_->path() / (name + "-tool.png"))));
     }
 }
 

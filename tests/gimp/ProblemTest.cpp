@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Bombs.h"
 #include "Examples.h"
 #include "GimpBatch.h"
 #include "PngFixtures.h"
@@ -84,6 +85,9 @@ protected:
                             vtest::scheme(root / (bad.name + ".rle")) + " " + bad.arguments + " " +
                             vtest::scheme(root / (bad.name + ".facts")) + ")");
         }
+        // A device that takes no bytes: the system's reason reaches the message.
+        batch.push_back("(vt-export " + vtest::scheme(vtest::examplePath("gem")) + " \"/dev/full\" 9 32 0 0 " +
+                        vtest::scheme(root / "full.facts") + ")");
         // By extension, by the first bytes under another name, and a thumbnail.
         fs::copy_file(vtest::examplePath("gem"), root / "gem.sprite");
         // "RL" followed by what no RLE header holds.
@@ -104,6 +108,9 @@ protected:
         }
         batch.push_back("(vt-thumbnail " + vtest::scheme(vtest::examplePath("sky")) + " 128 " +
                         vtest::scheme(root / "sky.thumb.facts") + ")");
+        vtest::writeFile(root / "huge.rle", vtest::rleSquareBomb(16000));
+        batch.push_back("(vt-thumbnail " + vtest::scheme(root / "huge.rle") + " 128 " +
+                        vtest::scheme(root / "huge.thumb.facts") + ")");
         // A name in Latin-1, not UTF-8, as old archives hold them: "cafe" with
         // an acute e.
         const auto latin1 = root / "caf\xe9 knight.rle";
@@ -147,6 +154,13 @@ TEST_F(GimpProblem, ImpossibleExportsGiveTheirMessageAndWriteNothing) {
     }
 }
 
+TEST_F(GimpProblem, AFailedWriteSaysTheSystemsReason) {
+    const auto result = facts("full");
+    ASSERT_EQ(result.count("error"), 1u) << log_;
+    EXPECT_NE(result.at("error").find("Unable to write file. (No space left on device)"), std::string::npos)
+        << result.at("error");
+}
+
 TEST_F(GimpProblem, ThePlugInNeverCrashed) {
     EXPECT_EQ(log_.find("crashed"), std::string::npos) << log_;
     EXPECT_EQ(log_.find("Plug-in"), std::string::npos) << log_;
@@ -184,6 +198,28 @@ TEST_F(GimpProblem, ThumbnailsTellTheFullSize) {
     auto result = facts("sky.thumb");
     EXPECT_EQ(result["width"], "32") << result["error"];
     EXPECT_EQ(result["height"], "24");
+    EXPECT_EQ(result["image-width"], "32");
+    EXPECT_EQ(result["image-height"], "24");
+}
+
+// GIMP asks for thumbnails of every file a file dialog shows: a 2 MB
+// sprite of 16000 x 16000 pixels gives a picture of the size asked for,
+// made of that many of its rows, not the 1 GB image.
+TEST_F(GimpProblem, ThumbnailsOfHugeSpritesAreOfTheSizeAskedFor) {
+    auto result = facts("huge.thumb");
+    EXPECT_EQ(result["width"], "16000") << result["error"];
+    EXPECT_EQ(result["height"], "16000");
+    EXPECT_EQ(result["image-width"], "128");
+    EXPECT_EQ(result["image-height"], "128");
+    // Only the sprite's last column is opaque, and it is red.
+    const auto png = vtest::readPngFile(dir_->path() / "huge.thumb.facts.png");
+    ASSERT_EQ(png.width, 128u);
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        const std::uint8_t* last = &png.pixels[(y * 128 + 127) * 4];
+        EXPECT_EQ(std::vector<std::uint8_t>(last, last + 3), (std::vector<std::uint8_t>{255, 0, 0}));
+        EXPECT_GT(last[3], 0);
+        EXPECT_EQ(png.pixels[(y * 128 + 126) * 4 + 3], 0);
+    }
 }
 
 }  // namespace

@@ -94,7 +94,10 @@
   (let ((outcome (vt-try (lambda () (file-vantrel-load-thumb file size)))))
     (if (car outcome)
         (let ((result (cadr outcome)))
-          (vt-facts facts (list (cons "width" (cadr result)) (cons "height" (caddr result))))
+          (vt-facts facts (list (cons "width" (cadr result)) (cons "height" (caddr result))
+                                (cons "image-width" (car (gimp-image-width (car result))))
+                                (cons "image-height" (car (gimp-image-height (car result))))))
+          (vt-save-png (car result) (vt-first-layer (car result)) (string-append facts ".png"))
           (gimp-image-delete (car result)))
         (vt-failed facts outcome))))
 
@@ -161,4 +164,22 @@
          (outcome (vt-try (lambda ()
                             (gimp-file-save RUN-NONINTERACTIVE image (vt-first-layer image) out out)))))
     (vt-facts facts (if (car outcome) (list (cons "exported" "yes")) (list (cons "error" (cadr outcome)))))
+    (gimp-image-delete image)))
+
+; The recipe of most scripts: open, take the active drawable, save it, here
+; as out (an RLE file, through gimp-file-save) and as png (GIMP's own PNG
+; exporter). Writes what the active drawable and the "Team colour" channel
+; were after opening.
+(define (vt-save-active source out png facts)
+  (let* ((image (car (file-vantrel-load RUN-NONINTERACTIVE source source)))
+         (channel (vt-team-colour image))
+         (drawable (car (gimp-image-get-active-drawable image)))
+         (about (list (cons "active-is-layer" (car (gimp-item-is-layer drawable)))
+                      (cons "active-channel" (car (gimp-image-get-active-channel image)))
+                      (cons "team-colour-visible" (car (gimp-item-get-visible channel)))))
+         (outcome (vt-try (lambda ()
+                            (gimp-file-save RUN-NONINTERACTIVE image drawable out out)
+                            (file-png-save-defaults RUN-NONINTERACTIVE image drawable png png)))))
+    (vt-facts facts (cons (if (car outcome) (cons "exported" "yes") (cons "error" (cadr outcome)))
+                          about))
     (gimp-image-delete image)))

@@ -3,7 +3,7 @@
 # package and through pkg-config.
 # The consumer has a C++ and a C program.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... -DCC=... -DCXX_FLAGS=...
-#         -DSHARED=ON|OFF -P this
+#         -DSHARED=ON|OFF -DVERSION=... -P this
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
@@ -23,14 +23,34 @@ foreach(expected include/vantrel/api/Corvisk.h include/vantrel/host/Bitmap.h inc
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
 endforeach()
+# One version everywhere: the project's, in the pkg-config file and the tool.
+file(STRINGS ${prefix}/lib/pkgconfig/vantrel.pc pc_version REGEX "^Version: ")
+if(NOT pc_version STREQUAL "Version: ${VERSION}")
+  message(FATAL_ERROR "vantrel.pc says ${pc_version}, the project ${VERSION}")
+endif()
+if(EXISTS ${prefix}/bin/vantrel)
+  run(${prefix}/bin/vantrel --version)
+  if(NOT output STREQUAL "vantrel ${VERSION}\n")
+    message(FATAL_ERROR "vantrel --version says ${output}, the project ${VERSION}")
+  endif()
+endif()
 # With the tool come its desktop files.
 if(EXISTS ${prefix}/bin/vantrel)
   foreach(expected share/mime/packages/vantrel-rle.xml share/thumbnailers/vantrel.thumbnailer
-                   share/vantrel/imagemagick/delegates.xml)
+                   share/vantrel/imagemagick/delegates.xml share/bash-completion/completions/vantrel
+                   share/man/man1/vantrel.1.gz share/man/man1/vantrel-open.1.gz)
     if(NOT EXISTS ${prefix}/${expected})
       message(FATAL_ERROR "not installed: ${expected}")
     endif()
   endforeach()
+endif()
+# With the Python package, built in BUILD_DIR/python, it goes below the prefix too.
+if(EXISTS ${BUILD_DIR}/python/vantrel/__init__.py)
+  file(GLOB_RECURSE python_package ${prefix}/lib/*.py)
+  list(FILTER python_package INCLUDE REGEX "/vantrel/__init__\\.py$")
+  if(NOT python_package)
+    message(FATAL_ERROR "the Python package is not installed below ${prefix}/lib")
+  endif()
 endif()
 # The codec's internals stay out of the installed headers.
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include/vantrel ${prefix}/include/vantrel/*)

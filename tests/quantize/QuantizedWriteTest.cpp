@@ -13,7 +13,7 @@
 
 #include "quantize/ColorHistogram.h"
 #include "quantize/PaletteBuilder.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"

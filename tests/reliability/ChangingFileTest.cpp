@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Reader.h"
 #include "support/RleFileBuilder.h"
 #include "support/TempDir.h"

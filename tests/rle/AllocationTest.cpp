@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Reader.h"
 #include "support/RleFileBuilder.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "SampleFiles.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 

@@ -10,7 +10,7 @@
 #include <future>
 
 #include "SampleFiles.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Reader.h"
 #include "support/TempDir.h"
 

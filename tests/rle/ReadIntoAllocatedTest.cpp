@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "SampleFiles.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 
@@ -54,7 +54,7 @@ TEST_P(ReadIntoAllocated, AsksOnceForTheHeaderItReturnsAndDecodesAsIntoMemoryGiv
         EXPECT_EQ(info.palette, asked->palette);
         EXPECT_EQ(info.hasMask, asked->hasMask);
 
-        const HeaderInfo checked = RLE::Reader("x.rle").check(file);
+        const HeaderInfo checked = RLE::Reader("x.rle").probe(file);
         EXPECT_EQ(info.description, checked.description);
         EXPECT_EQ(info.palette, checked.palette);
         Planes before;
@@ -115,7 +115,7 @@ TEST(ReadIntoAllocatedRefusals, ComeBeforeTheMemoryIsAskedFor) {
                 r.limits);
         });
         EXPECT_FALSE(asked) << r.name;
-        EXPECT_EQ(text, failureText([&] { RLE::Reader("x.rle").check(r.file, r.limits); })) << r.name;
+        EXPECT_EQ(text, failureText([&] { RLE::Reader("x.rle").read(r.file, r.limits); })) << r.name;
         EXPECT_NE(text, "(no failure)") << r.name;
     }
 }

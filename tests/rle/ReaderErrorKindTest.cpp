@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Reader.h"
 #include "support/RleFileBuilder.h"
 #include "support/TempDir.h"

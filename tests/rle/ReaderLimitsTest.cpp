@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "SampleFiles.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Reader.h"
 #include "support/TempDir.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "WriterTestSupport.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Writer.h"
 #include "support/TempDir.h"
 

@@ -10,7 +10,7 @@
 
 #include "WriterTestSupport.h"
 #include "image/ImageView.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Writer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "WriterTestSupport.h"
 #include "image/ImageView.h"
 #include "quantize/ColorPicker.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Writer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "WriterTestSupport.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Writer.h"
 #include "support/TempDir.h"
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Unsupported RLE type."},
         ErrorCase{"palette depth 24", oneRow({red}), {.type = 9, .depth = 24}, "out.rle",
                   ErrorKind::Unsupported, "Unsupported RLE palette depth."},
-        ErrorCase{"300 colours, exact palette", manyColours(), {.type = 1}, "out.rle", ErrorKind::TooLarge,
+        ErrorCase{"300 colours, exact palette", manyColours(), {.type = 1}, "out.rle", ErrorKind::TooManyColors,
                   "Too many colors in image: full color quantization is needed."},
         ErrorCase{"folder missing", oneRow({red}), {.type = 3}, "missing/out.rle", ErrorKind::Io,
                   "Unable to create file."}),

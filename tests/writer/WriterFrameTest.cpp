@@ -10,7 +10,7 @@
 
 #include "WriterTestSupport.h"
 #include "image/ImageView.h"
-#include "rle/Error.h"
+#include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
 #include "rle/Writer.h"

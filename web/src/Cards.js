@@ -39,11 +39,14 @@ function drawMask(canvas, mask) {
   drawRgba(canvas, grey);
 }
 
+// A plane in its frame; captioned only beside another plane, where the
+// caption tells them apart.
 function figure(canvas, caption, className) {
   const box = element('figure');
   const frame = element('div', className);
   frame.append(canvas);
-  box.append(frame, element('figcaption', '', caption));
+  box.append(frame);
+  if (caption) box.append(element('figcaption', '', caption));
   return box;
 }
 
@@ -76,6 +79,11 @@ export function errorCard(item, title = item.name) {
   return card;
 }
 
+// A warning on a card: what the conversion lost that the user may not have meant.
+export function warningLine(text) {
+  return element('p', 'warning', text);
+}
+
 // Whether some pixel has a team-colour value: an empty mask (every 16-bit
 // palette, many 32-bit ones) is not worth showing, as the tool does not
 // write it either.
@@ -91,8 +99,11 @@ export function spriteCard(item, { title = item.name, meta, actions }) {
   const shortName = title.split('/').pop();
   const image = planeCanvas(item.width, item.height, 'sprite-image', `${shortName}: image`);
   drawRgba(image, item.rgba);
-  planes.append(figure(image, 'image', 'checker'));
-  if (hasTeamColour(item)) {
+  const masked = hasTeamColour(item);
+  planes.append(figure(image, masked ? 'image' : '', 'checker'));
+  // The card's height before it is first drawn (see .card in style.css).
+  card.style.setProperty('--h', item.height);
+  if (masked) {
     const mask = planeCanvas(item.width, item.height, 'sprite-mask', `${shortName}: team-colour mask`);
     drawMask(mask, item.mask);
     planes.append(figure(mask, 'team-colour mask', 'checker mask-plane'));

@@ -83,26 +83,58 @@ function toRgba(png) {
   return rgba;
 }
 
+// The width and height that a PNG's IHDR chunk announces (the signature, then
+// the chunk's length and type, then its fields), or null for bytes that do
+// not start so; fast-png tells what is wrong with those.
+const signature = [137, 80, 78, 71, 13, 10, 26, 10];
+function announcedSize(bytes) {
+  if (bytes.length < 24 || signature.some((b, i) => bytes[i] !== b)) return null;
+  if (String.fromCharCode(...bytes.subarray(12, 16)) !== 'IHDR') return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, 24);
+  return { width: view.getUint32(16), height: view.getUint32(20) };
+}
+
+// A PNG beyond the limit is refused from its header, before anything of it is
+// decoded, in the words of the vantrel tool.
+function checkSize(bytes, maxPixels) {
+  const size = announcedSize(bytes);
+  if (!size || !maxPixels) return;
+  const pixels = size.width * size.height;
+  if (pixels > maxPixels) {
+    throw new Error(`PNG: the image is ${size.width}x${size.height} (${pixels} pixels), ` +
+                    `more than the limit of ${maxPixels} pixels allows`);
+  }
+}
+
 // fast-png reads past the end of a cut-short file with a RangeError of its
 // own, or of the inflater it feeds (wrapped as "Error while decompressing
 // the data:", which says nothing): such a file is reported as the tool
-// reports it.
-function isCutShort(error) {
-  return error instanceof RangeError || error.cause instanceof RangeError;
+// reports it. A RangeError of memory the browser would not give is not that.
+function isOutOfMemory(error) {
+  return /allocation failed/i.test(error.message);
 }
 
-function decode(bytes) {
+function describe(error) {
+  const range = error instanceof RangeError ? error : error.cause instanceof RangeError ? error.cause : null;
+  if (!range) return error.message;
+  return isOutOfMemory(range) ? 'the image is too large for the memory available' : 'end of stream';
+}
+
+function decode(bytes, maxPixels) {
+  checkSize(bytes, maxPixels);
   try {
     return decodePng(bytes);
   } catch (error) {
-    throw new Error(`PNG: ${isCutShort(error) ? 'end of stream' : error.message}`);
+    throw new Error(`PNG: ${describe(error)}`);
   }
 }
 
 // {width, height, pixels, palette, description}: palette is null for RGBA
 // pixels, or the entries (red, green, blue, opacity) that the pixels index.
-export function readPngImage(bytes) {
-  const png = decode(bytes);
+// A PNG of more than maxPixels pixels (0 or absent: no limit) is refused
+// before it is decoded.
+export function readPngImage(bytes, { maxPixels = 0 } = {}) {
+  const png = decode(bytes, maxPixels);
   const description = png.text?.Description ?? '';
   if (isPalette(png) && png.depth === 8) {
     const palette = paletteRgba(png);
@@ -113,9 +145,9 @@ export function readPngImage(bytes) {
 }
 
 // A team-colour mask: a greyscale PNG (its grey values) or an 8-bit palette
-// PNG (its indices), one byte a pixel.
-export function readPngMask(bytes) {
-  const png = decode(bytes);
+// PNG (its indices), one byte a pixel; maxPixels as for readPngImage.
+export function readPngMask(bytes, { maxPixels = 0 } = {}) {
+  const png = decode(bytes, maxPixels);
   if (isPalette(png) && png.depth === 8) {
     checkIndices(png.data, png.palette.length);
     return { width: png.width, height: png.height, mask: png.data };

@@ -1,5 +1,6 @@
 // Calls into the page's worker: call(op, args, onProgress) returns a promise
-// of the result; onProgress gets every intermediate message.
+// of the result; onProgress gets every intermediate message. ready resolves
+// with what the worker says when it has started ({storeTypes}).
 export class WorkerClient {
   constructor(url) {
     this.calls = new Map();
@@ -11,7 +12,7 @@ export class WorkerClient {
         reject(new Error(event.message || 'The worker could not start.'));
       });
       this.worker.addEventListener('message', ({ data }) => {
-        if (data.ready) resolve();
+        if (data.ready) resolve(data);
         else this.answer(data);
       });
     });

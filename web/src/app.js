@@ -1,7 +1,7 @@
 // The page: opens RLE files into a gallery and converts PNGs to RLE. All
 // decoding and encoding happens in the worker; this thread only draws.
 import { droppedFiles, pickedFiles } from './DroppedFiles.js';
-import { drawRgba, errorCard, formatBytes, hasTeamColour, spriteCard } from './Cards.js';
+import { drawRgba, errorCard, formatBytes, hasTeamColour, spriteCard, warningLine } from './Cards.js';
 import { parseHexColor } from './TeamColor.js';
 import { WorkerClient } from './WorkerClient.js';
 
@@ -27,8 +27,9 @@ function setStatus(text, bad = false, tab = activeTab()) {
   if (tab === activeTab()) showStatus();
 }
 
-// One bar per tab; jobs queue behind each other in the worker anyway.
-function progressBar(selector) {
+// One bar per tab; jobs queue behind each other in the worker anyway. While
+// it shows, the tab's status line says what runs, never "Ready".
+function progressBar(selector, tab, running) {
   const box = $(selector);
   const bar = box.querySelector('progress');
   const label = box.querySelector('span');
@@ -38,6 +39,7 @@ function progressBar(selector) {
       bar.max = Math.max(total, 1);
       bar.value = done;
       label.textContent = `${verb} ${done} of ${total}`;
+      setStatus(`${running} ${done} of ${total}…`, false, tab);
     },
     hide() {
       box.hidden = true;
@@ -64,10 +66,47 @@ async function run(job) {
   }
 }
 
+// Cards out of sight are not drawn (style.css) and hold the place of the
+// sprite at the zoom plus the rest of a card, which this measures once on a
+// card that is drawn, with a mask and without, for each gallery; again when
+// the window's width changes how text wraps. New cards are laid out for good
+// only in the frame after the one they first appear in, hence two frames.
+function measureCards(gallery) {
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  nextFrame().then(nextFrame).then(() => {
+    for (const [property, which] of [['--card-text', ':not([data-has-mask])'], ['--card-text-masked', '[data-has-mask]']]) {
+      if (gallery.style.getPropertyValue(property)) continue;
+      const card = [...gallery.querySelectorAll(`.card[data-state="ok"]${which}`)]
+        .find((c) => c.checkVisibility({ contentVisibilityAuto: true }));
+      if (!card) continue;
+      // The place held is the content box's (padding and border come on
+      // top), measured to the end of the last line: a card stretched to its
+      // row's height is taller than its content.
+      const style = getComputedStyle(card);
+      const start = card.getBoundingClientRect().top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+      const last = card.lastElementChild;
+      const end = last.getBoundingClientRect().bottom + parseFloat(getComputedStyle(last).marginBottom);
+      const sprite = card.querySelector('canvas.sprite-image').getBoundingClientRect().height;
+      gallery.style.setProperty(property, `${end - start - sprite}px`);
+    }
+  });
+}
+
+let measuredWidth = window.innerWidth;
+window.addEventListener('resize', () => {
+  if (window.innerWidth === measuredWidth) return;
+  measuredWidth = window.innerWidth;
+  for (const gallery of document.querySelectorAll('.gallery')) {
+    gallery.style.removeProperty('--card-text');
+    gallery.style.removeProperty('--card-text-masked');
+    measureCards(gallery);
+  }
+});
+
 // --- Viewing ---------------------------------------------------------------
 
 const gallery = $('#gallery');
-const viewProgress = progressBar('#view-progress');
+const viewProgress = progressBar('#view-progress', 'view', 'Opening');
 const maskedIds = [];
 
 function teamColor() {
@@ -91,6 +130,13 @@ function showSprites(items) {
     if (teamColoured) maskedIds.push(item.id);
   }
   gallery.append(cards);
+  measureCards(gallery);
+}
+
+// As Convert's zip, the View tab's waits until no folder is still opening.
+let openingsRunning = 0;
+function showPngZipButton() {
+  $('#download-pngs').disabled = openingsRunning > 0 || !gallery.querySelector('.card[data-state="ok"]');
 }
 
 // Clear stops the jobs of its tab: the worker opens no more of their files,
@@ -114,11 +160,19 @@ async function openSprites(files) {
   $('#view-hint').hidden = true;
   viewProgress.show(0, files.length, 'Opened');
   const firstNew = maskedIds.length;
-  const result = await client.call('open', { files }, ({ items, done }) => {
-    if (cleared()) return dropStale(items);
-    showSprites(items);
-    viewProgress.show(done, files.length, 'Opened');
-  });
+  ++openingsRunning;
+  showPngZipButton();
+  let result;
+  try {
+    result = await client.call('open', { files }, ({ items, done }) => {
+      if (cleared()) return dropStale(items);
+      showSprites(items);
+      viewProgress.show(done, files.length, 'Opened');
+    });
+  } finally {
+    --openingsRunning;
+    showPngZipButton();
+  }
   if (cleared()) return result;
   viewProgress.hide();
   setStatus(`${gallery.children.length} files open`, false, 'view');
@@ -163,7 +217,7 @@ gallery.addEventListener('click', (event) => {
   const plane = button.dataset.action === 'mask-png' ? 'mask' : 'image';
   run(async () => {
     const { name, bytes } = await client.call('png', { id, plane });
-    download(name.split('/').pop(), bytes, 'image/png');
+    download(name, bytes, 'image/png');
   });
 });
 
@@ -171,6 +225,11 @@ $('#open-files').addEventListener('change', (event) =>
   run(() => openSprites(pickedFiles(event.target, isRle)).finally(() => { event.target.value = ''; })));
 $('#open-folder').addEventListener('change', (event) =>
   run(() => openSprites(pickedFiles(event.target, isRle)).finally(() => { event.target.value = ''; })));
+$('#download-pngs').addEventListener('click', () => run(async () => {
+  const ids = [...gallery.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
+  const { name, bytes } = await client.call('pngZip', { ids });
+  download(name, bytes, 'application/zip');
+}));
 $('#zoom').addEventListener('input', () => {
   document.documentElement.style.setProperty('--zoom', $('#zoom').value);
   $('#zoom-value').textContent = `${$('#zoom').value}×`;
@@ -186,6 +245,7 @@ $('#clear-view').addEventListener('click', () => run(async () => {
   maskedIds.length = 0;
   viewProgress.hide();
   $('#view-hint').hidden = false;
+  showPngZipButton();
   await client.call('forget', { ids, stop: 'open' });
   setStatus('Ready', false, 'view');
 }));
@@ -193,7 +253,7 @@ $('#clear-view').addEventListener('click', () => run(async () => {
 // --- Converting ------------------------------------------------------------
 
 const converted = $('#converted');
-const convertProgress = progressBar('#convert-progress');
+const convertProgress = progressBar('#convert-progress', 'convert', 'Converting');
 
 function convertOptions() {
   return {
@@ -206,10 +266,26 @@ function convertOptions() {
   };
 }
 
-// Only the store types with a palette (1 and 9) have anything to quantize
-// or a palette depth; for the others those options do nothing (the tool
-// warns so), and the card must not claim them.
-const hasPalette = (storeType) => storeType === 1 || storeType === 9;
+// The library's store types, from the worker once it has started. Only those
+// with a palette have anything to quantize or a palette depth; for the
+// others those options do nothing (the tool warns so), and the card must not
+// claim them.
+let storeTypes = [];
+const hasPalette = (storeType) => storeTypes.some((type) => type.id === storeType && type.paletted);
+
+// The store-type menu, one choice a type of the table, the current one kept.
+function showStoreTypes() {
+  const select = $('#store-type');
+  const chosen = select.value;
+  select.replaceChildren(...storeTypes.map((type) => {
+    const option = document.createElement('option');
+    option.value = String(type.id);
+    option.textContent = `${type.id}: ${type.summary}`;
+    return option;
+  }));
+  select.value = chosen;
+  showPaletteOptions();
+}
 
 function describeOptions(options) {
   const palette = hasPalette(options.storeType);
@@ -231,11 +307,38 @@ function maskNote(maskPath, options) {
   return ` · mask from ${maskPath}`;
 }
 
+// What the store type dropped that the description does not tell already
+// (maskNote tells of the mask), as the tool warns of it. Partly transparent
+// pixels dithered make a pattern, except against the quality quantizer's
+// palette, which spreads no opacity.
+function lossWarnings({ losses = [], palette }, options) {
+  const type = `type ${options.storeType}`;
+  const warnings = [];
+  if (losses.includes('colours')) {
+    warnings.push(`${type} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`);
+  }
+  if (losses.includes('partial-opacity')) {
+    const pattern = options.dither && !(palette === 'quantized' && options.quantizer === 'quality');
+    warnings.push(`${type} keeps no partial opacity: partly transparent pixels became ` +
+                  `${pattern ? 'a pattern of opaque and transparent ones' : 'opaque'} (types 8 and 9 keep 5-bit opacity)`);
+  }
+  return warnings;
+}
+
+// The way out of a failure, in the page's words (the tool says the same in its own).
+const failureHints = {
+  'too-many-colors': 'More than 256 colours, too many for the exact palette of Palette: exact only; ' +
+                     'with "exact where the colours fit, else quantize" (the default) they are quantized.',
+};
+
 function showConverted(items, options) {
   const cards = document.createDocumentFragment();
   for (const item of items) {
     if (item.error) {
-      cards.append(errorCard(item, item.source));
+      const card = errorCard(item, item.source);
+      const hint = failureHints[item.error.kind];
+      if (hint) card.append(warningLine(hint));
+      cards.append(card);
       continue;
     }
     const card = spriteCard({ ...item.preview, id: item.id }, {
@@ -245,9 +348,11 @@ function showConverted(items, options) {
       actions: [['Download .rle', 'rle']],
     });
     card.querySelector('.description').textContent += maskNote(item.maskPath, options);
+    card.querySelector('.description').after(...lossWarnings(item, options).map(warningLine));
     cards.append(card);
   }
   converted.append(cards);
+  measureCards(converted);
   showZipButton();
 }
 
@@ -256,10 +361,26 @@ function showConverted(items, options) {
 let conversionsRunning = 0;
 function showZipButton() {
   $('#download-zip').disabled = conversionsRunning > 0 || !converted.querySelector('.card[data-state="ok"]');
+  $('#reconvert').disabled = convertedFiles.length === 0;
 }
 
-async function convertPngs(files) {
+// Every file shown, converted again with the options now chosen: their cards,
+// failures included, are replaced, and what still ran with the old options
+// stops.
+async function convertAgain() {
+  const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  ++clears.convert;
+  converted.replaceChildren();
+  await client.call('forget', { ids, stop: 'convert' });
+  await convertPngs(convertedFiles, { again: true });
+}
+
+// The files behind the cards, in the order they came, for Convert again.
+let convertedFiles = [];
+
+async function convertPngs(files, { again = false } = {}) {
   if (!files.length) return setStatus('No PNG files to convert.', true, 'convert');
+  if (!again) convertedFiles.push(...files);
   const options = convertOptions();
   const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
@@ -301,6 +422,7 @@ showPaletteOptions();
 
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
+$('#reconvert').addEventListener('click', () => run(convertAgain));
 $('#download-zip').addEventListener('click', () => run(async () => {
   const ids = [...converted.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
   const { name, bytes } = await client.call('zip', { ids });
@@ -310,6 +432,7 @@ $('#clear-convert').addEventListener('click', () => run(async () => {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
   ++clears.convert;
   converted.replaceChildren();
+  convertedFiles = [];
   convertProgress.hide();
   showZipButton();
   await client.call('forget', { ids, stop: 'convert' });
@@ -373,8 +496,12 @@ document.addEventListener('drop', (event) => {
 
 const setBothStatuses = (text, bad) => ['view', 'convert'].forEach((tab) => setStatus(text, bad, tab));
 client.ready.then(
-  () => {
-    setBothStatuses('Ready', false);
+  (started) => {
+    storeTypes = started.storeTypes;
+    showStoreTypes();
+    // A tab whose files were dropped before the worker started tells their progress.
+    if (!openingsRunning) setStatus('Ready', false, 'view');
+    if (!conversionsRunning) setStatus('Ready', false, 'convert');
     document.body.dataset.ready = 'true';
   },
   (error) => setBothStatuses(`The decoder could not start: ${error.message}`, true));

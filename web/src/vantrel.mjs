@@ -6,6 +6,7 @@
 //   const sprite = decode(bytes);   // {width, height, storeType, description, rgba, mask}
 //   const frame = decodeInPlace(bytes);  // the same, rgba and mask views of the module's memory
 //   const file = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9 });
+//   const { bytes, palette, losses } = encodeDetailed(sprite.rgba, sprite.width, sprite.height, { storeType: 6 });
 //
 // Failures throw a VantrelError with the library's message and its kind.
 import createCore from './vantrel-core.mjs';
@@ -15,7 +16,7 @@ const core = await createCore();
 // The failure kinds of the C interface, in the order of its enum.
 const kinds = [
   'ok', 'invalid-file', 'truncated', 'too-large', 'limit-exceeded',
-  'unsupported', 'invalid-argument', 'io', 'out-of-memory',
+  'unsupported', 'invalid-argument', 'io', 'out-of-memory', 'too-many-colors',
 ];
 
 export class VantrelError extends Error {
@@ -40,10 +41,17 @@ const view = {
   width: 0, height: 4, layout: 8, pixels: 12, stride: 16, mask: 20, maskStride: 24,
   palette: 28, paletteSize: 32, size: 36,
 };
-const encodeOptions = { storeType: 0, paletteDepth: 4, paletteMode: 8, dither: 12, size: 16 };
 const limits = { maxPixels: 0, maxInputBytes: 8, size: 16 };
+const storeType = {
+  id: 0, name: 4, paletted: 8, opacityBits: 12, colours: 16, maskKept: 20, stores: 24, opacity: 28, summary: 32,
+};
 const layouts = { rgba8: 1, indexed8: 3 };
-const paletteModes = { exact: 0, quantize: 1, octree: 2, auto: 3, 'auto-octree': 4 };
+// JavaScript's spellings of the library's choices (vantrel_quantize, vantrel_quantizer).
+const quantizeValues = new Map([[false, 0], [true, 1], ['auto', 2]]);
+const quantizerValues = { quality: 0, octree: 1 };
+// vantrel_palette, and the bits of vantrel_encoding_losses, by name.
+const palettesUsed = [null, 'exact', 'kept', 'quantized'];
+const lossBits = [[1, 'colours'], [2, 'mask'], [4, 'mask-by-depth'], [8, 'partial-opacity']];
 
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
@@ -60,6 +68,17 @@ function setU32(ptr, value) {
 function setU64(ptr, value) {
   core.HEAPU32[ptr >>> 2] = value % 2 ** 32;
   core.HEAPU32[(ptr >>> 2) + 1] = Math.floor(value / 2 ** 32);
+}
+
+// A number option as the library takes it: a whole number from 0 to max
+// (absent: fallback). Anything else is refused by name, never wrapped into
+// range: -1 is no "no limit", and 2 ** 32 + 9 no store type 9.
+function wholeOption(options, name, max, fallback) {
+  const value = options[name] ?? fallback;
+  if (!Number.isSafeInteger(value) || value < 0 || value > max) {
+    throw new VantrelError('invalid-argument', `${name} must be a whole number from 0 to ${max}, not ${value}.`, '');
+  }
+  return value;
 }
 
 // Where the NUL-terminated string at ptr ends, within maxSize bytes.
@@ -234,8 +253,8 @@ function decodeImage(bytes, options) {
   const name = options.name ?? '';
   releaseKeptImage();
   return withInput(data, name, (input, namePtr) => {
-    setU64(scratch.limits + limits.maxPixels, options.maxPixels ?? 0);
-    setU64(scratch.limits + limits.maxInputBytes, options.maxInputBytes ?? 0);
+    setU64(scratch.limits + limits.maxPixels, wholeOption(options, 'maxPixels', Number.MAX_SAFE_INTEGER, 0));
+    setU64(scratch.limits + limits.maxInputBytes, wholeOption(options, 'maxInputBytes', Number.MAX_SAFE_INTEGER, 0));
     setU32(scratch.imageSlot, 0);
     setU32(scratch.errorSlot, 0);
     check(core._vantrel_decode(input, data.length, namePtr, layouts.rgba8, scratch.limits, scratch.imageSlot,
@@ -326,22 +345,6 @@ function copyImage(ptr) {
                   mask ? new Uint8Array(out.buffer, rgbaSize, maskSize) : null);
 }
 
-// The palette modes of quantize true and 'auto', by quantizer.
-const quantizers = { quality: ['quantize', 'auto'], octree: ['octree', 'auto-octree'] };
-
-function paletteModeOf(options) {
-  let mode = 'exact';
-  if (options.paletteMode !== undefined) {
-    mode = options.paletteMode;
-  } else if (options.quantize) {
-    const modes = quantizers[options.quantizer ?? 'quality'];
-    if (modes === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
-    mode = modes[options.quantize === 'auto' ? 1 : 0];
-  }
-  if (paletteModes[mode] === undefined) throw new TypeError(`unknown paletteMode ${mode}`);
-  return paletteModes[mode];
-}
-
 function checkPlane(plane, size, what) {
   const bytes = asBytes(plane, what);
   if (bytes.length !== size) {
@@ -364,9 +367,17 @@ function checkPlane(plane, size, what) {
 //   mask          one team-colour byte a pixel (paletted store types)
 //   palette       up to 256 entries of red, green, blue, opacity: pixels are
 //                 indices, and the palette order is kept
-//   paletteMode   'exact', 'quantize', 'octree', 'auto' or 'auto-octree' of
-//                 the C interface, instead of quantize and quantizer
 export function encode(pixels, width, height, options = {}) {
+  return encodeDetailed(pixels, width, height, options).bytes;
+}
+
+// encode()'s file and what was done to make it: which palette it got
+// ('exact', 'kept', 'quantized', or null without one) and what the store type
+// or palette depth dropped of the picture ('colours': a shadow type made
+// colours black; 'mask', 'mask-by-depth': a mask that was not stored;
+// 'partial-opacity': a type without opacity made partly transparent pixels
+// opaque, or dithered a pattern of opaque and transparent ones).
+export function encodeDetailed(pixels, width, height, options = {}) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
   }
@@ -393,22 +404,62 @@ export function encode(pixels, width, height, options = {}) {
       setU32(viewPtr + view.palette, copy(palette));
       setU32(viewPtr + view.paletteSize, palette.length / 4);
     }
-    const optionsPtr = alloc(encodeOptions.size);
-    setU32(optionsPtr + encodeOptions.storeType, options.storeType ?? 0);
-    setU32(optionsPtr + encodeOptions.paletteDepth, options.paletteDepth ?? 32);
-    setU32(optionsPtr + encodeOptions.paletteMode, paletteModeOf(options));
-    setU32(optionsPtr + encodeOptions.dither, options.dither ? 1 : 0);
-    const outSlot = alloc(8);
-    const errorSlot = alloc(4);
-    check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, outSlot + 4, errorSlot), errorSlot, '');
-    const out = u32(outSlot);
-    try {
-      return heap().slice(out, out + u32(outSlot + 4));
-    } finally {
-      core._vantrel_free(out);
-    }
+    return withOptions(options, (optionsPtr) => {
+      const outSlot = alloc(4);
+      const errorSlot = alloc(4);
+      check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, errorSlot), errorSlot, '');
+      const encoding = u32(outSlot);
+      try {
+        const data = core._vantrel_encoding_data(encoding);
+        const losses = core._vantrel_encoding_losses(encoding);
+        return {
+          bytes: heap().slice(data, data + core._vantrel_encoding_size(encoding)),
+          palette: palettesUsed[core._vantrel_encoding_palette(encoding)] ?? null,
+          losses: lossBits.filter(([bit]) => losses & bit).map(([, name]) => name),
+        };
+      } finally {
+        core._vantrel_encoding_free(encoding);
+      }
+    });
   });
 }
+
+// Runs body(optionsPtr) with a vantrel_options of the caller's choices.
+function withOptions(options, body) {
+  const quantize = quantizeValues.get(options.quantize ?? false);
+  if (quantize === undefined) throw new TypeError(`quantize must be true, false or 'auto', not ${options.quantize}`);
+  const quantizer = quantizerValues[options.quantizer ?? 'quality'];
+  if (quantizer === undefined) throw new TypeError(`unknown quantizer ${options.quantizer}`);
+  const optionsPtr = core._vantrel_options_new();
+  if (!optionsPtr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
+  try {
+    core._vantrel_options_set_store_type(optionsPtr, wholeOption(options, 'storeType', 2 ** 32 - 1, 0));
+    core._vantrel_options_set_palette_depth(optionsPtr, wholeOption(options, 'paletteDepth', 2 ** 32 - 1, 32));
+    core._vantrel_options_set_quantize(optionsPtr, quantize);
+    core._vantrel_options_set_quantizer(optionsPtr, quantizer);
+    core._vantrel_options_set_dither(optionsPtr, options.dither ? 1 : 0);
+    return body(optionsPtr);
+  } finally {
+    core._vantrel_options_free(optionsPtr);
+  }
+}
+
+// The library's store types, in the order 1, 3, 6, 7, 8, 9: {id, name,
+// paletted, opacityBits, colours, maskKept, stores, opacity, summary}.
+export const storeTypes = (() => {
+  const types = [];
+  for (let i = 0; ; ++i) {
+    const ptr = core._vantrel_store_type_at(i);
+    if (!ptr) return Object.freeze(types);
+    types.push(Object.freeze({
+      id: u32(ptr + storeType.id), name: cString(u32(ptr + storeType.name)),
+      paletted: u32(ptr + storeType.paletted) !== 0, opacityBits: u32(ptr + storeType.opacityBits),
+      colours: u32(ptr + storeType.colours) !== 0, maskKept: u32(ptr + storeType.maskKept) !== 0,
+      stores: cString(u32(ptr + storeType.stores)), opacity: cString(u32(ptr + storeType.opacity)),
+      summary: cString(u32(ptr + storeType.summary)),
+    }));
+  }
+})();
 
 
 // The library's version, "MAJOR.MINOR.PATCH".

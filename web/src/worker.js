@@ -6,13 +6,14 @@
 // Messages from the page: {call, op, ...arguments}; answers: {call, progress}
 // any number of times, then {call, result} or {call, error}.
 import { zipSync } from 'fflate';
-import { decode, encode } from './vantrel.mjs';
+import { decode, encodeDetailed, storeTypes } from './vantrel.mjs';
 import { readPngImage, readPngMask } from './PngInput.js';
 import { maskPng, rgbaPng } from './PngOutput.js';
 import { tint } from './TeamColor.js';
+import { hasTeamColour } from './Cards.js';
 
-// Sprites beyond this many pixels (256 MiB of RGBA) are refused before any
-// pixel memory is taken, whatever their header claims.
+// Sprites and PNGs beyond this many pixels (256 MiB of RGBA) are refused
+// before any pixel memory is taken, whatever their header claims.
 const maxPixels = 1 << 26;
 // Results go to the page in batches of at least this many items, or at
 // least this often, which keeps the number of messages small.
@@ -102,17 +103,44 @@ function baseName(path) {
   return path.replace(/\.rle$/i, '');
 }
 
-function png({ id, plane }) {
+function spriteOf(id) {
   const sprite = sprites.get(id);
   if (!sprite) throw new Error('This sprite is no longer open.');
   // A PNG has no empty images; the tool refuses such a sprite in these words.
   if (!sprite.width || !sprite.height) throw new Error('Width and height must be positive.');
-  if (plane === 'mask') {
+  return sprite;
+}
+
+const planePngs = {
+  image: (sprite) => ({ name: `${baseName(sprite.name)}.png`,
+                        bytes: rgbaPng(sprite.rgba, sprite.width, sprite.height, sprite.description) }),
+  mask: (sprite) => {
     if (!sprite.mask) throw new Error('This sprite has no team-colour mask.');
     return { name: `${baseName(sprite.name)}.mask.png`, bytes: maskPng(sprite.mask, sprite.width, sprite.height) };
+  },
+};
+
+function png({ id, plane }) {
+  const { name, bytes } = planePngs[plane](spriteOf(id));
+  return { name: name.split('/').pop(), bytes };
+}
+
+// Every open sprite's PNG, and its mask PNG when the card shows one, in one
+// zip under the paths the sprites were opened with: one download however
+// many sprites, where a browser lets a page start only a few at a time.
+function pngZip({ ids }) {
+  const entries = {};
+  const taken = new Set();
+  for (const id of ids) {
+    const sprite = sprites.get(id);
+    if (!sprite?.width || !sprite.height) continue;
+    const planes = hasTeamColour(sprite) ? ['image', 'mask'] : ['image'];
+    for (const plane of planes) {
+      const { name, bytes } = planePngs[plane](sprite);
+      entries[unusedName(name, taken)] = bytes;
+    }
   }
-  return { name: `${baseName(sprite.name)}.png`,
-           bytes: rgbaPng(sprite.rgba, sprite.width, sprite.height, sprite.description) };
+  return { name: 'vantrel-pngs.zip', bytes: zipSync(entries) };
 }
 
 // Forgets the sprites and files of ids; with stop ('open' or 'convert'),
@@ -138,7 +166,7 @@ function pairMasks(files) {
 }
 
 async function readMaskFor(image, mask) {
-  const plane = readPngMask(new Uint8Array(await mask.file.arrayBuffer()));
+  const plane = readPngMask(new Uint8Array(await mask.file.arrayBuffer()), { maxPixels });
   if (plane.width !== image.width || plane.height !== image.height) {
     throw new Error(`${mask.path}: the mask is ${plane.width}x${plane.height}, ` +
                     `the image ${image.width}x${image.height}`);
@@ -147,13 +175,13 @@ async function readMaskFor(image, mask) {
 }
 
 async function convertOne({ file, path, mask }, options) {
-  const image = readPngImage(new Uint8Array(await file.arrayBuffer()));
+  const image = readPngImage(new Uint8Array(await file.arrayBuffer()), { maxPixels });
   const maskPlane = mask && options.useMasks ? await readMaskFor(image, mask) : undefined;
-  const bytes = encode(image.pixels, image.width, image.height, {
+  const { bytes, losses, palette } = encodeDetailed(image.pixels, image.width, image.height, {
     storeType: options.storeType, quantize: options.quantize, quantizer: options.quantizer, dither: options.dither,
     paletteDepth: options.paletteDepth, palette: image.palette ?? undefined, mask: maskPlane,
   });
-  return { bytes, maskPath: maskPlane ? mask.path : '' };
+  return { bytes, losses, palette, maskPath: maskPlane ? mask.path : '' };
 }
 
 async function convert({ files, options }, progress) {
@@ -166,11 +194,12 @@ async function convert({ files, options }, progress) {
     const id = nextId++;
     const name = job.path.replace(/\.png$/i, '') + '.rle';
     try {
-      const { bytes, maskPath } = await convertOne(job, options);
+      const { bytes, losses, palette, maskPath } = await convertOne(job, options);
       converted.set(id, { name, bytes });
       const preview = decode(bytes);
       ++doneCount;
-      out.add({ id, source: job.path, name, size: bytes.length, maskPath, preview }, [preview.rgba.buffer]);
+      out.add({ id, source: job.path, name, size: bytes.length, maskPath, losses, palette, preview },
+              [preview.rgba.buffer]);
     } catch (error) {
       ++doneCount;
       out.add({ id, source: job.path, name, error: failureOf(error) });
@@ -209,7 +238,7 @@ function zip({ ids }) {
   return { name: 'vantrel-sprites.zip', bytes: zipSync(entries) };
 }
 
-const operations = { open, tint: tintAll, png, forget, convert, rle, zip };
+const operations = { open, tint: tintAll, png, pngZip, forget, convert, rle, zip };
 
 self.onmessage = async ({ data }) => {
   const { call, op } = data;
@@ -222,4 +251,5 @@ self.onmessage = async ({ data }) => {
   }
 };
 
-self.postMessage({ ready: true });
+// The page builds its store-type choices from the library's table.
+self.postMessage({ ready: true, storeTypes });

@@ -87,12 +87,19 @@ async function clickAndDownload(page, selector, downloadDir, name) {
   return downloaded(downloadDir, name);
 }
 
+// Chromium drops a download that comes as the eleventh of a quick run (each
+// started within a few tens of milliseconds of the one before), as a guard
+// against pages that flood the disk. A person clicking never comes close, but
+// a test that clicks the next button the moment a file lands does: so each
+// page here starts only a few downloads one by one, and takes the rest as one
+// zip, as a person with many sprites would.
 test('every bundled example shows the tool\'s pixels, mask and facts, and downloads as exact PNGs', async () => {
   const { page, errors, downloadDir } = await openApp(session, 'view');
   const input = await page.$('#open-files');
   await input.uploadFile(...examples.map((name) => path.join(examplesDir, name)));
   await waitForCards(page, '#gallery', examples.length);
 
+  const expectedZip = [];
   for (const name of examples) {
     const native = await nativeDecode(name);
     const card = await readCard(page, cardSelector('#gallery', name));
@@ -101,23 +108,44 @@ test('every bundled example shows the tool\'s pixels, mask and facts, and downlo
     assert.equal(card.meta.startsWith(`${native.width}×${native.height} · type `), true, card.meta);
     assert.deepEqual(canvasMismatches(card.rgba, native.data), [], `${name}: pixels shown`);
 
-    const png = decodePng(await clickAndDownload(page, `${cardSelector('#gallery', name)} button[data-action="png"]`,
-                                                 downloadDir, name.replace(/\.rle$/, '.png')));
+    const teamColoured = native.mask !== null && native.mask.some((v) => v !== 0);
+    assert.equal(card.mask !== null, teamColoured, `${name}: mask shown exactly when it holds team colour`);
+    expectedZip.push(name.replace(/\.rle$/, '.png'));
+    if (teamColoured) {
+      assert.deepEqual(card.mask.filter((_, i) => i % 4 === 0), Array.from(native.mask), `${name}: mask shown`);
+      expectedZip.push(name.replace(/\.rle$/, '.mask.png'));
+    }
+  }
+
+  // A card's own buttons: an image without team colour, and one with its mask.
+  const checkPng = (png, native, name) => {
     assert.equal(png.channels, 4, name);
     assert.equal(png.depth, 8, name);
     assert.deepEqual(Buffer.from(png.data), Buffer.from(native.data), `${name}: downloaded PNG`);
     assert.equal(png.text.Description, native.info.description, name);
-
-    const teamColoured = native.mask !== null && native.mask.some((v) => v !== 0);
-    assert.equal(card.mask !== null, teamColoured, `${name}: mask shown exactly when it holds team colour`);
-    if (teamColoured) {
-      assert.deepEqual(card.mask.filter((_, i) => i % 4 === 0), Array.from(native.mask), `${name}: mask shown`);
-      const maskPng = decodePng(await clickAndDownload(
-        page, `${cardSelector('#gallery', name)} button[data-action="mask-png"]`, downloadDir,
-        name.replace(/\.rle$/, '.mask.png')));
-      assert.equal(maskPng.channels, 1, name);
-      assert.deepEqual(Buffer.from(maskPng.data), Buffer.from(native.mask), `${name}: downloaded mask`);
+  };
+  const checkMask = (png, native, name) => {
+    assert.equal(png.channels, 1, name);
+    assert.deepEqual(Buffer.from(png.data), Buffer.from(native.mask), `${name}: downloaded mask`);
+  };
+  for (const [name, planes] of [['coin.rle', ['png']], ['gem.rle', ['png', 'mask-png']]]) {
+    const native = await nativeDecode(name);
+    for (const plane of planes) {
+      const file = name.replace(/\.rle$/, plane === 'png' ? '.png' : '.mask.png');
+      const png = decodePng(await clickAndDownload(
+        page, `${cardSelector('#gallery', name)} button[data-action="${plane}"]`, downloadDir, file));
+      (plane === 'png' ? checkPng : checkMask)(png, native, name);
     }
+  }
+
+  // Every sprite at once: its PNG, and its mask PNG where the card shows one.
+  const zip = unzipSync(await clickAndDownload(page, '#download-pngs', downloadDir, 'vantrel-pngs.zip'));
+  assert.deepEqual(Object.keys(zip).sort(), expectedZip.sort());
+  for (const name of examples) {
+    const native = await nativeDecode(name);
+    checkPng(decodePng(zip[name.replace(/\.rle$/, '.png')]), native, name);
+    const mask = zip[name.replace(/\.rle$/, '.mask.png')];
+    if (mask) checkMask(decodePng(mask), native, name);
   }
   await page.evaluate(() => {
     document.querySelector('#zoom').value = '3';
@@ -249,6 +277,7 @@ test('each tab keeps its own status line', async () => {
   assert.equal(await status(), '2 files open');
   await page.click('#tab-convert');
   assert.equal(await status(), 'Ready');
+  await setConvertOptions(page, { type: 9 });  // the exact palette, which many.png does not fit
   await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'many.png'));
   await waitForCards(page, '#converted', 2);
   assert.equal(await status(), '1 converted, 1 failed');
@@ -418,28 +447,34 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
   await page.click('#tab-convert');
   const input = await page.$('#convert-files');
   const quality = await qualityQuantizer(page);
+  // Each option set converts its PNG into a card of its own; the zip then
+  // holds them all, the later ones of a name as NAME (2).rle, NAME (3).rle...
+  const runs = [];
+  const taken = new Map();
   for (const [png, options] of conversions) {
     const label = `${png} ${toolFlags(options).join(' ')}`;
     if (options.quantize && (options.quantizer ?? 'quality') === 'quality' && !quality) {
       t.diagnostic(`skipped, no quality quantizer in the tool or the page yet: ${label}`);
       continue;
     }
-    await page.click('#clear-convert');
     await setConvertOptions(page, options);
     const files = [path.join(fixtureDir, png)];
     const maskFile = png.replace(/\.png$/, '.mask.png');
     if ((await readdir(fixtureDir)).includes(maskFile)) files.push(path.join(fixtureDir, maskFile));
     await input.uploadFile(...files);
-    await waitForCards(page, '#converted', 1);
-    const rleName = png.replace(/\.png$/, '.rle');
-    const card = await readCard(page, cardSelector('#converted', rleName));
+    await waitForCards(page, '#converted', runs.length + 1);
+    const base = png.replace(/\.png$/, '');
+    const count = (taken.get(base) ?? 0) + 1;
+    taken.set(base, count);
+    const rleName = count === 1 ? `${base}.rle` : `${base} (${count}).rle`;
+    const card = await readCard(page, `#converted .card:nth-child(${runs.length + 1})`);
     assert.equal(card.state, 'ok', `${label}: ${card.error}`);
-
-    const expectedFile = path.join(nativeDir, `${rleName}`);
+    const expectedFile = path.join(nativeDir, `convert-${runs.length}.rle`);
     tool('encode', '--force', path.join(fixtureDir, png), ...toolFlags(options), '-o', expectedFile);
-    const expected = await readFile(expectedFile);
-    const got = await clickAndDownload(page, `${cardSelector('#converted', rleName)} button[data-action="rle"]`,
-                                       downloadDir, rleName);
+    runs.push({ png, options, label, rleName, expected: await readFile(expectedFile) });
+  }
+
+  const sameAsTool = async (got, { png, options, label, expected }) => {
     // The quality quantizer's palette order may differ between the C++
     // standard libraries of the native and the wasm build, and the page keeps
     // a palette PNG's order where the tool may not; the image must not differ.
@@ -447,9 +482,15 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
       assert.equal(got.length, expected.length, label);
       assert.deepEqual(await toolDecode(got, 'page'), await toolDecode(expected, 'tool'), label);
     } else {
-      assert.deepEqual(got, expected, label);
+      assert.deepEqual(Buffer.from(got), expected, label);
     }
-  }
+  };
+  const first = await clickAndDownload(page, '#converted .card:nth-child(1) button[data-action="rle"]',
+                                       downloadDir, runs[0].rleName);
+  await sameAsTool(first, runs[0]);
+  const all = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
+  assert.deepEqual(Object.keys(all).sort(), runs.map(({ rleName }) => rleName).sort());
+  for (const run of runs) await sameAsTool(all[run.rleName], run);
 
   // Several files at once, downloaded as one zip.
   await page.click('#clear-convert');
@@ -586,11 +627,12 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   await waitForCards(page, '#converted', 2);
   const many = await readCard(page, cardSelector('#converted', 'many.png'));
   assert.equal(many.state, 'error');
-  // The tool adds a hint of its own after the library's message.
-  const toolMessage = toolError(path.join(fixtureDir, 'many.png'), 'encode', '--type', '9', '-o',
-                                path.join(nativeDir, 'refused.rle'));
-  assert.ok(toolMessage.startsWith(many.error), `${many.error} | ${toolMessage}`);
-  assert.equal(many.kind, 'too-large');
+  // The card shows the library's message; the tool words the same refusal its own way.
+  const toolMessage = toolError(path.join(fixtureDir, 'many.png'), 'encode', '--type', '9', '--quantize', 'never',
+                                '-o', path.join(nativeDir, 'refused.rle'));
+  assert.match(toolMessage, /^more than 256 colours/);
+  assert.equal(many.error, 'Too many colors in image: full color quantization is needed.');
+  assert.equal(many.kind, 'too-many-colors');
   const broken = await readCard(page, cardSelector('#converted', 'broken.png'));
   assert.equal(broken.state, 'error');
   assert.match(broken.error, /^PNG: /);
@@ -671,11 +713,13 @@ test('a folder of a thousand sprites opens through the folder picker, with progr
     await copyFile(path.join(examplesDir, source), path.join(folder, i % 2 ? 'nested' : '', `${i}-${source}`));
   }
   await writeFile(path.join(folder, 'notes.txt'), 'not a sprite, and not opened');
-  const { page, errors } = await openApp(session, 'folder');
+  const { page, errors, downloadDir } = await openApp(session, 'folder');
   const sawProgress = page.waitForSelector('#view-progress:not([hidden])', { timeout: 30_000 });
   const input = await page.$('#open-folder');
   await input.uploadFile(folder);
   await sawProgress;
+  // A zip taken while the folder still opens would silently lack the rest.
+  assert.equal(await page.$eval('#download-pngs', (button) => button.disabled), true);
   await waitForCards(page, '#gallery', count);
   const summary = await page.evaluate(() => ({
     cards: document.querySelectorAll('#gallery .card').length,
@@ -683,6 +727,11 @@ test('a folder of a thousand sprites opens through the folder picker, with progr
     nested: document.querySelectorAll('#gallery .card[data-name^="many-sprites/nested/"]').length,
   }));
   assert.deepEqual(summary, { cards: count, failed: 0, nested: count / 2 });
+  // The whole folder in one download, under the paths it was opened with.
+  const zip = unzipSync(await clickAndDownload(page, '#download-pngs', downloadDir, 'vantrel-pngs.zip'));
+  const pngs = Object.keys(zip).filter((name) => !name.endsWith('.mask.png'));
+  assert.equal(pngs.length, count);
+  assert.equal(pngs.filter((name) => name.startsWith('many-sprites/nested/')).length, count / 2);
   assert.deepEqual(errors, []);
   await page.close();
 });

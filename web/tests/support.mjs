@@ -47,14 +47,15 @@ function findChromium() {
   throw new Error('chromium not found on PATH (install it with scripts/install-deps, or set CHROMIUM)');
 }
 
-export async function startBrowser() {
+// Chromium and a server of the built site (or of another folder).
+export async function startBrowser(servedDir = siteDir) {
   const userDataDir = await mkdtemp(path.join(os.tmpdir(), 'vantrel-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`];
   // Chromium refuses to start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
-  const server = await serveSite(siteDir, 0);
+  const server = await serveSite(servedDir, 0);
   return {
     browser,
     url: server.url,

@@ -40,16 +40,19 @@ static_assert(offsetof(vantrel_view, palette) == 28);
 static_assert(offsetof(vantrel_view, palette_size) == 32);
 static_assert(sizeof(vantrel_view) == 36);
 
-static_assert(offsetof(vantrel_encode_options, store_type) == 0);
-static_assert(offsetof(vantrel_encode_options, palette_depth) == 4);
-static_assert(offsetof(vantrel_encode_options, palette_mode) == 8);
-static_assert(offsetof(vantrel_encode_options, dither) == 12);
-static_assert(sizeof(vantrel_encode_options) == 16);
+static_assert(offsetof(vantrel_store_type, id) == 0);
+static_assert(offsetof(vantrel_store_type, name) == 4);
+static_assert(offsetof(vantrel_store_type, paletted) == 8);
+static_assert(offsetof(vantrel_store_type, opacity_bits) == 12);
+static_assert(offsetof(vantrel_store_type, colours) == 16);
+static_assert(offsetof(vantrel_store_type, mask_kept) == 20);
+static_assert(offsetof(vantrel_store_type, stores) == 24);
+static_assert(offsetof(vantrel_store_type, opacity) == 28);
+static_assert(offsetof(vantrel_store_type, summary) == 32);
 
-static_assert(sizeof(vantrel_layout) == 4 && sizeof(vantrel_palette_mode) == 4 &&
-              sizeof(vantrel_kind) == 4);
+static_assert(sizeof(vantrel_layout) == 4 && sizeof(vantrel_quantize) == 4 &&
+              sizeof(vantrel_quantizer) == 4 && sizeof(vantrel_kind) == 4);
 static_assert(VANTREL_RGBA8 == 1 && VANTREL_INDEXED8 == 3);
-static_assert(VANTREL_PALETTE_EXACT == 0 && VANTREL_PALETTE_QUANTIZE == 1 &&
-              VANTREL_PALETTE_OCTREE == 2 && VANTREL_PALETTE_AUTO == 3 &&
-              VANTREL_PALETTE_AUTO_OCTREE == 4);
-static_assert(VANTREL_INVALID_FILE == 1 && VANTREL_OUT_OF_MEMORY == 8);
+static_assert(VANTREL_QUANTIZE_NEVER == 0 && VANTREL_QUANTIZE_ALWAYS == 1 && VANTREL_QUANTIZE_AUTO == 2);
+static_assert(VANTREL_QUANTIZER_QUALITY == 0 && VANTREL_QUANTIZER_OCTREE == 1);
+static_assert(VANTREL_INVALID_FILE == 1 && VANTREL_OUT_OF_MEMORY == 8 && VANTREL_TOO_MANY_COLORS == 9);

@@ -1,0 +1,124 @@
+#include "policy/Encoding.h"
+
+#include <cstddef>
+
+#include "policy/SharedPalette.h"
+#include "policy/StoreTypes.h"
+#include "image/IndexedRow.h"
+#include "rle/Writer.h"
+
+namespace Policy {
+
+namespace {
+
+// The writer's options for these choices: the one translation of them.
+RLE::WriteOptions writeOptions(const RLE::ImageView& image, const EncodeOptions& options) {
+    RLE::WriteOptions o;
+    o.type = static_cast<int>(options.storeType);
+    o.dither = options.dither;
+    o.paletteDepth = static_cast<int>(options.paletteDepth);
+    const bool octree = options.quantizer == Quantizer::Octree;
+    // Giving a shared palette asks for it: Never becomes Always.
+    const Quantize quantize =
+        options.sharedPalette && options.quantize == Quantize::Never ? Quantize::Always : options.quantize;
+    switch (quantize) {
+    case Quantize::Never: o.palette = RLE::PaletteMode::Exact; break;
+    case Quantize::Always: o.palette = octree ? RLE::PaletteMode::Octree : RLE::PaletteMode::Quantize; break;
+    case Quantize::Auto:
+        // Exact colours counted once by the writer, the quantizer where they do not fit.
+        o.palette = RLE::PaletteMode::Auto;
+        o.fallback = octree ? RLE::PaletteFallback::Octree : RLE::PaletteFallback::Quantize;
+        break;
+    }
+    if (options.sharedPalette && !octree) o.sharedPalette = &options.sharedPalette->palette();
+    // An indexed image's palette always fits: where no quantizer is asked for,
+    // it is kept as it is, order and indices.
+    if (options.keepPalette && image.indexed() && quantize != Quantize::Always)
+        o.palette = RLE::PaletteMode::Kept;
+    return o;
+}
+
+PaletteUsed paletteUsed(const RLE::Writer& writer) {
+    const std::optional<RLE::PaletteMode> used = writer.paletteUsed();
+    if (!used) return PaletteUsed::None;
+    switch (*used) {
+    case RLE::PaletteMode::Exact: return PaletteUsed::Exact;
+    case RLE::PaletteMode::Kept: return PaletteUsed::Kept;
+    case RLE::PaletteMode::Octree:
+    case RLE::PaletteMode::Quantize:
+    case RLE::PaletteMode::Auto: break;
+    }
+    return PaletteUsed::Quantized;
+}
+
+const std::uint8_t* rowOf(const std::uint8_t* start, std::ptrdiff_t stride, std::uint32_t y) {
+    return start + static_cast<std::ptrdiff_t>(y) * stride;
+}
+
+// Whether some visible pixel has a colour other than black, which the shadow
+// types cannot keep.
+bool hasColour(const RLE::ImageView& image) {
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        if (image.indexed()) {
+            const RLE::IndexedRow row(image, y);
+            for (std::uint32_t x = 0; x < image.width; ++x)
+                if (const RLE::Color c = row.color(x); c.alpha != 0 && (c.argb() & 0xffffff) != 0) return true;
+            continue;
+        }
+        const std::uint8_t* p = rowOf(image.pixels, image.stride, y);
+        for (std::uint32_t x = 0; x < image.width; ++x, p += 4)
+            if (p[3] != 0 && (p[0] | p[1] | p[2]) != 0) return true;
+    }
+    return false;
+}
+
+// Whether some pixel is neither transparent nor opaque, which the store
+// types with 1-bit opacity cannot keep.
+bool hasPartialOpacity(const RLE::ImageView& image) {
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        if (image.indexed()) {
+            const RLE::IndexedRow row(image, y);
+            for (std::uint32_t x = 0; x < image.width; ++x)
+                if (const std::uint8_t a = row.color(x).alpha; a != 0 && a != 255) return true;
+            continue;
+        }
+        const std::uint8_t* p = rowOf(image.pixels, image.stride, y);
+        for (std::uint32_t x = 0; x < image.width; ++x, p += 4)
+            if (p[3] != 0 && p[3] != 255) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& options) {
+    const StoreTypeFacts* type = findStoreType(options.storeType);
+    if (!type) return {};
+    std::vector<Loss> found;
+    if (!type->colours && hasColour(image)) found.push_back(Loss::Colours);
+    // Shadows have their own opacity (132 in type 6) whatever the image's.
+    if (type->colours && type->opacityBits == 1 && hasPartialOpacity(image)) found.push_back(Loss::PartialOpacity);
+    if (image.hasMask() && !type->maskKept)
+        found.push_back(Loss::Mask);
+    else if (image.hasMask() && options.paletteDepth == 16)
+        found.push_back(Loss::MaskByDepth);
+    return found;
+}
+
+Encoded encode(const RLE::ImageView& image, const EncodeOptions& options, const std::string& name) {
+    RLE::Writer writer(image, name, writeOptions(image, options));
+    Encoded done;
+    done.bytes = writer.writeToMemory();
+    done.palette = paletteUsed(writer);
+    return done;
+}
+
+Encoded write(const RLE::ImageView& image, const EncodeOptions& options, const std::string& path) {
+    RLE::Writer writer(image, path, writeOptions(image, options));
+    writer.write();
+    Encoded done;
+    done.palette = paletteUsed(writer);
+    return done;
+}
+
+}  // namespace Policy

@@ -1,0 +1,21 @@
+#include "policy/SharedPalette.h"
+
+#include "image/Error.h"
+
+namespace Policy {
+
+SharedPalette::SharedPalette(std::uint32_t paletteDepth) : builder(static_cast<int>(paletteDepth)) {}
+
+void SharedPalette::add(const RLE::ImageView& image) {
+    if (palette_) throw RLE::Error(RLE::ErrorKind::InvalidArgument, "The shared palette is already built.");
+    builder.add(image);
+}
+
+void SharedPalette::build() { palette_ = builder.build(); }
+
+const RLE::Palette& SharedPalette::palette() const {
+    if (!palette_) throw RLE::Error(RLE::ErrorKind::InvalidArgument, "The shared palette is not built yet.");
+    return *palette_;
+}
+
+}  // namespace Policy

@@ -1,0 +1,155 @@
+// The choices every door shares: which palette an encoding gets, and what a
+// store type drops.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "image/ImageView.h"
+#include "policy/Encoding.h"
+#include "policy/SharedPalette.h"
+#include "policy/StoreTypes.h"
+#include "image/Error.h"
+
+namespace {
+
+using Policy::Loss;
+using Policy::PaletteUsed;
+using Policy::Quantize;
+
+// Four pixels of an indexed picture whose palette is blue, red: red first.
+struct TwoColours {
+    std::array<std::uint8_t, 4> indices{1, 1, 0, 1};
+    std::array<std::uint8_t, 4> mask{9, 9, 0, 9};
+    std::array<RLE::Color, 2> palette{RLE::Color(0xff0000ff), RLE::Color(0xffff0000)};
+
+    RLE::ImageView view(bool withMask) const {
+        RLE::ImageView v;
+        v.width = 4;
+        v.height = 1;
+        v.format = RLE::ViewFormat::Indexed8;
+        v.pixels = indices.data();
+        v.stride = 4;
+        v.palette = palette.data();
+        v.paletteSize = 2;
+        if (withMask) {
+            v.mask = mask.data();
+            v.maskStride = 4;
+        }
+        return v;
+    }
+};
+
+// The blue, green, red bytes of file palette entry i (32-bit entries).
+std::array<std::uint8_t, 3> entryColour(const std::vector<std::uint8_t>& file, std::size_t i) {
+    const std::size_t at = 24 + 4 * i;
+    return {file.at(at), file.at(at + 1), file.at(at + 2)};
+}
+
+TEST(Palette, AnIndexedImageKeepsItsOrderUnlessAQuantizerIsAskedFor) {
+    const TwoColours picture;
+    struct Case {
+        Quantize quantize;
+        bool mask;
+        bool keep;
+        PaletteUsed used;
+    };
+    for (const Case c : {Case{Quantize::Never, true, true, PaletteUsed::Kept},
+                         Case{Quantize::Never, false, true, PaletteUsed::Kept},
+                         Case{Quantize::Auto, true, true, PaletteUsed::Kept},
+                         Case{Quantize::Never, true, false, PaletteUsed::Exact},
+                         Case{Quantize::Auto, true, false, PaletteUsed::Exact},
+                         Case{Quantize::Always, true, true, PaletteUsed::Quantized}}) {
+        Policy::EncodeOptions options;
+        options.storeType = 1;
+        options.quantize = c.quantize;
+        options.keepPalette = c.keep;
+        const Policy::Encoded encoded = Policy::encode(picture.view(c.mask), options, "two.rle");
+        EXPECT_EQ(encoded.palette, c.used) << static_cast<int>(c.quantize) << c.mask << c.keep;
+        const std::array<std::uint8_t, 3> blue{255, 0, 0};
+        if (c.used == PaletteUsed::Kept) {
+            EXPECT_EQ(entryColour(encoded.bytes, 0), blue);
+        } else if (c.used == PaletteUsed::Exact) {
+            EXPECT_NE(entryColour(encoded.bytes, 0), blue);  // in order of appearance red comes first
+        }
+    }
+}
+
+TEST(Palette, ASharedPaletteIsAskedForByGivingIt) {
+    const TwoColours picture;
+    Policy::SharedPalette shared(32);
+    EXPECT_THROW(shared.palette(), RLE::Error);
+    shared.add(picture.view(false));
+    shared.build();
+    Policy::EncodeOptions options;
+    options.storeType = 9;
+    options.sharedPalette = &shared;
+    EXPECT_EQ(Policy::encode(picture.view(false), options, "a.rle").palette, PaletteUsed::Quantized);
+    EXPECT_THROW(shared.add(picture.view(false)), RLE::Error);
+}
+
+TEST(Losses, TellWhatTheStoreTypeDrops) {
+    const TwoColours picture;
+    struct Case {
+        std::uint32_t storeType;
+        std::uint32_t depth;
+        bool mask;
+        std::vector<Loss> losses;
+    };
+    for (const Case& c : {Case{9, 32, true, {}}, Case{9, 16, true, {Loss::MaskByDepth}},
+                          Case{3, 32, true, {Loss::Mask}}, Case{3, 32, false, {}},
+                          Case{6, 32, false, {Loss::Colours}}, Case{7, 32, true, {Loss::Colours, Loss::Mask}},
+                          Case{2, 32, true, {}}}) {
+        Policy::EncodeOptions options;
+        options.storeType = c.storeType;
+        options.paletteDepth = c.depth;
+        EXPECT_EQ(Policy::losses(picture.view(c.mask), options), c.losses) << c.storeType;
+    }
+}
+
+TEST(Losses, BlackShadowsLoseNoColour) {
+    const std::array<std::uint8_t, 8> rgba{0, 0, 0, 255, 200, 0, 0, 0};  // black, transparent red
+    RLE::ImageView view;
+    view.width = 2;
+    view.height = 1;
+    view.format = RLE::ViewFormat::Rgba8;
+    view.pixels = rgba.data();
+    view.stride = 8;
+    Policy::EncodeOptions options;
+    options.storeType = 6;
+    EXPECT_TRUE(Policy::losses(view, options).empty());
+}
+
+// Partly transparent pixels are lost by the types with 1-bit opacity only:
+// the shadow types have their own.
+TEST(Losses, PartialOpacityWhereTheTypeHasNone) {
+    const std::array<std::uint8_t, 8> rgba{0, 0, 0, 128, 0, 0, 0, 255};  // black, half and whole
+    RLE::ImageView view;
+    view.width = 2;
+    view.height = 1;
+    view.format = RLE::ViewFormat::Rgba8;
+    view.pixels = rgba.data();
+    view.stride = 8;
+    for (const auto& [storeType, lost] : std::vector<std::pair<std::uint32_t, bool>>{
+             {1, true}, {3, true}, {6, false}, {7, false}, {8, false}, {9, false}}) {
+        Policy::EncodeOptions options;
+        options.storeType = storeType;
+        EXPECT_EQ(Policy::losses(view, options), lost ? std::vector<Loss>{Loss::PartialOpacity} : std::vector<Loss>{})
+            << storeType;
+    }
+}
+
+TEST(StoreTypes, EveryTypeOnceWithItsFacts) {
+    std::vector<std::uint32_t> ids;
+    for (const Policy::StoreTypeFacts& type : Policy::storeTypes()) ids.push_back(type.id);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 3, 6, 7, 8, 9}));
+    EXPECT_EQ(Policy::findStoreType(2), nullptr);
+    EXPECT_TRUE(Policy::findStoreType(9)->maskKept);
+    EXPECT_FALSE(Policy::findStoreType(7)->colours);
+    EXPECT_EQ(Policy::findStoreType(8)->opacityBits, 5u);
+}
+
+}  // namespace

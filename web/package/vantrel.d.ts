@@ -1,0 +1,86 @@
+// Types of vantrel.mjs: probe, decode and encode RLE sprite files.
+
+/** Anything that holds bytes: a Uint8Array, an ArrayBuffer or another typed array. */
+export type Bytes = ArrayBuffer | ArrayBufferView;
+
+/** The failure kinds of the library. */
+export type VantrelErrorKind =
+  | 'invalid-file' | 'truncated' | 'too-large' | 'limit-exceeded' | 'unsupported'
+  | 'invalid-argument' | 'io' | 'out-of-memory' | 'too-many-colors';
+
+/** A file or an argument the library refused. */
+export class VantrelError extends Error {
+  constructor(kind: VantrelErrorKind, message: string, fileName: string);
+  readonly name: 'VantrelError';
+  /** Why, e.g. 'truncated'. */
+  readonly kind: VantrelErrorKind;
+  /** What the caller named the input, or ''. */
+  readonly fileName: string;
+}
+
+/** The store types: 1 and 9 hold palette indices (9 with 5-bit opacity), 3 and 8 RGB565 colours, 6 and 7 shadows. */
+export type StoreType = 1 | 3 | 6 | 7 | 8 | 9;
+
+export interface ReadOptions {
+  /** Names the file in a VantrelError's fileName. */
+  name?: string;
+  /** Files of more pixels fail with 'limit-exceeded' before any pixel memory is taken (0: no limit). */
+  maxPixels?: number;
+  /** Files of more bytes fail with 'limit-exceeded' (0: no limit). */
+  maxInputBytes?: number;
+}
+
+/** What the header and palette block say. */
+export interface Header {
+  width: number;
+  height: number;
+  storeType: number;
+  description: string;
+  /** 16 or 32 for the paletted store types, else 0. */
+  paletteDepth: number;
+  colorCount: number;
+  /** Decoding gives a team-colour mask plane. */
+  hasMask: boolean;
+  /** 256 entries of red, green, blue, team colour, or null. */
+  palette: Uint8Array | null;
+}
+
+/** A decoded sprite. */
+export interface Sprite {
+  width: number;
+  height: number;
+  storeType: number;
+  description: string;
+  /** 4 bytes a pixel (red, green, blue, opacity), rows top first: ready for new ImageData(rgba, width, height). */
+  rgba: Uint8ClampedArray;
+  /** One team-colour byte a pixel, or null for store types without one. */
+  mask: Uint8Array | null;
+}
+
+export interface EncodeOptions {
+  storeType: StoreType;
+  /** true: quantize beyond 256 colours instead of failing; 'auto': exact where the colours fit. */
+  quantize?: boolean | 'auto';
+  quantizer?: 'quality' | 'octree';
+  /** Spread the rounding error to the neighbours. */
+  dither?: boolean;
+  /** 32 (the default) keeps the team colour. */
+  paletteDepth?: 16 | 32;
+  /** One team-colour byte a pixel (paletted store types). */
+  mask?: Bytes | null;
+  /** Up to 256 entries of red, green, blue, opacity: the pixels are then indices, and the order is kept. */
+  palette?: Bytes | null;
+  /** The C interface's palette mode, instead of quantize and quantizer. */
+  paletteMode?: 'exact' | 'quantize' | 'octree' | 'auto' | 'auto-octree';
+}
+
+/** Reads only the header and palette block. */
+export function probe(bytes: Bytes, options?: { name?: string }): Header;
+/** Decodes a whole file into one new buffer (rgba at its start, the mask after it). */
+export function decode(bytes: Bytes, options?: ReadOptions): Sprite;
+/** As decode(), with rgba and mask views of the module's memory, valid until the next decode. */
+export function decodeInPlace(bytes: Bytes, options?: ReadOptions): Sprite;
+/** Encodes RGBA pixels (or palette indices, with options.palette) as the bytes of an RLE file. */
+export function encode(pixels: Bytes, width: number, height: number, options: EncodeOptions): Uint8Array;
+/** The library's version, "MAJOR.MINOR.PATCH". */
+export const version: string;
