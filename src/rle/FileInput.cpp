@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include <sys/stat.h>
-
 #include "image/Error.h"
+#include "platform/Files.h"
 
 namespace RLE {
 
@@ -18,11 +17,11 @@ namespace {
 
 }  // namespace
 
-FileInput::FileInput(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
-    struct stat info {};
-    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
-        throw Error(ErrorKind::Io, "Unable to open file.");
-    if (S_ISREG(info.st_mode)) regularSize = static_cast<std::uint64_t>(info.st_size);
+FileInput::FileInput(const std::string& path) {
+    const platform::OpenedFile opened = platform::openForReading(path);
+    file.reset(opened.file);
+    if (!file || opened.folder) throw Error(ErrorKind::Io, "Unable to open file.");
+    regularSize = opened.regularSize;
     // Reads go straight to the caller's memory: no copy through a buffer, and
     // no reading ahead of what was asked for (the probe wants the header only).
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
