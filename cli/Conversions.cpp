@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "FileError.h"
 #include "HostBitmaps.h"
 #include "ImageLimits.h"
 #include "IndexedPicture.h"
@@ -32,30 +33,26 @@ namespace cli {
 namespace {
 
 // Runs one step so that its failure message starts with the file's name:
-// the codec names its file, but PNG decoding and the host layer's refusals
-// ("Width and height must be positive.") do not.
-// Running out of memory is told as what it means to the user.
+// the codec and the tool's own file errors name their file, PNG decoding
+// does not. Running out of memory is told as what it means to the user.
 template <class Step>
 auto naming(const std::string& name, Step step) {
     try {
         return step();
+    } catch (const FileError&) {
+        throw;
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error(name + ": " + tooLargeForMemory);
+        throw FileError(name, tooLargeForMemory);
     } catch (const Corvisk::RLEException& e) {
-        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory)
-            throw std::runtime_error(name + ": " + tooLargeForMemory);
+        if (e.Kind() == Corvisk::RLEErrorKind::OutOfMemory) throw FileError(name, tooLargeForMemory);
         if (!e.Name().empty()) throw;
-        throw std::runtime_error(name + ": " + e.Message());
+        throw FileError(name, e.Message());
     } catch (const RLE::Error& e) {
-        if (e.kind() == RLE::ErrorKind::OutOfMemory) throw std::runtime_error(name + ": " + tooLargeForMemory);
+        if (e.kind() == RLE::ErrorKind::OutOfMemory) throw FileError(name, tooLargeForMemory);
         if (!e.name().empty()) throw;
-        throw std::runtime_error(name + ": " + e.message());
+        throw FileError(name, e.message());
     } catch (const std::exception& e) {
-        // The tool's own texts and the PNG library's, which name no file
-        // unless they start with it.
-        const std::string message = e.what();
-        if (message.rfind(name + ": ", 0) == 0) throw;
-        throw std::runtime_error(name + ": " + message);
+        throw FileError(name, e.what());
     }
 }
 
@@ -132,23 +129,6 @@ Corvisk::RLEBitmap readRle(const std::string& path, const Settings& s) {
     return decodeRle(displayName(path), readRleInput(path, s), s);
 }
 
-// What the decoded file is, from its description ("type 9 (paletted 32 bit,
-// ...)") and its mask plane.
-FileInfo describe(const std::string& name, const Corvisk::RLEBitmap& rle,
-                  const std::vector<std::uint8_t>& maskValues) {
-    FileInfo info{name, static_cast<std::uint32_t>(rle.Image().Width()),
-                  static_cast<std::uint32_t>(rle.Image().Height()), rle.Image().Tag(),
-                  rle.Mask() != nullptr};
-    info.storeType = static_cast<std::uint32_t>(std::stoul(info.description.substr(5)));
-    const bool palette16 = info.description.find("(paletted 16 bit") != std::string::npos;
-    const bool palette32 = info.description.find("(paletted 32 bit") != std::string::npos;
-    info.paletteDepth = palette16 ? 16 : palette32 ? 32 : 0;
-    info.colorCount = info.paletteDepth ? 256 : 0;
-    info.hasTeamColor = std::any_of(maskValues.begin(), maskValues.end(),
-                                    [](std::uint8_t v) { return v != 0; });
-    return info;
-}
-
 std::vector<std::uint8_t> maskValues(const Corvisk::RLEBitmap& rle) {
     return rle.Mask() ? fromHostMask(*rle.Mask()).pixels : std::vector<std::uint8_t>{};
 }
@@ -206,10 +186,10 @@ Policy::PaletteUsed writeRle(const RLE::ImageView& view, SafeOutput& out, const 
     try {
         encoded = Policy::encode(view, encodeOptions(s, choice), name);
     } catch (const RLE::Error& e) {
+        // Only --quantize never gets here: one sentence, the way out in it.
         if (e.kind() == RLE::ErrorKind::TooManyColors)
-            throw std::runtime_error(inputName + ": " + e.message() +
-                                     " More than 256 colours: --quantize auto keeps an exact "
-                                     "palette where the colours fit and quantizes the rest.");
+            throw std::runtime_error(inputName + ": more than 256 colours, too many for the exact palette "
+                                                 "of --quantize never; without it they are quantized");
         throw;
     }
     out.write(encoded.bytes);
@@ -272,11 +252,13 @@ bool hasTeamColour(const PngImage& image, const PngImage& mask) {
     return false;
 }
 
-// What the store type drops, told in the tool's words.
-void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const StoreChoice& choice,
-                     const Settings& s, Progress& progress) {
+// What the store type drops, told in the tool's words; the losses are
+// returned for what only the encoding tells (partial opacity).
+std::vector<Policy::Loss> warnAboutLosses(const RLE::ImageView& view, const std::string& name,
+                                          const StoreChoice& choice, const Settings& s, Progress& progress) {
     const std::string type = "type " + std::to_string(choice.type);
-    for (const Policy::Loss loss : Policy::losses(view, encodeOptions(s, choice))) {
+    const std::vector<Policy::Loss> losses = Policy::losses(view, encodeOptions(s, choice));
+    for (const Policy::Loss loss : losses) {
         switch (loss) {
         case Policy::Loss::Colours:
             warn(progress, s,
@@ -289,8 +271,25 @@ void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const 
         case Policy::Loss::MaskByDepth:
             warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
             break;
+        case Policy::Loss::PartialOpacity:
+            break;  // after encoding: what became of it depends on the palette
         }
     }
+    return losses;
+}
+
+// Partly transparent pixels in a type without opacity: dithering makes a
+// pattern of them, except against the quality quantizer's palette, which
+// spreads no opacity; otherwise they become opaque.
+void warnAboutOpacity(const std::string& name, const StoreChoice& choice, Policy::PaletteUsed used,
+                      const Settings& s, Progress& progress) {
+    const bool pattern =
+        s.dither && !(used == Policy::PaletteUsed::Quantized && s.quantizer == Quantizer::Quality);
+    warn(progress, s,
+         name + ": type " + std::to_string(choice.type) + " keeps no partial opacity: partly transparent pixels " +
+             (pattern ? "became a pattern of opaque and transparent ones"
+                      : "became opaque") +
+             " (types 8 and 9 keep 5-bit opacity)");
 }
 
 // Without -t the tool chose by itself; -v says what and why.
@@ -389,7 +388,7 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
                                                            [](std::uint32_t entry) { return entry >> 24 != 0; });
     if (teamEntries || header.Width == 0 || header.Height == 0) {
         const Corvisk::RLEBitmap rle = input ? decodeRle(name, *input, s) : readRle(job.input, s);
-        return describe(name, rle, maskValues(rle));
+        return describe(name, header, maskValues(rle));
     }
     FileInfo info{name, header.Width, header.Height, header.Description, header.HasMask};
     info.storeType = header.StoreType;
@@ -473,11 +472,13 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const PictureView picture(image, mask ? &*mask : nullptr);
     const StoreChoice choice = storeChoice(image.description, s);
     noteStoreChoice(name, choice, progress, s);
-    warnAboutLosses(picture.view(), name, choice, s, progress);
+    const std::vector<Policy::Loss> losses = warnAboutLosses(picture.view(), name, choice, s, progress);
 
     SafeOutput out(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     const Policy::StoreTypeFacts& type = *Policy::findStoreType(static_cast<std::uint32_t>(choice.type));
     const Policy::PaletteUsed used = writeRle(picture.view(), out, s, choice, name);
+    if (std::find(losses.begin(), losses.end(), Policy::Loss::PartialOpacity) != losses.end())
+        warnAboutOpacity(name, choice, used, s, progress);
     const bool quantized = used == Policy::PaletteUsed::Quantized;
     if (quantized && s.quantize == Quantize::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "FileError.h"
 #include "ImageLimits.h"
 #include "api/RLEException.h"
 #include "api/Vantrel.h"
@@ -52,8 +53,8 @@ private:
     bool owned_;
 };
 
-std::runtime_error cannotRead(const std::string& name, int error) {
-    return std::runtime_error(name + ": cannot read (" + std::strerror(error) + ")");
+FileError cannotRead(const std::string& name, int error) {
+    return FileError(name, std::string("cannot read (") + std::strerror(error) + ")");
 }
 
 // Appends up to `wanted` more bytes, fewer at the end of the input. A
@@ -81,9 +82,9 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
-std::runtime_error tooLong(const std::string& name, std::uint64_t bound) {
-    return std::runtime_error(name + ": longer than any file of the picture its header announces (" +
-                              std::to_string(bound) + " bytes at most); not read further");
+FileError tooLong(const std::string& name, std::uint64_t bound) {
+    return FileError(name, "longer than any file of the picture its header announces (" + std::to_string(bound) +
+                               " bytes at most); not read further");
 }
 
 // A regular file: its head from the descriptor it was opened with, the rest
@@ -101,7 +102,7 @@ Bytes readRegularFile(const std::string& path, int fd, const ReadBound& limit,
     } catch (const Corvisk::RLEException& e) {
         if (e.Kind() == Corvisk::RLEErrorKind::LimitExceeded) throw tooLong(name, bound);
         if (e.Kind() == Corvisk::RLEErrorKind::Io)  // changed since its head was read
-            throw std::runtime_error(name + ": cannot read (" + e.Message() + ")");
+            throw FileError(name, "cannot read (" + e.Message() + ")");
         throw;
     }
 }

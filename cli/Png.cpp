@@ -1,6 +1,7 @@
 #include "Png.h"
 
 #include "ImageLimits.h"
+#include "InputFile.h"
 
 #include <spng.h>
 
@@ -86,6 +87,9 @@ std::string plainDescription(std::span<const std::uint8_t> png) {
 }
 
 Decoder openDecoder(std::span<const std::uint8_t> png, std::uint64_t maxPixels) {
+    // A picture beyond the limit is told so in the limit's words, whatever
+    // its size, before the decoder's own checks of the header.
+    if (const auto size = pngDimensions(png)) checkPixels(size->first, size->second, maxPixels);
     Decoder d{Context(spng_ctx_new(0)), {}};
     if (!d.ctx) throw std::bad_alloc();
     check(spng_set_image_limits(d.ctx.get(), maxSide, maxSide));

@@ -23,8 +23,10 @@ using DecodedImage = std::unique_ptr<vantrel_image, ImageDeleter>;
 // The GError domain of the plug-in; a code is a vantrel_kind.
 GQuark failureDomain();
 
-// Sets *error to the library's message. GIMP names the file itself
-// ("Opening 'x.rle' failed: ..."), so the path is left out.
+// Sets *error to the library's message, and the system's reason when the
+// system refused the file ("Unable to write file. (No space left on
+// device)"). GIMP names the file itself ("Opening 'x.rle' failed: ..."), so
+// the path is left out.
 void setFailure(GError** error, const vantrel_error* failure);
 
 }  // namespace vantrel_gimp

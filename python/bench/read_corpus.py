@@ -77,7 +77,7 @@ def main(timer):
     pixels = sum(im.width * im.height for im in images)
     print(f"{len(images)} sprites, {pixels / 1e6:.1f} megapixels")
     for store_type in (1, 3, 9):
-        quantize = store_type in (1, 9)
+        quantize = vantrel.STORE_TYPES[store_type]["paletted"]
         blobs = [
             vantrel.encode(im.tobytes(), im.width, im.height, store_type=store_type, quantize=quantize, quantizer="octree")
             for im in images

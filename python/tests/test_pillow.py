@@ -361,3 +361,25 @@ def test_indices_beyond_a_short_palette_save_as_pillow_shows_them(store_type, pa
     assert (shown[..., 3] == 255).all()
     im.save(tmp_path / "short.rle", store_type=store_type)
     numpy.testing.assert_array_equal(numpy.asarray(vantrel.read(tmp_path / "short.rle").pixels), shown)
+
+
+def many_colours():
+    data = bytes(c for i in range(300) for c in (i % 256, i // 256, 7, 255))
+    return Image.frombytes("RGBA", (20, 15), data)
+
+
+def test_save_quantizes_where_the_colours_do_not_fit(tmp_path):
+    many_colours().save(tmp_path / "many.rle")
+    with Image.open(tmp_path / "many.rle") as back:
+        assert back.size == (20, 15)
+    few = Image.new("RGBA", (4, 4), (10, 20, 30, 255))
+    few.save(tmp_path / "few.rle", quantize=False)
+    few.save(tmp_path / "few-auto.rle")
+    assert (tmp_path / "few.rle").read_bytes() == (tmp_path / "few-auto.rle").read_bytes()
+
+
+def test_the_exact_palette_when_demanded_fails_with_the_way_out(tmp_path):
+    with pytest.raises(ValueError) as caught:
+        many_colours().save(tmp_path / "many.rle", quantize=False)
+    assert str(caught.value) == ("more than 256 colours, too many for the exact palette of quantize=False; "
+                                 "without it (quantize='auto', the default) they are quantized")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capi/Failure.h"
+#include "policy/Limits.h"
 #include "policy/FileKind.h"
 #include "rle/FileInput.h"
 #include "rle/Reader.h"
@@ -156,6 +157,10 @@ vantrel_kind vantrel_probe(const uint8_t* data, size_t size, const char* name, v
         const Bytes bytes = bytesOf(data, size);
         fillInfo(*info, sayingWhatItIs(bytes, [&] { return RLE::Reader(fileName).probe(bytes); }));
     });
+}
+
+vantrel_limits vantrel_default_limits(void) {
+    return {Policy::defaultLimits.maxPixels, Policy::defaultLimits.maxInputBytes};
 }
 
 vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error) {

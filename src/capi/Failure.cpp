@@ -1,6 +1,5 @@
 #include "capi/Failure.h"
 
-#include <string_view>
 
 namespace CApi {
 
@@ -20,10 +19,11 @@ vantrel_kind kindOf(RLE::ErrorKind kind) noexcept {
 }
 
 vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,
-                    const std::string& message) noexcept {
+                    const std::string& message, int systemError) noexcept {
     if (!error) return kind;
     try {
-        *error = new vantrel_error{kind, name, message, name.empty() ? message : name + ": " + message};
+        *error = new vantrel_error{kind, name, message, name.empty() ? message : name + ": " + message,
+                                   systemError};
     } catch (...) {
         // No memory left to describe the failure: the kind alone must do.
         *error = nullptr;
@@ -33,11 +33,11 @@ vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string&
 
 vantrel_kind reportForeign(vantrel_error** error, vantrel_kind kind, const std::string& name,
                            const std::exception& failure) noexcept {
-    // Such texts read "NAME: MESSAGE" when they concern the file.
-    const std::string_view text = failure.what();
-    const std::string prefix = name + ": ";
-    if (text.starts_with(prefix)) return report(error, kind, name, std::string(text.substr(prefix.size())));
-    return report(error, kind, "", std::string(text));
+    try {
+        return report(error, kind, name, failure.what());
+    } catch (...) {
+        return kind;  // no memory for the text: the kind alone must do
+    }
 }
 
 }  // namespace CApi
@@ -51,6 +51,8 @@ const char* vantrel_error_message(const vantrel_error* error) { return error ? e
 const char* vantrel_error_name(const vantrel_error* error) { return error ? error->name.c_str() : ""; }
 
 const char* vantrel_error_text(const vantrel_error* error) { return error ? error->text.c_str() : ""; }
+
+int vantrel_error_system_error(const vantrel_error* error) { return error ? error->systemError : 0; }
 
 void vantrel_error_free(vantrel_error* error) { delete error; }
 

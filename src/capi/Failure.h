@@ -13,6 +13,7 @@ struct vantrel_error {
     std::string name;
     std::string message;
     std::string text;  // "NAME: MESSAGE", or MESSAGE alone
+    int systemError;   // the system's errno value, or 0
 };
 
 namespace CApi {
@@ -27,8 +28,9 @@ vantrel_kind kindOf(RLE::ErrorKind kind) noexcept;
 
 // Stores a new error in *error (when error is not null) and returns kind.
 vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,
-                    const std::string& message) noexcept;
-// The same for a standard exception that is not an RLE::Error.
+                    const std::string& message, int systemError = 0) noexcept;
+// The same for a standard exception that is not an RLE::Error (the codec
+// classifies all of its own; what is left names no file of its own).
 vantrel_kind reportForeign(vantrel_error** error, vantrel_kind kind, const std::string& name,
                            const std::exception& failure) noexcept;
 
@@ -44,8 +46,8 @@ vantrel_kind guarded(vantrel_error** error, const std::string& name, vantrel_kin
         work();
         return VANTREL_OK;
     } catch (const RLE::Error& failure) {
-        return report(error, kindOf(failure.kind()),
-                      failure.name().empty() ? name : failure.name(), failure.message());
+        return report(error, kindOf(failure.kind()), failure.name().empty() ? name : failure.name(),
+                      failure.message(), failure.systemError());
     } catch (const std::bad_alloc& failure) {
         return report(error, VANTREL_OUT_OF_MEMORY, name, failure.what());
     } catch (const std::exception& failure) {

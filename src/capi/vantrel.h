@@ -74,6 +74,9 @@ VANTREL_API const char* vantrel_error_message(const vantrel_error* error);
 VANTREL_API const char* vantrel_error_name(const vantrel_error* error);
 /* "NAME: MESSAGE", or MESSAGE alone when there is no name. */
 VANTREL_API const char* vantrel_error_text(const vantrel_error* error);
+/* For VANTREL_IO: the system's errno value for the refusal (ENOSPC, EACCES,
+ * ...), for a caller to say why in its own words (strerror); 0 when unknown. */
+VANTREL_API int vantrel_error_system_error(const vantrel_error* error);
 VANTREL_API void vantrel_error_free(vantrel_error* error);
 
 /* Limits on what a file may make the library allocate; 0 means no limit. */
@@ -81,6 +84,11 @@ typedef struct vantrel_limits {
     uint64_t max_pixels;      /* width * height */
     uint64_t max_input_bytes; /* size of the file or buffer */
 } vantrel_limits;
+
+/* The limits every door of the project reads with unless its caller says
+ * otherwise: 178,956,970 pixels (the figure common image libraries refuse
+ * above), no limit on the input's size. */
+VANTREL_API vantrel_limits vantrel_default_limits(void);
 
 /* What the first bytes of a file say, without decoding any pixel. */
 typedef struct vantrel_info {
@@ -232,6 +240,9 @@ typedef enum vantrel_palette {
 #define VANTREL_LOSS_COLOURS 1u       /* a shadow type: some visible pixel had a colour other than black */
 #define VANTREL_LOSS_MASK 2u          /* a mask given to a store type without team colour */
 #define VANTREL_LOSS_MASK_BY_DEPTH 4u /* a mask given to 16-bit palette entries, which hold none */
+#define VANTREL_LOSS_PARTIAL_OPACITY 8u /* a type without opacity (1, 3): partly transparent pixels
+                                         * became opaque, or dithered a pattern of opaque and
+                                         * transparent ones (not with the quality quantizer's palette) */
 
 /* An encoded file and what was done to make it. */
 typedef struct vantrel_encoding vantrel_encoding;

@@ -29,17 +29,32 @@ public:
         : std::runtime_error(name.empty() ? message : name + ": " + message),
           kind_(kind), name_(std::move(name)), message_(std::move(message)) {}
 
+    // A failure the system reported, with its errno value (for a door to
+    // tell why, as "Unable to write file. (No space left on device)").
+    static Error ofSystem(ErrorKind kind, std::string message, int number) {
+        Error e(kind, std::move(message));
+        e.systemError_ = number;
+        return e;
+    }
+
     ErrorKind kind() const noexcept { return kind_; }
     const std::string& name() const noexcept { return name_; }
     const std::string& message() const noexcept { return message_; }
+    // The system's errno value for the failure, or 0.
+    int systemError() const noexcept { return systemError_; }
 
     // The same failure, now naming the file it concerns.
-    Error named(std::string name) const { return Error(kind_, std::move(name), message_); }
+    Error named(std::string name) const {
+        Error e(kind_, std::move(name), message_);
+        e.systemError_ = systemError_;
+        return e;
+    }
 
 private:
     ErrorKind kind_;
     std::string name_;
     std::string message_;
+    int systemError_ = 0;
 };
 
 }  // namespace RLE

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// A file opened for binary reading; file is null when it could not be opened.
+// A file opened for binary reading; file is null when it could not be
+// opened, and errno then tells why.
 struct OpenedFile {
     std::FILE* file = nullptr;
     bool folder = false;                        // a folder: not readable as a file
@@ -20,7 +21,8 @@ struct OpenedFile {
 OpenedFile openForReading(const std::string& path);
 
 // The system's side of an output file (see RLE::OutputFile), whose calls
-// report failure as false. A regular file, or a path where nothing exists
+// report failure as false, with errno telling why (0: the system gave no
+// reason). A regular file, or a path where nothing exists
 // yet, is replaced atomically: open() creates a new temporary file beside it,
 // exclusively and readable by its owner only, and finish() gives it the
 // replaced file's permissions (or a new file's) and moves it over the

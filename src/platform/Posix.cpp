@@ -23,6 +23,7 @@ bool put(int fd, std::span<const std::uint8_t> bytes, off_t position = -1) {
         const ssize_t n = position < 0 ? ::write(fd, bytes.data(), bytes.size())
                                        : ::pwrite(fd, bytes.data(), bytes.size(), position);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = 0;  // nothing written, and no reason given
         if (n <= 0) return false;
         bytes = bytes.subspan(static_cast<std::size_t>(n));
         if (position >= 0) position += n;
@@ -149,7 +150,10 @@ bool OutputHandle::write(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputHandle::writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EFBIG;
+        return false;
+    }
     return put(descriptor(handle), bytes, static_cast<off_t>(position));
 }
 
@@ -164,7 +168,9 @@ bool OutputHandle::finish() {
             static_cast<void>(refused);
         }
         if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+            const int reason = errno;
             ::close(fd);
+            errno = reason;
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -20,12 +21,33 @@ namespace {
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// The errno value nearest to the system's last error; false, for returning.
+bool failed(DWORD error = ::GetLastError()) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+        case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
+        default: errno = EIO;
+    }
+    return false;
+}
+
 bool put(HANDLE file, std::span<const std::uint8_t> bytes, OVERLAPPED* at = nullptr) {
     while (!bytes.empty()) {
         constexpr std::size_t most = 1u << 30;
         DWORD written = 0;
         const auto size = static_cast<DWORD>(std::min(bytes.size(), most));
-        if (!::WriteFile(file, bytes.data(), size, &written, at) || written == 0) return false;
+        if (!::WriteFile(file, bytes.data(), size, &written, at)) return failed();
+        if (written == 0) {
+            errno = 0;  // nothing written, and no reason given
+            return false;
+        }
         bytes = bytes.subspan(written);
         if (at) {
             const std::uint64_t next = (std::uint64_t{at->OffsetHigh} << 32 | at->Offset) + written;
@@ -112,7 +134,7 @@ bool OutputHandle::open(const std::string& path) {
 bool OutputHandle::openInPlace(const std::string& path) {
     const HANDLE file = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failed();
     handle = reinterpret_cast<std::intptr_t>(file);
     return true;
 }
@@ -134,7 +156,7 @@ bool OutputHandle::openTemporary(const std::string& path) {
         }
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return false;
+    return failed();
 }
 
 bool OutputHandle::write(std::span<const std::uint8_t> bytes) { return put(native(handle), bytes); }
@@ -145,23 +167,25 @@ bool OutputHandle::writeAt(std::uint64_t position, std::span<const std::uint8_t>
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    return put(native(handle), bytes, &at) && ::SetFilePointerEx(native(handle), LARGE_INTEGER{}, nullptr, FILE_END);
+    if (!put(native(handle), bytes, &at)) return false;
+    return ::SetFilePointerEx(native(handle), LARGE_INTEGER{}, nullptr, FILE_END) || failed();
 }
 
 // A read-only target refuses to be replaced, so it loses that attribute just
 // before and gets it back if the move fails; the new file carries it on.
 bool OutputHandle::finish() {
-    if (!::CloseHandle(native(std::exchange(handle, -1)))) return false;
+    if (!::CloseHandle(native(std::exchange(handle, -1)))) return failed();
     if (temporary.empty()) return true;
     const std::wstring from = wide(temporary), to = wide(target);
-    if (permissions && !::SetFileAttributesW(from.c_str(), permissions)) return false;
+    if (permissions && !::SetFileAttributesW(from.c_str(), permissions)) return failed();
     const DWORD old = ::GetFileAttributesW(to.c_str());
     const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY);
     if (readOnly) ::SetFileAttributesW(to.c_str(), old & ~DWORD{FILE_ATTRIBUTE_READONLY});
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = ::GetLastError();
         if (readOnly) ::SetFileAttributesW(to.c_str(), old);
         if (permissions) ::SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL);
-        return false;
+        return failed(error);
     }
     temporary.clear();
     return true;

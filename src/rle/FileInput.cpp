@@ -1,6 +1,7 @@
 #include "rle/FileInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "image/Error.h"
@@ -20,7 +21,8 @@ namespace {
 FileInput::FileInput(const std::string& path) {
     const platform::OpenedFile opened = platform::openForReading(path);
     file.reset(opened.file);
-    if (!file || opened.folder) throw Error(ErrorKind::Io, "Unable to open file.");
+    if (!file) throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", errno);
+    if (opened.folder) throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", EISDIR);
     regularSize = opened.regularSize;
     // Reads go straight to the caller's memory: no copy through a buffer, and
     // no reading ahead of what was asked for (the probe wants the header only).
@@ -32,7 +34,8 @@ std::size_t FileInput::append(std::vector<std::uint8_t>& out, std::size_t count)
     out.resize(start + count);
     const std::size_t got = std::fread(out.data() + start, 1, count, file.get());
     out.resize(start + got);
-    if (got < count && std::ferror(file.get())) throw Error(ErrorKind::Io, "Unable to read file.");
+    if (got < count && std::ferror(file.get()))
+        throw Error::ofSystem(ErrorKind::Io, "Unable to read file.", errno);
     return got;
 }
 

@@ -1,6 +1,7 @@
 #include "rle/OutputFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -16,8 +17,13 @@ constexpr std::size_t pieceSize = std::size_t{1} << 20;
 // The first room a buffer gets: most sprite files fit into it.
 constexpr std::size_t minimumRoom = std::size_t{8} << 10;
 
-[[noreturn]] void failCreate() { throw Error(ErrorKind::Io, "Unable to create file."); }
-[[noreturn]] void failWrite() { throw Error(ErrorKind::Io, "Unable to write file."); }
+// With the system's reason: errno of the call that failed, or the one given.
+[[noreturn]] void failCreate(int number = errno) {
+    throw Error::ofSystem(ErrorKind::Io, "Unable to create file.", number);
+}
+[[noreturn]] void failWrite(int number = errno) {
+    throw Error::ofSystem(ErrorKind::Io, "Unable to write file.", number);
+}
 
 }  // namespace
 
@@ -65,7 +71,7 @@ void OutputFile::writeZeros(std::uint64_t count) {
 }
 
 void OutputFile::writeAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
-    if (position + bytes.size() > flushed + used) failWrite();
+    if (position + bytes.size() > flushed + used) failWrite(0);
     // The part still in memory is patched there, the rest in the file.
     const std::uint64_t inFile = position < flushed ? std::min<std::uint64_t>(flushed - position, bytes.size()) : 0;
     if (inFile > 0 && !file.writeAt(position, bytes.first(static_cast<std::size_t>(inFile)))) failWrite();

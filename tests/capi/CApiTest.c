@@ -1,6 +1,7 @@
 /* The C interface as a C program sees it. Run one test: capi_tests NAME. */
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #define _XOPEN_SOURCE 600 /* setrlimit, mmap */
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -413,6 +414,35 @@ static void test_read_file_missing(void) {
                    "no/such/file.rle: Unable to open file.");
 }
 
+/* A refusal of the system carries its errno value for the caller to say why. */
+static void test_io_failures_carry_the_systems_reason(void) {
+    sample s = sample_make(4, 4, 3, 32);
+    vantrel_view view;
+    vantrel_options* options = vantrel_options_new();
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    memset(&view, 0, sizeof view);
+    view.width = s.width;
+    view.height = s.height;
+    view.layout = VANTREL_RGBA8;
+    view.pixels = s.rgba;
+    view.stride = s.width * 4;
+    vantrel_options_set_store_type(options, 3);
+    CHECK(vantrel_write_file("/dev/full", &view, options, NULL, &error) == VANTREL_IO);
+    CHECK(vantrel_error_system_error(error) == ENOSPC);
+    CHECK(strcmp(vantrel_error_message(error), "Unable to write file.") == 0);
+    vantrel_error_free(error);
+    CHECK(vantrel_read_file("no/such/file.rle", VANTREL_BGRA8, NULL, &image, &error) == VANTREL_IO);
+    CHECK(vantrel_error_system_error(error) == ENOENT);
+    vantrel_error_free(error);
+    /* Failures that are no refusal of the system have none. */
+    CHECK(vantrel_decode((const uint8_t*)"RL", 2, NULL, VANTREL_BGRA8, NULL, &image, &error) == VANTREL_INVALID_FILE);
+    CHECK(vantrel_error_system_error(error) == 0);
+    vantrel_error_free(error);
+    vantrel_options_free(options);
+    sample_free(&s);
+}
+
 /* Written to a file and read back from it. */
 static void test_write_and_read_file(void) {
     sample s = sample_make(9, 4, 9, 32);
@@ -663,6 +693,139 @@ static void test_out_of_memory(void) {
 #endif
 }
 
+/* The store types from the library's table, in order, each found by its number. */
+static void test_store_type_table(void) {
+    static const uint32_t ids[] = {1, 3, 6, 7, 8, 9};
+    size_t i;
+    for (i = 0; i < sizeof ids / sizeof *ids; ++i) {
+        const vantrel_store_type* type = vantrel_store_type_at(i);
+        REQUIRE(type != NULL);
+        CHECK(type->id == ids[i]);
+        CHECK(vantrel_find_store_type(ids[i]) == type);
+        CHECK(type->paletted == (ids[i] == 1 || ids[i] == 9));
+        CHECK(type->mask_kept == type->paletted);
+        CHECK(type->colours == (ids[i] != 6 && ids[i] != 7));
+        CHECK(type->opacity_bits == (ids[i] >= 7 ? 5u : 1u));
+        CHECK(strncmp(type->name, "type ", 5) == 0 && type->stores[0] && type->opacity[0] && type->summary[0]);
+    }
+    CHECK(vantrel_store_type_at(i) == NULL);
+    CHECK(vantrel_find_store_type(2) == NULL);
+    CHECK(vantrel_default_limits().max_pixels == 178956970u && vantrel_default_limits().max_input_bytes == 0);
+}
+
+/* The probe of a file is the probe of its bytes; a missing file names itself. */
+static void test_probe_file(void) {
+    sample s = sample_make(7, 3, 9, 16);
+    size_t size = 0;
+    uint8_t* file = sample_encode(&s, 9, 16, &size);
+    const char* path = "capi-probe.rle";
+    FILE* out = fopen(path, "wb");
+    vantrel_info from_file, from_bytes;
+    vantrel_error* error = NULL;
+    REQUIRE(file && out);
+    CHECK(fwrite(file, 1, size, out) == size);
+    fclose(out);
+    CHECK(vantrel_probe_file(path, &from_file, &error) == VANTREL_OK);
+    CHECK(vantrel_probe(file, size, NULL, &from_bytes, &error) == VANTREL_OK);
+    CHECK(memcmp(&from_file, &from_bytes, sizeof from_file) == 0);
+    CHECK(from_file.palette_depth == 16 && from_file.width == 7);
+    remove(path);
+    expect_failure(vantrel_probe_file(path, &from_file, &error), &error, VANTREL_IO,
+                   "capi-probe.rle: Unable to open file.");
+    free(file);
+    sample_free(&s);
+}
+
+/* The encoding says which palette it got and what the store type dropped. */
+static void test_encoding_tells_what_was_done(void) {
+    static const uint8_t palette[8] = {0, 0, 255, 255, 255, 0, 0, 255}; /* blue, red */
+    static const uint8_t indices[4] = {1, 1, 0, 1};
+    static const uint8_t mask[4] = {9, 9, 0, 9};
+    struct {
+        uint32_t store_type, depth;
+        vantrel_quantize quantize;
+        int keep;
+        vantrel_palette palette;
+        uint32_t losses;
+    } cases[] = {
+        {9, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, 0},
+        {9, 32, VANTREL_QUANTIZE_AUTO, 1, VANTREL_PALETTE_KEPT, 0},
+        {9, 32, VANTREL_QUANTIZE_NEVER, 0, VANTREL_PALETTE_EXACT, 0},
+        {1, 32, VANTREL_QUANTIZE_ALWAYS, 1, VANTREL_PALETTE_QUANTIZED, 0},
+        {9, 16, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, VANTREL_LOSS_MASK_BY_DEPTH},
+        {3, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK},
+        {7, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK | VANTREL_LOSS_COLOURS},
+    };
+    vantrel_view view;
+    size_t i;
+    memset(&view, 0, sizeof view);
+    view.width = 4;
+    view.height = 1;
+    view.layout = VANTREL_INDEXED8;
+    view.pixels = indices;
+    view.stride = 4;
+    view.mask = mask;
+    view.mask_stride = 4;
+    view.palette = palette;
+    view.palette_size = 2;
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vantrel_options* options = options_make(cases[i].store_type, cases[i].depth, cases[i].quantize,
+                                                VANTREL_QUANTIZER_QUALITY, 0);
+        vantrel_encoding* encoding = NULL;
+        REQUIRE(options && vantrel_options_set_keep_palette(options, cases[i].keep) == VANTREL_OK);
+        CHECK(vantrel_encode(&view, options, &encoding, NULL) == VANTREL_OK);
+        CHECK(vantrel_encoding_palette(encoding) == cases[i].palette);
+        CHECK(vantrel_encoding_losses(encoding) == cases[i].losses);
+        /* A kept palette keeps blue first (blue, green, red, team colour in
+         * the file); in order of appearance red is. */
+        if (cases[i].depth == 32 && (cases[i].palette == VANTREL_PALETTE_KEPT || cases[i].palette == VANTREL_PALETTE_EXACT))
+            CHECK((vantrel_encoding_data(encoding)[24] == 255) == (cases[i].palette == VANTREL_PALETTE_KEPT));
+        vantrel_encoding_free(encoding);
+        vantrel_options_free(options);
+    }
+}
+
+/* Images encoded with one shared palette share their palette block. */
+static void test_shared_palette(void) {
+    sample a = sample_make(16, 8, 9, 32), b = sample_make(9, 5, 9, 32);
+    vantrel_view views[2];
+    vantrel_shared_palette *shared = NULL, *refused = NULL;
+    vantrel_options* options = options_make(9, 32, VANTREL_QUANTIZE_NEVER, VANTREL_QUANTIZER_QUALITY, 0);
+    vantrel_encoding* files[2] = {NULL, NULL};
+    vantrel_error* error = NULL;
+    int i;
+    for (i = 0; i < 2; ++i) {
+        const sample* s = i ? &b : &a;
+        memset(&views[i], 0, sizeof views[i]);
+        views[i].width = s->width;
+        views[i].height = s->height;
+        views[i].layout = VANTREL_RGBA8;
+        views[i].pixels = s->rgba;
+        views[i].stride = (size_t)s->width * 4;
+    }
+    REQUIRE(vantrel_shared_palette_new(32, &shared, &error) == VANTREL_OK);
+    CHECK(vantrel_options_set_shared_palette(options, shared) == VANTREL_INVALID_ARGUMENT); /* not built yet */
+    CHECK(vantrel_shared_palette_add(shared, &views[0], &error) == VANTREL_OK);
+    CHECK(vantrel_shared_palette_add(shared, &views[1], &error) == VANTREL_OK);
+    CHECK(vantrel_shared_palette_build(shared, &error) == VANTREL_OK);
+    expect_failure(vantrel_shared_palette_add(shared, &views[0], &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "The shared palette is already built.");
+    CHECK(vantrel_options_set_shared_palette(options, shared) == VANTREL_OK);
+    for (i = 0; i < 2; ++i) {
+        CHECK(vantrel_encode(&views[i], options, &files[i], &error) == VANTREL_OK);
+        CHECK(vantrel_encoding_palette(files[i]) == VANTREL_PALETTE_QUANTIZED);
+    }
+    if (files[0] && files[1])
+        CHECK(memcmp(vantrel_encoding_data(files[0]) + 20, vantrel_encoding_data(files[1]) + 20, 4 + 256 * 4) == 0);
+    expect_failure(vantrel_shared_palette_new(24, &refused, &error), &error, VANTREL_UNSUPPORTED,
+                   "Unsupported RLE palette depth.");
+    vantrel_encoding_free(files[0]), vantrel_encoding_free(files[1]);
+    vantrel_options_free(options);
+    vantrel_shared_palette_free(shared);
+    CHECK(refused == NULL);
+    sample_free(&a), sample_free(&b);
+}
+
 static const harness_test tests[] = {
     {"version", test_version},
     {"round_trip_from_bgra", test_round_trip_from_bgra},
@@ -679,6 +842,7 @@ static const harness_test tests[] = {
     {"encode_too_large", test_encode_too_large},
     {"limits_refuse", test_limits_refuse},
     {"read_file_missing", test_read_file_missing},
+    {"io_failures_carry_the_systems_reason", test_io_failures_carry_the_systems_reason},
     {"write_and_read_file", test_write_and_read_file},
     {"palette_modes", test_palette_modes},
     {"refused_write_keeps_the_file", test_refused_write_keeps_the_file},
@@ -686,6 +850,10 @@ static const harness_test tests[] = {
     {"read_file_refuses_before_allocating", test_read_file_refuses_before_allocating},
     {"auto_palette_refuses_once", test_auto_palette_refuses_once},
     {"out_of_memory", test_out_of_memory},
+    {"store_type_table", test_store_type_table},
+    {"probe_file", test_probe_file},
+    {"encoding_tells_what_was_done", test_encoding_tells_what_was_done},
+    {"shared_palette", test_shared_palette},
     {NULL, NULL},
 };
 

@@ -159,4 +159,44 @@ TEST(PaddedInput, IsReadNoFurtherThanAFileOfItsPictureCanGo) {
     }
 }
 
+// Whatever the size a header announces, even one no decoder takes (rows
+// wider than a record can hold, a PNG width beyond 2^31), beyond the limit
+// the refusal is the limit's, naming the option.
+vtest::Bytes rleOfSize(std::uint32_t width, std::uint32_t height) {
+    vtest::Bytes file = vtest::RleFileBuilder(1, 1, 3).row({1, 0}).bytes();
+    for (int i = 0; i < 4; ++i) {
+        file[6 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+        file[10 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    return file;
+}
+
+struct Announced {
+    const char* name;
+    vtest::Bytes bytes;
+    std::vector<std::string> args;
+    const char* size;
+};
+
+TEST(AnyAnnouncedSize, BeyondTheLimitIsRefusedInTheLimitsWords) {
+    const Announced files[] = {
+        {"wide.rle", rleOfSize(600'000'000, 1), {"decode", "wide.rle"}, "600000000x1 (600000000 pixels)"},
+        {"largest.rle", rleOfSize(4294967295u, 4294967295u), {"thumbnail", "largest.rle", "t.png"},
+         "4294967295x4294967295 (18446744065119617025 pixels)"},
+        {"largest.png", vtest::pngBomb(2147483647, 2147483647), {"encode", "-t", "9", "largest.png"},
+         "2147483647x2147483647 (4611686014132420609 pixels)"},
+        {"beyond.png", vtest::pngBomb(2147483648u, 1), {"encode", "-t", "9", "beyond.png"},
+         "2147483648x1 (2147483648 pixels)"},
+    };
+    for (const Announced& f : files) {
+        SCOPED_TRACE(f.name);
+        vtest::TempDir dir;
+        vtest::writeFile(dir.path() / f.name, f.bytes);
+        const auto r = vtest::runTool(f.args, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("vantrel: ") + f.name + ": the image is " + f.size +
+                             ", more than --max-pixels 178956970 allows\n");
+    }
+}
+
 }  // namespace

@@ -85,6 +85,9 @@ protected:
                             vtest::scheme(root / (bad.name + ".rle")) + " " + bad.arguments + " " +
                             vtest::scheme(root / (bad.name + ".facts")) + ")");
         }
+        // A device that takes no bytes: the system's reason reaches the message.
+        batch.push_back("(vt-export " + vtest::scheme(vtest::examplePath("gem")) + " \"/dev/full\" 9 32 0 0 " +
+                        vtest::scheme(root / "full.facts") + ")");
         // By extension, by the first bytes under another name, and a thumbnail.
         fs::copy_file(vtest::examplePath("gem"), root / "gem.sprite");
         // "RL" followed by what no RLE header holds.
@@ -149,6 +152,13 @@ TEST_F(GimpProblem, ImpossibleExportsGiveTheirMessageAndWriteNothing) {
         EXPECT_NE(result.at("error").find(bad.message), std::string::npos) << result.at("error");
         EXPECT_FALSE(fs::exists(dir_->path() / (bad.name + ".rle")));
     }
+}
+
+TEST_F(GimpProblem, AFailedWriteSaysTheSystemsReason) {
+    const auto result = facts("full");
+    ASSERT_EQ(result.count("error"), 1u) << log_;
+    EXPECT_NE(result.at("error").find("Unable to write file. (No space left on device)"), std::string::npos)
+        << result.at("error");
 }
 
 TEST_F(GimpProblem, ThePlugInNeverCrashed) {

@@ -1,11 +1,13 @@
 """The same pictures and choices through every door give the same bytes, and
 the same files decode to the same pixels and fail with the same messages:
-the tool, the C interface, Corvisk, Python and, when VANTREL_WEB_MODULE names
-the built vantrel.mjs, the web module under Node.js.
+the tool, the C interface, Corvisk, Python, GIMP's export in batch mode (RGBA
+pictures; when VANTREL_GIMP_CONSOLE and VANTREL_GIMP_PLUGIN are set) and, when
+VANTREL_WEB_MODULE names the built vantrel.mjs, the web module under Node.js.
 
-Corvisk samples an indexed bitmap's colours in order of first appearance, as
-its classic write always has: it is held to the C interface with kept
-palettes turned off, and to every door for RGBA pictures.
+Corvisk's host bitmaps keep the classic sampling of an indexed bitmap's
+colours, in order of first appearance: they are held to the C interface with
+kept palettes turned off, and to every door for RGBA pictures. Corvisk's
+views of caller memory ("corvisk-view") are held to every door.
 
     cross_surface.py WORK_DIR    (VANTREL_TOOL, VANTREL_SURFACE_DRIVER set)
 """
@@ -27,6 +29,11 @@ TOOL = os.environ["VANTREL_TOOL"]
 DRIVER = os.environ["VANTREL_SURFACE_DRIVER"]
 WEB_MODULE = os.environ.get("VANTREL_WEB_MODULE")
 NODE_SCRIPT = pathlib.Path(__file__).with_name("encode.mjs")
+GIMP_CONSOLE = os.environ.get("VANTREL_GIMP_CONSOLE")
+GIMP_PLUGIN = os.environ.get("VANTREL_GIMP_PLUGIN")
+GIMP_HELPERS = os.environ.get("VANTREL_GIMP_HELPERS")
+# The export procedure's palette-mode numbers; it has no automatic octree.
+GIMP_MODES = {("never", "quality"): 0, ("always", "quality"): 1, ("always", "octree"): 2, ("auto", "quality"): 3}
 
 
 class Picture:
@@ -119,13 +126,19 @@ def label(c):
                                 "-dither" if c["dither"] else "")
 
 
+# Refusals the tool words its own way: the library's message, and the tool's.
+TOOL_WORDS = {
+    "Too many colors in image: full color quantization is needed.":
+        "more than 256 colours, too many for the exact palette of --quantize never; without it they are quantized",
+}
+
+
 def tool_encode(work, inputs, c):
     """One run of the tool over the folder of pictures; its messages."""
     out = work / "tool" / label(c)
     args = [TOOL, "encode", str(inputs), "-o", str(out), "-t", str(c["store_type"]),
             "--palette-depth", str(c["depth"])]
-    if c["quantize"] != "never":
-        args += ["--quantize=" + c["quantize"], "--quantizer", c["quantizer"]]
+    args += ["--quantize=" + c["quantize"], "--quantizer", c["quantizer"]]
     if c["dither"]:
         args.append("--dither")
     run = subprocess.run(args, capture_output=True, text=True)
@@ -148,7 +161,7 @@ def python_encode(picture, c, out):
 def run_jobs(work, name, jobs):
     """Runs the jobs through the C driver (surfaces c and corvisk) and, when
     the web module is there, through Node.js (surface web)."""
-    native = [j for j in jobs if j["surface"] in ("c", "corvisk")]
+    native = [j for j in jobs if j["surface"] in ("c", "corvisk", "corvisk-view")]
     path = work / (name + "-native.json")
     path.write_text(json.dumps(native))
     subprocess.run([DRIVER, str(path)], check=True)
@@ -157,6 +170,38 @@ def run_jobs(work, name, jobs):
         path = work / (name + "-web.json")
         path.write_text(json.dumps(web))
         subprocess.run(["node", str(NODE_SCRIPT), WEB_MODULE, str(path)], check=True)
+
+
+def scheme(text):
+    return '"' + str(text).replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def gimp_export(work, exports):
+    """Exports (png, out, choices) in one batch of GIMP with the plug-in; a
+    refused export leaves OUT.facts saying "error MESSAGE"."""
+    profile = work / "gimp-profile"
+    plugins = profile / "plug-ins" / "file-vantrel"
+    plugins.mkdir(parents=True)
+    shutil.copy(GIMP_PLUGIN, plugins / "file-vantrel")
+    for data in ("brushes", "dynamics", "gradients", "palettes", "patterns", "tool-presets"):
+        (profile / data).mkdir()
+    batch = work / "gimp-batch.scm"
+    batch.write_text("".join(
+        "(vt-export %s %s %d %d %d %d %s)\n" % (scheme(png), scheme(out), c["store_type"], c["depth"],
+                                                GIMP_MODES[(c["quantize"], c["quantizer"])], int(c["dither"]),
+                                                scheme(str(out) + ".facts"))
+        for png, out, c in exports))
+    script = "(begin (load %s) (load %s))" % (scheme(GIMP_HELPERS), scheme(batch))
+    subprocess.run(["timeout", "500", GIMP_CONSOLE, "--no-interface", "--no-data", "--no-fonts", "--no-splash",
+                    "--batch-interpreter", "plug-in-script-fu-eval", "-b", script, "-b", "(gimp-quit 0)"],
+                   env=dict(os.environ, GIMP2_DIRECTORY=str(profile)), capture_output=True, check=True)
+
+
+def gimp_outcome(out):
+    """What GIMP made of an export: the bytes, or ("refused", its message)."""
+    facts = pathlib.Path(str(out) + ".facts")
+    text = facts.read_text() if facts.exists() else "error GIMP wrote no facts"
+    return out.read_bytes() if text.startswith("exported yes") else ("refused", text)
 
 
 def outcome(path):
@@ -175,6 +220,8 @@ def main(work):
         picture.save_png(inputs / (name + ".png"))
         (work / (name + ".raw")).write_bytes(picture.raw())
     surfaces = ["c", "corvisk"] + (["web"] if WEB_MODULE else [])
+    with_gimp = bool(GIMP_CONSOLE and GIMP_PLUGIN and GIMP_HELPERS)
+    exports = []
     failures = []
 
     # Encoding.
@@ -186,20 +233,34 @@ def main(work):
             base.mkdir(parents=True, exist_ok=True)
             outputs = {"tool": tool_out / (name + ".rle"), "python": base / (name + ".python.rle")}
             python_encode(picture, c, outputs["python"])
-            for surface in surfaces:
+            for surface in surfaces + ["corvisk-view"]:
                 outputs[surface] = base / ("%s.%s.rle" % (name, surface))
                 jobs.append(dict(c, surface=surface, action="encode", input=str(work / (name + ".raw")),
                                  output=str(outputs[surface])))
+            # GIMP exports the RGBA pictures, undithered: a batch of GIMP costs
+            # a second or two a file.
+            if with_gimp and not picture.palette and not picture.mask and not c["dither"] and \
+                    (c["quantize"], c["quantizer"]) in GIMP_MODES:
+                outputs["gimp"] = base / (name + ".gimp.rle")
+                exports.append((inputs / (name + ".png"), outputs["gimp"], c))
             outputs["c-unkept"] = base / (name + ".c-unkept.rle")
             jobs.append(dict(c, surface="c", action="encode", keep=False, input=str(work / (name + ".raw")),
                              output=str(outputs["c-unkept"])))
             cases.append((label(c) + "/" + name, picture, outputs, messages, name))
     run_jobs(work, "encode", jobs)
+    if exports:
+        gimp_export(work, exports)
 
     files = []
     for case, picture, outputs, messages, name in cases:
-        results = {surface: outcome(path) for surface, path in outputs.items()}
+        results = {surface: outcome(path) for surface, path in outputs.items() if surface != "gimp"}
         reference = results["c"]
+        if "gimp" in outputs:
+            gimp = gimp_outcome(outputs["gimp"])
+            refused = isinstance(reference, tuple) and isinstance(gimp, tuple) and \
+                reference[1].split(" ", 1)[1] in gimp[1]
+            if gimp != reference and not refused:
+                failures.append("%s: GIMP differs from the C interface: %s" % (case, gimp[1] if isinstance(gimp, tuple) else "bytes"))
         doors = [s for s in results if s not in ("corvisk", "c-unkept", "tool")]
         for surface in doors:
             if results[surface] != reference:
@@ -209,8 +270,9 @@ def main(work):
         if not picture.palette and results["corvisk"] != reference:
             failures.append("%s: Corvisk differs from the C interface on an RGBA picture" % case)
         if isinstance(reference, tuple):
-            # The tool refuses too, naming the picture, with the library's message.
-            message = reference[1].split(" ", 1)[1]
+            # The tool refuses too, naming the picture, with the library's
+            # message, or for too many colours its own sentence with the way out.
+            message = TOOL_WORDS.get(reference[1].split(" ", 1)[1], reference[1].split(" ", 1)[1])
             if results["tool"] is not None or "%s.png: %s" % (name, message) not in messages:
                 failures.append("%s: the tool does not refuse with %r" % (case, message))
         else:
@@ -269,8 +331,9 @@ def main(work):
         if tool != reference:
             failures.append("decoding %s: the tool differs from the C interface" % case)
 
-    print("%d encodings of %d pictures, %d refusals, %d decodings, doors: tool, python, %s"
-          % (len(cases), len(PICTURES), refusals, len(files), ", ".join(surfaces)))
+    print("%d encodings of %d pictures, %d refusals, %d decodings, doors: tool, python, %s%s"
+          % (len(cases), len(PICTURES), refusals, len(files), ", ".join(surfaces + ["corvisk-view"]),
+             ", gimp (%d exports)" % len(exports) if exports else ""))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -308,17 +308,37 @@ function maskNote(maskPath, options) {
 }
 
 // What the store type dropped that the description does not tell already
-// (maskNote tells of the mask), as the tool warns of it.
-function lossWarning(losses, options) {
-  if (!losses?.includes('colours')) return '';
-  return `type ${options.storeType} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`;
+// (maskNote tells of the mask), as the tool warns of it. Partly transparent
+// pixels dithered make a pattern, except against the quality quantizer's
+// palette, which spreads no opacity.
+function lossWarnings({ losses = [], palette }, options) {
+  const type = `type ${options.storeType}`;
+  const warnings = [];
+  if (losses.includes('colours')) {
+    warnings.push(`${type} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`);
+  }
+  if (losses.includes('partial-opacity')) {
+    const pattern = options.dither && !(palette === 'quantized' && options.quantizer === 'quality');
+    warnings.push(`${type} keeps no partial opacity: partly transparent pixels became ` +
+                  `${pattern ? 'a pattern of opaque and transparent ones' : 'opaque'} (types 8 and 9 keep 5-bit opacity)`);
+  }
+  return warnings;
 }
+
+// The way out of a failure, in the page's words (the tool says the same in its own).
+const failureHints = {
+  'too-many-colors': 'More than 256 colours, too many for the exact palette of Palette: exact only; ' +
+                     'with "exact where the colours fit, else quantize" (the default) they are quantized.',
+};
 
 function showConverted(items, options) {
   const cards = document.createDocumentFragment();
   for (const item of items) {
     if (item.error) {
-      cards.append(errorCard(item, item.source));
+      const card = errorCard(item, item.source);
+      const hint = failureHints[item.error.kind];
+      if (hint) card.append(warningLine(hint));
+      cards.append(card);
       continue;
     }
     const card = spriteCard({ ...item.preview, id: item.id }, {
@@ -328,8 +348,7 @@ function showConverted(items, options) {
       actions: [['Download .rle', 'rle']],
     });
     card.querySelector('.description').textContent += maskNote(item.maskPath, options);
-    const warning = lossWarning(item.losses, options);
-    if (warning) card.querySelector('.description').after(warningLine(warning));
+    card.querySelector('.description').after(...lossWarnings(item, options).map(warningLine));
     cards.append(card);
   }
   converted.append(cards);
