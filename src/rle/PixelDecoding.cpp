@@ -370,12 +370,12 @@ struct Plane {
     std::size_t rowBytes = 0;
 };
 
-void zero(const Plane& plane, std::uint32_t rows) {
+void zero(const Plane& plane, std::size_t rows) {
     if (!plane.first) return;
     if (plane.stride == plane.rowBytes) {
         std::memset(plane.first, 0, rows * plane.rowBytes);
     } else {
-        for (std::uint32_t r = 0; r < rows; ++r) std::memset(plane.first + r * plane.stride, 0, plane.rowBytes);
+        for (std::size_t r = 0; r < rows; ++r) std::memset(plane.first + r * plane.stride, 0, plane.rowBytes);
     }
 }
 
@@ -547,8 +547,8 @@ void decodePickedRows(const Tables& tables, ByteCursor& in, const RowTable& rowT
                       std::span<const std::uint32_t> picks, const Output& out) {
     const std::uint8_t* const file = in.current() - in.position();
     const std::uint8_t* const end = in.current() + in.remaining();
-    zero(out.pixels, static_cast<std::uint32_t>(picks.size()));
-    zero(out.mask, static_cast<std::uint32_t>(picks.size()));
+    zero(out.pixels, picks.size());
+    zero(out.mask, picks.size());
     for (std::size_t i = 0; i < picks.size(); ++i) {
         const std::uint32_t rowStart = rowTable.start(picks[i]);
         if (rowStart > static_cast<std::size_t>(end - file)) failEndOfFile();

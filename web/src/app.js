@@ -361,10 +361,26 @@ function showConverted(items, options) {
 let conversionsRunning = 0;
 function showZipButton() {
   $('#download-zip').disabled = conversionsRunning > 0 || !converted.querySelector('.card[data-state="ok"]');
+  $('#reconvert').disabled = convertedFiles.length === 0;
 }
 
-async function convertPngs(files) {
+// Every file shown, converted again with the options now chosen: their cards,
+// failures included, are replaced, and what still ran with the old options
+// stops.
+async function convertAgain() {
+  const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  ++clears.convert;
+  converted.replaceChildren();
+  await client.call('forget', { ids, stop: 'convert' });
+  await convertPngs(convertedFiles, { again: true });
+}
+
+// The files behind the cards, in the order they came, for Convert again.
+let convertedFiles = [];
+
+async function convertPngs(files, { again = false } = {}) {
   if (!files.length) return setStatus('No PNG files to convert.', true, 'convert');
+  if (!again) convertedFiles.push(...files);
   const options = convertOptions();
   const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
@@ -406,6 +422,7 @@ showPaletteOptions();
 
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
+$('#reconvert').addEventListener('click', () => run(convertAgain));
 $('#download-zip').addEventListener('click', () => run(async () => {
   const ids = [...converted.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
   const { name, bytes } = await client.call('zip', { ids });
@@ -415,6 +432,7 @@ $('#clear-convert').addEventListener('click', () => run(async () => {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
   ++clears.convert;
   converted.replaceChildren();
+  convertedFiles = [];
   convertProgress.hide();
   showZipButton();
   await client.call('forget', { ids, stop: 'convert' });

@@ -95,3 +95,30 @@ test('partial opacity that the store type cannot keep is told, as the tool tells
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('Convert again applies the options now chosen to the files shown, replacing their cards', async () => {
+  const { page, errors } = await openApp(session, 'defaults-again');
+  await page.click('#tab-convert');
+  assert.equal(await page.$eval('#reconvert', (button) => button.disabled), true);
+  const many = await manyColours();
+  const shown = await convert(page, many, { '#quantize': 'exact' });
+  assert.equal(shown.state, 'error');
+  await (await page.$('#convert-files')).uploadFile(await cloud());
+  await page.waitForFunction(() => document.querySelectorAll('#converted .card').length === 2 &&
+                             !document.querySelector('#convert-progress:not([hidden])'), { timeout: 30_000 });
+  await page.evaluate(() => {
+    document.querySelector('#quantize').value = 'auto';
+    document.querySelector('#quantize').dispatchEvent(new Event('change'));
+  });
+  await page.click('#reconvert');
+  await page.waitForFunction(() => [...document.querySelectorAll('#converted .card')].map((c) => c.dataset.state).join() === 'ok,ok' &&
+                             !document.querySelector('#convert-progress:not([hidden])'), { timeout: 30_000 });
+  const cards = await page.$$eval('#converted .card', (all) => all.map((c) => [c.dataset.name, c.querySelector('.meta').textContent]));
+  assert.deepEqual(cards.map(([name]) => name), ['many.png', 'cloud.png'].map((n) => n.replace('.png', '.rle')));
+  assert.match(cards[0][1], /\(quantized \(quality\) where needed\)/);
+  assert.equal(await page.$eval('#status', (s) => s.textContent), '2 converted, 0 failed');
+  await page.click('#clear-convert');
+  assert.equal(await page.$eval('#reconvert', (button) => button.disabled), true);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
