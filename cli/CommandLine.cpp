@@ -43,20 +43,25 @@ constexpr char ditherHelp[] = "Error-diffusion dithering (what it changes: see b
 // What dithering changes, by store type and by how the palette is found.
 constexpr char ditherTable[] =
     "What --dither changes:\n"
-    "  opacity      always: types 1 and 3 turn partial opacity into a pattern of opaque and\n"
-    "               transparent pixels, 6 and 7 spread around the shadow opacity 132, 8 and 9\n"
-    "               spread the 5-bit rounding; pixels at soft edges can appear or vanish\n"
+    "  opacity      types 1 and 3 keep none: without --dither partly transparent pixels\n"
+    "               become opaque, with it a pattern of opaque and transparent pixels\n"
+    "               (except against the quality quantizer's palette, which makes them\n"
+    "               opaque); either way the tool warns. 6 and 7 spread around the shadow\n"
+    "               opacity 132, 8 and 9 spread the 5-bit rounding (not the quality\n"
+    "               quantizer's palette); pixels at soft edges can appear or vanish\n"
     "  colour       types 3 and 8: the RGB565 rounding is spread\n"
-    "  types 1, 9   exact palette (no --quantize; --quantize auto where the colours fit):\n"
+    "  types 1, 9   exact palette (--quantize never; auto where the colours fit):\n"
     "               colours and team colour stay exact, only opacity is spread\n"
-    "               --quantize: colour is spread, capped, between visible pixels of the same\n"
-    "               team-colour value; opacity and team colour stay as they are\n"
-    "               octree (--quantize --quantizer octree): colour and team-colour values\n"
-    "               are dithered against the palette as well, and opacity is spread\n";
+    "               quality quantizer's palette: colour is spread, capped, between visible\n"
+    "               pixels of the same team-colour value; team colour stays as it is and\n"
+    "               opacity is not spread\n"
+    "               octree (--quantizer octree): colour and team-colour values are\n"
+    "               dithered against the palette as well, and opacity is spread\n";
 
 constexpr char quantizeHelp[] =
-    "Palette of types 1 and 9 by a quantizer (--quantizer). Without it more than 256 colours "
-    "fail; --quantize auto keeps an exact palette where the colours fit and quantizes the rest";
+    "Palette of types 1 and 9: auto (the default): exact where the colours fit, else by the "
+    "quantizer (--quantizer); always (or a bare --quantize): by the quantizer also when they "
+    "fit; never: exact, and more than 256 colours fail";
 
 constexpr char quantizerHelp[] =
     "quality (default): exact when at most 256 colours, else a variance split refined by "
@@ -73,8 +78,8 @@ std::string lowerCase(std::string word) {
 }
 
 // The modes --quantize takes; also how a mode after it is told from a file.
-const std::map<std::string, Quantize> quantizeChoices{{"always", Quantize::Always},
-                                                      {"auto", Quantize::Auto}};
+const std::map<std::string, Quantize> quantizeChoices{
+    {"always", Quantize::Always}, {"auto", Quantize::Auto}, {"never", Quantize::Never}};
 
 // A transform that takes one of the names of `choices` (any case) and
 // refuses anything else by listing them; the parser then reads the enum
@@ -206,7 +211,7 @@ void addEncodeOptions(CLI::App& encode, Settings& s) {
     encode.add_flag("--dither", s.dither, ditherHelp);
     encode.add_option("--quantize", s.quantize, std::string(quantizeHelp) + "; also --quantise")
         ->transform(oneOf(quantizeChoices))
-        ->type_name("[auto]");
+        ->type_name("[auto|always|never]");
     const std::map<std::string, Quantizer> quantizerChoices{{"quality", Quantizer::Quality},
                                                             {"octree", Quantizer::Octree}};
     encode.add_option("--quantizer", s.quantizer, quantizerHelp)
@@ -365,6 +370,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     if (s.maskFile == MaskFile::Never) s.noMask = true;
     if (s.command == Command::Thumbnail) s.inputs = {s.thumbnailInput};
     s.paletteDepthGiven = encode->get_option("--palette-depth")->count() > 0;
+    s.quantizeGiven = encode->get_option("--quantize")->count() > 0;
     return s;
 }
 

@@ -186,10 +186,10 @@ Policy::PaletteUsed writeRle(const RLE::ImageView& view, SafeOutput& out, const 
     try {
         encoded = Policy::encode(view, encodeOptions(s, choice), name);
     } catch (const RLE::Error& e) {
+        // Only --quantize never gets here: one sentence, the way out in it.
         if (e.kind() == RLE::ErrorKind::TooManyColors)
-            throw std::runtime_error(inputName + ": " + e.message() +
-                                     " More than 256 colours: --quantize auto keeps an exact "
-                                     "palette where the colours fit and quantizes the rest.");
+            throw std::runtime_error(inputName + ": more than 256 colours, too many for the exact palette "
+                                                 "of --quantize never; without it they are quantized");
         throw;
     }
     out.write(encoded.bytes);
@@ -252,11 +252,13 @@ bool hasTeamColour(const PngImage& image, const PngImage& mask) {
     return false;
 }
 
-// What the store type drops, told in the tool's words.
-void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const StoreChoice& choice,
-                     const Settings& s, Progress& progress) {
+// What the store type drops, told in the tool's words; the losses are
+// returned for what only the encoding tells (partial opacity).
+std::vector<Policy::Loss> warnAboutLosses(const RLE::ImageView& view, const std::string& name,
+                                          const StoreChoice& choice, const Settings& s, Progress& progress) {
     const std::string type = "type " + std::to_string(choice.type);
-    for (const Policy::Loss loss : Policy::losses(view, encodeOptions(s, choice))) {
+    const std::vector<Policy::Loss> losses = Policy::losses(view, encodeOptions(s, choice));
+    for (const Policy::Loss loss : losses) {
         switch (loss) {
         case Policy::Loss::Colours:
             warn(progress, s,
@@ -269,8 +271,25 @@ void warnAboutLosses(const RLE::ImageView& view, const std::string& name, const 
         case Policy::Loss::MaskByDepth:
             warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
             break;
+        case Policy::Loss::PartialOpacity:
+            break;  // after encoding: what became of it depends on the palette
         }
     }
+    return losses;
+}
+
+// Partly transparent pixels in a type without opacity: dithering makes a
+// pattern of them, except against the quality quantizer's palette, which
+// spreads no opacity; otherwise they become opaque.
+void warnAboutOpacity(const std::string& name, const StoreChoice& choice, Policy::PaletteUsed used,
+                      const Settings& s, Progress& progress) {
+    const bool pattern =
+        s.dither && !(used == Policy::PaletteUsed::Quantized && s.quantizer == Quantizer::Quality);
+    warn(progress, s,
+         name + ": type " + std::to_string(choice.type) + " keeps no partial opacity: partly transparent pixels " +
+             (pattern ? "became a pattern of opaque and transparent ones"
+                      : "became opaque") +
+             " (types 8 and 9 keep 5-bit opacity)");
 }
 
 // Without -t the tool chose by itself; -v says what and why.
@@ -453,11 +472,13 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const PictureView picture(image, mask ? &*mask : nullptr);
     const StoreChoice choice = storeChoice(image.description, s);
     noteStoreChoice(name, choice, progress, s);
-    warnAboutLosses(picture.view(), name, choice, s, progress);
+    const std::vector<Policy::Loss> losses = warnAboutLosses(picture.view(), name, choice, s, progress);
 
     SafeOutput out(job.output, s.force, temporaries, job.outputFolder, s.dryRun);
     const Policy::StoreTypeFacts& type = *Policy::findStoreType(static_cast<std::uint32_t>(choice.type));
     const Policy::PaletteUsed used = writeRle(picture.view(), out, s, choice, name);
+    if (std::find(losses.begin(), losses.end(), Policy::Loss::PartialOpacity) != losses.end())
+        warnAboutOpacity(name, choice, used, s, progress);
     const bool quantized = used == Policy::PaletteUsed::Quantized;
     if (quantized && s.quantize == Quantize::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");

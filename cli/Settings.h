@@ -59,7 +59,10 @@ struct Settings {
     int paletteDepth = 32;
     bool paletteDepthGiven = false;
     bool dither = false;
-    Quantize quantize = Quantize::Never;
+    // Exact where the colours fit, else quantized; --quantize never demands
+    // the exact palette.
+    Quantize quantize = Quantize::Auto;
+    bool quantizeGiven = false;
     Quantizer quantizer = Quantizer::Quality;
     bool sharedPalette = false;  // --shared-palette: one palette for every image of the run
     // Built from every input before the run when sharedPalette is set.

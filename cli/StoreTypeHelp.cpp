@@ -28,7 +28,7 @@ std::vector<std::string> uselessOptionWarnings(const Settings& s) {
                                 " (it has no palette; only types 1 and 9 do)";
     std::vector<std::string> warnings;
     if (!type || type->paletted) return warnings;
-    if (s.quantize != Quantize::Never) warnings.push_back("--quantize" + forType);
+    if (s.quantizeGiven) warnings.push_back("--quantize" + forType);
     if (s.paletteDepthGiven) warnings.push_back("--palette-depth" + forType);
     if (s.sharedPalette) warnings.push_back("--shared-palette" + forType);
     return warnings;

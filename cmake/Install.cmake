@@ -26,6 +26,7 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/src/api/RLEErrorKind.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEException.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEExportOptions.h
+        ${PROJECT_SOURCE_DIR}/src/api/RLEImageView.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEInfo.h
         ${PROJECT_SOURCE_DIR}/src/api/RLELimits.h
         ${PROJECT_SOURCE_DIR}/src/api/RLEPaletteDepth.h

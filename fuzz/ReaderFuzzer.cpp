@@ -82,17 +82,12 @@ void checkOtherEntries(const RLE::Bitmap& image, std::span<const std::uint8_t> f
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+// Runs work, which may fail only as the reader fails: with a std::exception
+// whose message starts with the name.
+template <typename Work>
+void failingOnlyByName(Work&& work) {
     try {
-        const std::span<const std::uint8_t> file(bytes, size);
-        // The limit keeps a header's promise of gigabytes from exhausting the fuzzer's memory.
-        auto image = RLE::Reader(std::string(name)).read(file, RLE::Limits{std::uint64_t{1} << 26, 0});
-        if (!image) finding("null record");
-        if (size < RLE::Format::headerSize) finding("a file shorter than the header was accepted");
-        checkShape(*image, bytes);
-        checkOtherEntries(*image, file);
+        work();
     } catch (const std::exception& e) {
         const std::string_view message = e.what();
         if (message.substr(0, name.size() + 2) != std::string(name) + ": " || message.size() == name.size() + 2)
@@ -100,5 +95,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } catch (...) {
         finding("a failure that is not a std::exception");
     }
+}
+
+// The last, middle and first rows picked from any bytes, valid file or not
+// (rows not picked are not read): empty when there are none to pick.
+std::vector<std::uint8_t> pickedRows(std::span<const std::uint8_t> file, std::uint32_t& width) {
+    const RLE::HeaderInfo info = RLE::Reader(std::string(name)).probe(file);
+    width = info.width;
+    if (info.height == 0 || info.width > (1u << 20)) return {};
+    const std::uint32_t picks[] = {info.height - 1, info.height / 2, 0};
+    std::vector<std::uint8_t> pixels(std::size_t{info.width} * 4 * std::size(picks), 0xA5);
+    RLE::Reader(std::string(name)).readRows(file, picks, {RLE::PixelLayout::Bgra8, pixels.data(), std::size_t{info.width} * 4});
+    return pixels;
+}
+
+void checkPickedRows(const RLE::Bitmap& image, const std::vector<std::uint8_t>& rows) {
+    if (rows.empty()) return;
+    const std::uint32_t picks[] = {image.height - 1, image.height / 2, 0};
+    const std::size_t rowBytes = std::size_t{image.width} * 4;
+    for (std::size_t i = 0; i < std::size(picks); ++i)
+        if (std::memcmp(rows.data() + i * rowBytes, image.data.get() + picks[i] * rowBytes, rowBytes) != 0)
+            finding("a picked row differs from the record's");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    const std::span<const std::uint8_t> file(bytes, size);
+    std::vector<std::uint8_t> rows;
+    std::uint32_t width = 0;
+    failingOnlyByName([&] { rows = pickedRows(file, width); });
+    failingOnlyByName([&] {
+        // The limit keeps a header's promise of gigabytes from exhausting the fuzzer's memory.
+        auto image = RLE::Reader(std::string(name)).read(file, RLE::Limits{std::uint64_t{1} << 26, 0});
+        if (!image) finding("null record");
+        if (size < RLE::Format::headerSize) finding("a file shorter than the header was accepted");
+        checkShape(*image, bytes);
+        checkOtherEntries(*image, file);
+        if (image->width == width) checkPickedRows(*image, rows);
+    });
     return 0;
 }

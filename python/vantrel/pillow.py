@@ -20,13 +20,16 @@ decodes too, since only decoding checks the rows, and raises OSError for a
 broken file. Image.MAX_IMAGE_PIXELS is honoured as by Pillow's own formats: a
 warning above it, DecompressionBombError above twice it.
 
-Saving: im.save("x.rle", store_type=9, quantize=False | True | "auto",
+Saving: im.save("x.rle", store_type=9, quantize="auto" | True | False,
 quantizer="quality" | "octree", dither=False, palette_depth=32,
 mask=L_image). A P image keeps its palette order; without a mask argument the
 image's own info["mask"] is used, so an opened sprite saves back with it
 (unless a crop, resize or thumbnail changed the image's size: that mask no
 longer fits, the image is saved without team colour and a warning says so,
-and mask= gives one that does).
+and mask= gives one that does). quantize="auto", the default as for Pillow's
+own GIF writer, keeps an exact palette where the colours fit and quantizes
+the rest; quantize=False demands the exact palette and raises ValueError
+beyond 256 colours, saying so.
 """
 
 import warnings
@@ -240,7 +243,7 @@ def _save_arguments(im):
     return dict(
         store_type=int(store_type),
         mask=mask,
-        quantize=params.get("quantize", False),
+        quantize=params.get("quantize", "auto"),
         quantizer=params.get("quantizer", "quality"),
         dither=bool(params.get("dither", False)),
         palette_depth=int(params.get("palette_depth", 32)),
@@ -282,12 +285,26 @@ def _own_palette_of(im):
 
 def _save(im, fp, filename):
     arguments = _save_arguments(im)
-    if im.mode == "P":
-        data = _vantrel.encode(im.tobytes(), im.width, im.height, mode="P", palette=_palette_of(im),
-                               **arguments)
-    else:
-        rgba = im if im.mode == "RGBA" else im.convert("RGBA")
-        data = _vantrel.encode(rgba.tobytes(), im.width, im.height, mode="RGBA", **arguments)
+    try:
+        if im.mode == "P":
+            data, palette, losses = _vantrel.encode_detailed(im.tobytes(), im.width, im.height, mode="P",
+                                                             palette=_palette_of(im), **arguments)
+        else:
+            rgba = im if im.mode == "RGBA" else im.convert("RGBA")
+            data, palette, losses = _vantrel.encode_detailed(rgba.tobytes(), im.width, im.height, mode="RGBA",
+                                                             **arguments)
+    except _vantrel.Error as failure:
+        # Only quantize=False gets here: one sentence, the way out in it.
+        if failure.kind != "too_many_colors":
+            raise
+        raise ValueError("more than 256 colours, too many for the exact palette of quantize=False; "
+                         "without it (quantize='auto', the default) they are quantized") from failure
+    if "partial_opacity" in losses:
+        # Dithered, a pattern; the quality quantizer's palette spreads no opacity.
+        pattern = arguments["dither"] and not (palette == "quantized" and arguments["quantizer"] == "quality")
+        became = "a pattern of opaque and transparent ones" if pattern else "opaque"
+        warnings.warn(f"type {arguments['store_type']} keeps no partial opacity: partly transparent pixels "
+                      f"became {became} (types 8 and 9 keep 5-bit opacity)", stacklevel=3)
     fp.write(data)
 
 

@@ -7,6 +7,7 @@
 #include "api/RLEErrorKind.h"
 #include "api/RLEException.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEImageView.h"
 #include "api/RLEInfo.h"
 #include "api/RLELimits.h"
 #include "api/RLEPaletteDepth.h"

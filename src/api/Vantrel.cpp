@@ -1,5 +1,7 @@
 #include "api/Vantrel.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -81,6 +83,7 @@ RLE::PixelLayout coreLayout(RLEPixelLayout layout) {
         case RLEPixelLayout::Bgra8: return RLE::PixelLayout::Bgra8;
         case RLEPixelLayout::Rgba8: return RLE::PixelLayout::Rgba8;
         case RLEPixelLayout::IndexedAlpha8: return RLE::PixelLayout::IndexedAlpha8;
+        case RLEPixelLayout::Indexed8: throw Host::ArgumentException("Indexed8 is a layout for encoding only.");
     }
     throw Host::ArgumentException("Unknown pixel layout.");
 }
@@ -171,16 +174,77 @@ std::vector<std::uint8_t> Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap*
     });
 }
 
+namespace {
+
+// Options for the calls that take a palette mode instead of UseQuantization.
+Policy::EncodeOptions encodeOptions(RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                                    const RLESharedPalette* shared) {
+    options.UseQuantization = mode != RLEPaletteMode::Exact;
+    Policy::EncodeOptions o = encodeOptions(options, quantizer, shared);
+    if (mode == RLEPaletteMode::Auto) o.quantize = Policy::Quantize::Auto;
+    return o;
+}
+
+RLEEncoding encodingOf(Policy::Encoded encoded) {
+    return RLEEncoding{std::move(encoded.bytes), encoded.palette == Policy::PaletteUsed::Quantized};
+}
+
+RLE::ViewFormat viewFormat(RLEPixelLayout layout) {
+    switch (layout) {
+        case RLEPixelLayout::Bgra8: return RLE::ViewFormat::Bgra8;
+        case RLEPixelLayout::Rgba8: return RLE::ViewFormat::Rgba8;
+        case RLEPixelLayout::IndexedAlpha8: return RLE::ViewFormat::IndexedAlpha8;
+        case RLEPixelLayout::Indexed8: return RLE::ViewFormat::Indexed8;
+    }
+    throw RLE::Error(RLE::ErrorKind::InvalidArgument, "Unknown pixel layout.");
+}
+
+std::ptrdiff_t strideOf(std::size_t stride) {
+    if (stride > static_cast<std::size_t>(PTRDIFF_MAX))
+        throw RLE::Error(RLE::ErrorKind::InvalidArgument, "Stride too large.");
+    return static_cast<std::ptrdiff_t>(stride);
+}
+
+// The codec's view of a caller's view, with the palette in its colour type.
+struct CoreView {
+    RLE::ImageView view;
+    std::array<RLE::Color, 256> palette{};
+
+    explicit CoreView(const RLEImageView& given) {
+        view.width = given.Width;
+        view.height = given.Height;
+        view.format = viewFormat(given.Layout);
+        view.pixels = given.Pixels;
+        view.stride = strideOf(given.Stride);
+        view.mask = given.Mask;
+        view.maskStride = given.Mask ? strideOf(given.MaskStride) : 0;
+        if (!view.indexed()) return;
+        if (given.Palette.empty() || given.Palette.size() > palette.size())
+            throw RLE::Error(RLE::ErrorKind::InvalidArgument, "An indexed view needs a palette of 1 to 256 entries.");
+        for (std::size_t i = 0; i < given.Palette.size(); ++i) palette[i] = RLE::Color(given.Palette[i]);
+        view.palette = palette.data();
+        view.paletteSize = static_cast<std::uint32_t>(given.Palette.size());
+    }
+};
+
+}  // namespace
+
 RLEEncoding Vantrel::EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
                                RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
                                const RLESharedPalette* shared) {
     return translateErrors([&] {
         const HostView host(bitmap, mask);
-        options.UseQuantization = mode != RLEPaletteMode::Exact;
-        Policy::EncodeOptions o = encodeOptions(options, quantizer, shared);
-        if (mode == RLEPaletteMode::Auto) o.quantize = Policy::Quantize::Auto;
-        Policy::Encoded encoded = Policy::encode(host.view(), o, name);
-        return RLEEncoding{std::move(encoded.bytes), encoded.palette == Policy::PaletteUsed::Quantized};
+        return encodingOf(Policy::encode(host.view(), encodeOptions(options, mode, quantizer, shared), name));
+    });
+}
+
+RLEEncoding Vantrel::EncodeRLE(const RLEImageView& view, const std::string& name, RLEExportOptions options,
+                               RLEPaletteMode mode, RLEQuantizer quantizer, const RLESharedPalette* shared) {
+    return translateErrors([&] {
+        const CoreView core(view);
+        Policy::EncodeOptions o = encodeOptions(options, mode, quantizer, shared);
+        o.keepPalette = true;  // as the C interface: an indexed view's palette is kept
+        return encodingOf(Policy::encode(core.view, o, name));
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "api/RLEBitmap.h"
 #include "api/RLEExportOptions.h"
+#include "api/RLEImageView.h"
 #include "api/RLEInfo.h"
 #include "api/RLELimits.h"
 #include "api/RLEPixelLayout.h"
@@ -98,6 +99,14 @@ public:
     // which it got.
     static RLEEncoding EncodeRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::string& name,
                                  RLEExportOptions options, RLEPaletteMode mode, RLEQuantizer quantizer,
+                                 const RLESharedPalette* shared = nullptr);
+    // The same from caller memory in any layout, RGBA too, as the C
+    // interface encodes: an indexed view keeps its palette order and its
+    // indices unless a quantizer is asked for (mode Quantized or a shared
+    // palette). Views that contradict themselves fail with RLEException of
+    // kind InvalidArgument.
+    static RLEEncoding EncodeRLE(const RLEImageView& view, const std::string& name, RLEExportOptions options,
+                                 RLEPaletteMode mode, RLEQuantizer quantizer,
                                  const RLESharedPalette* shared = nullptr);
 };
 

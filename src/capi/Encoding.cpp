@@ -100,6 +100,7 @@ std::uint32_t lossBits(const std::vector<Policy::Loss>& losses) {
         case Policy::Loss::Colours: bits |= VANTREL_LOSS_COLOURS; break;
         case Policy::Loss::Mask: bits |= VANTREL_LOSS_MASK; break;
         case Policy::Loss::MaskByDepth: bits |= VANTREL_LOSS_MASK_BY_DEPTH; break;
+        case Policy::Loss::PartialOpacity: bits |= VANTREL_LOSS_PARTIAL_OPACITY; break;
         }
     }
     return bits;

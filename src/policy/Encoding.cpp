@@ -72,6 +72,23 @@ bool hasColour(const RLE::ImageView& image) {
     return false;
 }
 
+// Whether some pixel is neither transparent nor opaque, which the store
+// types with 1-bit opacity cannot keep.
+bool hasPartialOpacity(const RLE::ImageView& image) {
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        if (image.indexed()) {
+            const RLE::IndexedRow row(image, y);
+            for (std::uint32_t x = 0; x < image.width; ++x)
+                if (const std::uint8_t a = row.color(x).alpha; a != 0 && a != 255) return true;
+            continue;
+        }
+        const std::uint8_t* p = rowOf(image.pixels, image.stride, y);
+        for (std::uint32_t x = 0; x < image.width; ++x, p += 4)
+            if (p[3] != 0 && p[3] != 255) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& options) {
@@ -79,6 +96,8 @@ std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& optio
     if (!type) return {};
     std::vector<Loss> found;
     if (!type->colours && hasColour(image)) found.push_back(Loss::Colours);
+    // Shadows have their own opacity (132 in type 6) whatever the image's.
+    if (type->colours && type->opacityBits == 1 && hasPartialOpacity(image)) found.push_back(Loss::PartialOpacity);
     if (image.hasMask() && !type->maskKept)
         found.push_back(Loss::Mask);
     else if (image.hasMask() && options.paletteDepth == 16)

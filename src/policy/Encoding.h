@@ -23,6 +23,9 @@ enum class Loss {
     Colours,          // a shadow type: some visible pixel has a colour other than black
     Mask,             // a mask was given to a store type without team colour
     MaskByDepth,      // a mask was given to a 16-bit palette, which holds no team colour
+    PartialOpacity,   // a type without opacity (1, 3): some visible pixel is partly transparent,
+                      // and becomes opaque (or, dithered, part of a pattern of opaque and
+                      // transparent pixels; the quality quantizer's palette spreads no opacity)
 };
 
 // An RLE file made in memory, and what was done to make it.

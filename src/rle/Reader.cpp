@@ -1,6 +1,7 @@
 #include "rle/Reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "image/Error.h"
 #include "rle/FileInput.h"
 #include "rle/Format.h"
+#include "platform/Hints.h"
 
 namespace RLE {
 
@@ -42,17 +44,30 @@ void checkInputSize(std::size_t size, const Limits& limits) {
                     "Input exceeds the limit of " + std::to_string(limits.maxInputBytes) + " bytes.");
 }
 
-// The target must hold every row it is given; a mask plane is optional.
-void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint32_t height,
+// Whether rows of rowBytes, stride bytes apart, all lie within reach of the
+// first: the last one must end no more than PTRDIFF_MAX bytes beyond it (a
+// stride near SIZE_MAX would wrap around to memory before the first row).
+bool rowsFit(std::size_t stride, std::size_t rowBytes, std::uint64_t rows) {
+    constexpr std::uint64_t most = PTRDIFF_MAX;
+    return stride <= most && (rows <= 1 || rows - 1 <= (most - rowBytes) / stride);
+}
+
+// The target must hold every one of `rows` rows it is given; a mask plane is
+// optional.
+void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint64_t rows,
                  const Format::StoreType& type) {
     if (target.layout == PixelLayout::IndexedAlpha8 && !type.paletted)
         throw Error(ErrorKind::Unsupported, "Indexed pixels need a paletted store type.");
-    if (std::uint64_t{width} * height == 0) return;
+    if (width == 0 || rows == 0) return;
     if (!target.pixels) throw Error(ErrorKind::InvalidArgument, "No pixel memory given.");
     if (target.stride / bytesPerPixel(target.layout) < width)
         throw Error(ErrorKind::InvalidArgument, "Stride is too short for a row.");
     if (target.mask && target.maskStride < width)
         throw Error(ErrorKind::InvalidArgument, "Mask stride is too short for a row.");
+    if (!rowsFit(target.stride, std::size_t{width} * bytesPerPixel(target.layout), rows))
+        throw Error(ErrorKind::InvalidArgument, "Stride is too large for the rows.");
+    if (target.mask && !rowsFit(target.maskStride, width, rows))
+        throw Error(ErrorKind::InvalidArgument, "Mask stride is too large for the rows.");
 }
 
 }  // namespace
@@ -221,8 +236,8 @@ HeaderInfo Reader::readRows(std::span<const std::uint8_t> bytes, std::span<const
         checkDecodableWidth(width);
         if (std::any_of(rows.begin(), rows.end(), [&](std::uint32_t row) { return row >= height; }))
             throw Error(ErrorKind::InvalidArgument, "Row beyond the image.");
-        // The target holds one row for each row named (checked as one row).
-        checkTarget(target, width, rows.empty() ? 0 : 1, *Format::findStoreType(frame.storeType));
+        // The target holds one row for each row named.
+        checkTarget(target, width, rows.size(), *Format::findStoreType(frame.storeType));
         const RowTable table = readRowTable(in);
         decodePickedRowsInto(in, frame.storeType, table, rows, target);
         return headerInfo(frame.storeType, frame.paletteType, frame.colorCount);
@@ -253,7 +268,7 @@ std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     // The entries' cache lines, for a file just loaded, are requested all at
     // once rather than one miss after another when first read.
     const std::size_t ahead = std::min<std::size_t>(in.remaining(), std::size_t{4} * colorCount);
-    for (std::size_t at = 0; at < ahead; at += 64) __builtin_prefetch(in.current() + at);
+    for (std::size_t at = 0; at < ahead; at += 64) platform::prefetch(in.current() + at);
     const std::string count = std::to_string(colorCount);
     if (paletteType == Format::paletteType16) {
         description.append(" (paletted 16 bit, ").append(count).append(" colors)");

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -414,8 +415,41 @@ static void test_read_file_missing(void) {
                    "no/such/file.rle: Unable to open file.");
 }
 
+/* Picked rows: the full decode's rows, in the order named, and the caller's
+ * mistakes refused (no rows, a row beyond the image, a stride that wraps). */
+static void test_decode_rows(void) {
+    sample s = sample_make(7, 6, 9, 32);
+    size_t size = 0;
+    uint8_t* file = sample_encode(&s, 9, 32, &size);
+    const uint32_t rows[] = {5, 0, 2};
+    const uint32_t beyond[] = {6};
+    const size_t stride = s.width * 4;
+    uint8_t* whole = malloc(stride * s.height);
+    uint8_t* picked = malloc(stride * 3);
+    vantrel_error* error = NULL;
+    size_t i;
+    REQUIRE(file && whole && picked);
+    CHECK(vantrel_decode_into(file, size, "rows", VANTREL_RGBA8, NULL, whole, stride, NULL, 0, NULL) == VANTREL_OK);
+    CHECK(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, rows, 3, picked, stride, NULL, 0, &error) ==
+          VANTREL_OK);
+    for (i = 0; i < 3; ++i) CHECK(memcmp(picked + i * stride, whole + rows[i] * stride, stride) == 0);
+    expect_failure(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, NULL, 2, picked, stride, NULL, 0, &error),
+                   &error, VANTREL_INVALID_ARGUMENT, "rows: No rows given.");
+    expect_failure(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, beyond, 1, picked, stride, NULL, 0,
+                                       &error),
+                   &error, VANTREL_INVALID_ARGUMENT, "rows: Row beyond the image.");
+    expect_failure(vantrel_decode_rows(file, size, "rows", VANTREL_RGBA8, NULL, rows, 3, picked + stride, SIZE_MAX,
+                                       NULL, 0, &error),
+                   &error, VANTREL_INVALID_ARGUMENT, "rows: Stride is too large for the rows.");
+    free(picked);
+    free(whole);
+    free(file);
+    sample_free(&s);
+}
+
 /* A refusal of the system carries its errno value for the caller to say why. */
 static void test_io_failures_carry_the_systems_reason(void) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     sample s = sample_make(4, 4, 3, 32);
     vantrel_view view;
     vantrel_options* options = vantrel_options_new();
@@ -441,6 +475,9 @@ static void test_io_failures_carry_the_systems_reason(void) {
     vantrel_error_free(error);
     vantrel_options_free(options);
     sample_free(&s);
+#else
+    SKIP("/dev/full and errno values need Linux");
+#endif
 }
 
 /* Written to a file and read back from it. */
@@ -833,6 +870,7 @@ static const harness_test tests[] = {
     {"round_trip_from_indexed", test_round_trip_from_indexed},
     {"round_trip_from_indexed_alpha", test_round_trip_from_indexed_alpha},
     {"decode_into_padded_strides", test_decode_into_padded_strides},
+    {"decode_rows", test_decode_rows},
     {"probe_reads_header_and_palette_only", test_probe_reads_header_and_palette_only},
     {"probe_without_palette", test_probe_without_palette},
     {"probe_short_input", test_probe_short_input},

@@ -49,7 +49,7 @@ const Misuse misuses[] = {
     {"UnknownQuantizer", {"encode", "a.png", "-t", "9", "--quantizer", "median"},
      "vantrel: --quantizer: median is not one of octree, quality"},
     {"UnknownQuantizeMode", {"encode", "a.png", "-t", "9", "--quantize=some"},
-     "vantrel: --quantize: some is not one of always, auto"},
+     "vantrel: --quantize: some is not one of always, auto, never"},
     {"ThumbnailWithoutOutput", {"thumbnail", "a.rle"}},
     {"EmptyMaskOutputName", {"decode", "a.rle", "--mask-output", ""},
      "vantrel: --mask-output needs a file name"},

@@ -57,14 +57,24 @@ TEST(QuantizeAuto, KeepsExactPalettesWhereTheyFitAndQuantizesTheRest) {
     EXPECT_TRUE(fs::exists(dir.path() / "out/many.rle"));
 }
 
-TEST(QuantizeAuto, TooManyColoursNamesTheInputAndTheWayOut) {
+// Exact where the colours fit, else quantized, is what encode does unasked;
+// only --quantize never fails beyond 256 colours, in one sentence that
+// names the input and the way out.
+TEST(QuantizeAuto, IsTheDefaultAndNeverDemandsTheExactPalette) {
     vtest::TempDir dir;
     vtest::writePngFile(dir.path() / "many.png", manyColours());
-    const auto r = vtest::runTool({"encode", "many.png", "-t", "1"}, dir.path());
+    vtest::writePngFile(dir.path() / "few.png", vtest::sprite(3, 40));
+    const auto unasked = vtest::runTool({"encode", "many.png", "few.png", "-t", "1", "--json"}, dir.path());
+    ASSERT_EQ(unasked.status, 0) << unasked.err;
+    EXPECT_EQ(jsonLines(unasked.out).at(0)["palette"], "quantized");
+    EXPECT_EQ(jsonLines(unasked.out).at(1)["palette"], "exact");
+
+    const auto r = vtest::runTool({"encode", "many.png", "-t", "1", "--quantize", "never", "-o", "exact.rle"},
+                                  dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "vantrel: many.png: Too many colors in image")) << r.err;
-    EXPECT_TRUE(contains(r.err, "--quantize auto")) << r.err;
-    EXPECT_FALSE(contains(r.err, "many.rle")) << r.err;
+    EXPECT_EQ(r.err, "vantrel: many.png: more than 256 colours, too many for the exact palette of "
+                     "--quantize never; without it they are quantized\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "exact.rle"));
 }
 
 // The mode is read in any case, after a space as after "=", as the
@@ -234,7 +244,7 @@ TEST(Help, ExplainsTheStoreTypesAndWhatDitheringChanges) {
     const auto help = vtest::runTool({"encode", "--help"}, dir.path());
     ASSERT_EQ(help.status, 0);
     for (const char* text :
-         {"-t,--type", "--quantize [auto]", "Store types", "palette indices", "RGB565 colours",
+         {"-t,--type", "--quantize [auto|always|never]", "Store types", "palette indices", "RGB565 colours",
           "shadows: black", "team colour", "What --dither changes", "exact palette", "octree"})
         EXPECT_TRUE(contains(help.out, text)) << text;
     for (const char* option : {"--rgba", "--mask-output", "--team-color", "--json"})
@@ -264,5 +274,51 @@ TEST(PalettePng, KeepsItsPaletteOrderWithoutAQuantizer) {
         EXPECT_EQ(second, (std::vector<std::uint8_t>{0, 0, 255, team})) << r.err;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A cloud at 66 % opacity, half of it, and opaque ground below.
+cli::PngImage cloud() {
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t i = 0; i < 64; ++i)
+        rgba.insert(rgba.end(), {200, 200, 255, static_cast<std::uint8_t>(i < 32 ? 168 : 255)});
+    return vtest::rgbaImage(8, 8, rgba);
+}
+
+struct Opacity {
+    std::vector<std::string> options;
+    std::string warning;  // after "vantrel: warning: cloud.png: "; empty: none
+};
+
+class PartialOpacity : public testing::TestWithParam<Opacity> {};
+
+// Types without opacity say what became of partly transparent pixels, as
+// the help says it; the others keep it and say nothing.
+TEST_P(PartialOpacity, IsToldWhereTheTypeKeepsNone) {
+    vtest::TempDir dir;
+    vtest::writePngFile(dir.path() / "cloud.png", cloud());
+    std::vector<std::string> args{"encode", "cloud.png"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const auto r = vtest::runTool(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, GetParam().warning.empty() ? "" : "vantrel: warning: cloud.png: " + GetParam().warning + "\n");
+}
+
+const std::string opaque = "keeps no partial opacity: partly transparent pixels became opaque "
+                           "(types 8 and 9 keep 5-bit opacity)";
+const std::string pattern = "keeps no partial opacity: partly transparent pixels became a pattern of opaque "
+                            "and transparent ones (types 8 and 9 keep 5-bit opacity)";
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodeWarning, PartialOpacity,
+    testing::Values(Opacity{{"-t", "1"}, "type 1 " + opaque}, Opacity{{"-t", "3"}, "type 3 " + opaque},
+                    Opacity{{"-t", "3", "--dither"}, "type 3 " + pattern},
+                    Opacity{{"-t", "1", "--dither"}, "type 1 " + pattern},
+                    Opacity{{"-t", "1", "--dither", "--quantize"}, "type 1 " + opaque},
+                    Opacity{{"-t", "1", "--dither", "--quantize", "--quantizer", "octree"}, "type 1 " + pattern},
+                    Opacity{{"-t", "8"}, ""}, Opacity{{"-t", "9", "--dither"}, ""},
+                    Opacity{{"-t", "7"}, "type 7 stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)"}));
 
 }  // namespace

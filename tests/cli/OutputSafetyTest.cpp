@@ -131,16 +131,15 @@ TEST(FailedConversion, LeavesNoPartialOutputOrTemporaryFile) {
         rgba.insert(rgba.end(),
                     {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7, 255});
     vtest::writePngFile(dir.path() / "many.png", vtest::rgbaImage(20, 15, rgba));
-    const auto fresh = vtest::runTool({"encode", "many.png", "--type", "9"}, dir.path());
+    const auto fresh = vtest::runTool({"encode", "many.png", "--type", "9", "--quantize", "never"}, dir.path());
     EXPECT_EQ(fresh.status, 1);
-    EXPECT_NE(fresh.err.find("vantrel: many.png: Too many colors in image"), std::string::npos)
-        << fresh.err;
+    EXPECT_NE(fresh.err.find("vantrel: many.png: more than 256 colours"), std::string::npos) << fresh.err;
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"many.png"});
 
     const vtest::Bytes old = {'o', 'l', 'd'};
     vtest::writeFile(dir.path() / "many.rle", old);
     const auto forced =
-        vtest::runTool({"encode", "many.png", "--type", "9", "--force"}, dir.path());
+        vtest::runTool({"encode", "many.png", "--type", "9", "--quantize", "never", "--force"}, dir.path());
     EXPECT_EQ(forced.status, 1);
     EXPECT_EQ(vtest::readFile(dir.path() / "many.rle"), old);
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"many.png", "many.rle"}));

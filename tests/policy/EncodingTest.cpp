@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "image/ImageView.h"
@@ -120,6 +121,25 @@ TEST(Losses, BlackShadowsLoseNoColour) {
     Policy::EncodeOptions options;
     options.storeType = 6;
     EXPECT_TRUE(Policy::losses(view, options).empty());
+}
+
+// Partly transparent pixels are lost by the types with 1-bit opacity only:
+// the shadow types have their own.
+TEST(Losses, PartialOpacityWhereTheTypeHasNone) {
+    const std::array<std::uint8_t, 8> rgba{0, 0, 0, 128, 0, 0, 0, 255};  // black, half and whole
+    RLE::ImageView view;
+    view.width = 2;
+    view.height = 1;
+    view.format = RLE::ViewFormat::Rgba8;
+    view.pixels = rgba.data();
+    view.stride = 8;
+    for (const auto& [storeType, lost] : std::vector<std::pair<std::uint32_t, bool>>{
+             {1, true}, {3, true}, {6, false}, {7, false}, {8, false}, {9, false}}) {
+        Policy::EncodeOptions options;
+        options.storeType = storeType;
+        EXPECT_EQ(Policy::losses(view, options), lost ? std::vector<Loss>{Loss::PartialOpacity} : std::vector<Loss>{})
+            << storeType;
+    }
 }
 
 TEST(StoreTypes, EveryTypeOnceWithItsFacts) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -101,6 +102,41 @@ TEST(ReadRowsOnly, AHugeImageCostsItsPickedRows) {
     for (std::size_t i = 0; i < picks.size(); ++i) {
         const std::uint8_t* last = pixels.data() + (i + 1) * side * 4 - 4;
         EXPECT_EQ(Bytes(last, last + 4), (Bytes{10, 20, 30, 255}));
+    }
+}
+
+// A stride near SIZE_MAX reaches the second row by wrapping around to
+// memory before the first: refused before anything is written, for the rows
+// of the image and for picked rows alike.
+TEST(ReadRowsOnly, StridesThatWrapAroundAreRefused) {
+    const Bytes file = vtest::RleFileBuilder(2, 2, 9)
+                           .palette32({RLE::Color(0, 1, 2, 3)})
+                           .row({0, 2, 0, 0})
+                           .row({0, 2, 0, 0})
+                           .bytes();
+    Bytes pixels(64, 0xA5), mask(64, 0xA5);
+    const std::vector<std::uint32_t> picks{0, 1};
+    struct Layout {
+        std::size_t stride, maskStride;
+    };
+    for (const Layout layout : {Layout{SIZE_MAX, 2}, Layout{SIZE_MAX - 7, 2}, Layout{std::size_t{PTRDIFF_MAX} + 1, 2},
+                                Layout{8, SIZE_MAX}}) {
+        SCOPED_TRACE(layout.stride);
+        const DecodeTarget target{PixelLayout::Rgba8, pixels.data() + 32, layout.stride, mask.data() + 32,
+                                  layout.maskStride};
+        const auto kindOf = [](auto&& decode) -> std::optional<RLE::ErrorKind> {
+            try {
+                decode();
+            } catch (const RLE::Error& e) {
+                return e.kind();
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(kindOf([&] { RLE::Reader("x.rle").readInto(file, target); }), RLE::ErrorKind::InvalidArgument);
+        EXPECT_EQ(kindOf([&] { RLE::Reader("x.rle").readRows(file, picks, target); }),
+                  RLE::ErrorKind::InvalidArgument);
+        EXPECT_EQ(pixels, Bytes(64, 0xA5));
+        EXPECT_EQ(mask, Bytes(64, 0xA5));
     }
 }
 

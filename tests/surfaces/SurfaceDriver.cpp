@@ -1,6 +1,7 @@
-// The C interface and Corvisk, driven as one person would drive each, for
-// cross_surface.py: encodes pictures into files and decodes files into raw
-// planes, one list of jobs per run.
+// The C interface and Corvisk (host bitmaps and views of caller memory),
+// driven as one person would drive each, for cross_surface.py: encodes
+// pictures into files and decodes files into raw planes, one list of jobs a
+// run.
 //   surface_driver JOBS.json
 // A picture file ("raw") holds width, height, palette size (0 for RGBA) as
 // 32-bit little-endian numbers, the palette (red, green, blue, opacity
@@ -200,6 +201,38 @@ void encodeWithCorvisk(const nlohmann::json& job, const Picture& picture) {
     }
 }
 
+// Corvisk from caller memory: the picture's own layout, RGBA or indexed.
+void encodeWithCorviskView(const nlohmann::json& job, const Picture& picture) {
+    std::vector<std::uint32_t> palette;
+    for (std::size_t i = 0; i < picture.palette.size(); i += 4)
+        palette.push_back(std::uint32_t{picture.palette[i + 3]} << 24 | std::uint32_t{picture.palette[i]} << 16 |
+                          std::uint32_t{picture.palette[i + 1]} << 8 | picture.palette[i + 2]);
+    Corvisk::RLEImageView view;
+    view.Width = picture.width;
+    view.Height = picture.height;
+    view.Layout = palette.empty() ? Corvisk::RLEPixelLayout::Rgba8 : Corvisk::RLEPixelLayout::Indexed8;
+    view.Pixels = picture.pixels.data();
+    view.Stride = palette.empty() ? std::size_t{4} * picture.width : picture.width;
+    view.Mask = picture.mask.empty() ? nullptr : picture.mask.data();
+    view.MaskStride = picture.width;
+    view.Palette = palette;
+    const std::string quantize = job["quantize"];
+    const Corvisk::RLEExportOptions options(static_cast<Corvisk::RLEType>(job["store_type"].get<int>()),
+                                            job["dither"].get<bool>(), quantize != "never", view.Mask != nullptr,
+                                            static_cast<Corvisk::RLEPaletteDepth>(job["depth"].get<int>()));
+    const auto mode = quantize == "never"    ? Corvisk::RLEPaletteMode::Exact
+                      : quantize == "always" ? Corvisk::RLEPaletteMode::Quantized
+                                             : Corvisk::RLEPaletteMode::Auto;
+    const auto quantizer =
+        job["quantizer"] == "octree" ? Corvisk::RLEQuantizer::Octree : Corvisk::RLEQuantizer::PaletteBuilder;
+    const std::string out = job["output"];
+    try {
+        writeFile(out, Corvisk::Vantrel::EncodeRLE(view, "", options, mode, quantizer).Bytes);
+    } catch (const Corvisk::RLEException& e) {
+        writeError(out, kindName(e.Kind()), e.Message());
+    }
+}
+
 void decodeWithC(const nlohmann::json& job) {
     vantrel_image* image = nullptr;
     vantrel_error* error = nullptr;
@@ -259,6 +292,7 @@ int main(int argc, char** argv) {
         if (action == "encode") {
             const Picture picture = readPicture(job["input"]);
             if (surface == "c") encodeWithC(job, picture);
+            else if (surface == "corvisk-view") encodeWithCorviskView(job, picture);
             else encodeWithCorvisk(job, picture);
         } else if (surface == "c") {
             decodeWithC(job);

@@ -4,9 +4,10 @@ the tool, the C interface, Corvisk, Python, GIMP's export in batch mode (RGBA
 pictures; when VANTREL_GIMP_CONSOLE and VANTREL_GIMP_PLUGIN are set) and, when
 VANTREL_WEB_MODULE names the built vantrel.mjs, the web module under Node.js.
 
-Corvisk samples an indexed bitmap's colours in order of first appearance, as
-its classic write always has: it is held to the C interface with kept
-palettes turned off, and to every door for RGBA pictures.
+Corvisk's host bitmaps keep the classic sampling of an indexed bitmap's
+colours, in order of first appearance: they are held to the C interface with
+kept palettes turned off, and to every door for RGBA pictures. Corvisk's
+views of caller memory ("corvisk-view") are held to every door.
 
     cross_surface.py WORK_DIR    (VANTREL_TOOL, VANTREL_SURFACE_DRIVER set)
 """
@@ -125,13 +126,19 @@ def label(c):
                                 "-dither" if c["dither"] else "")
 
 
+# Refusals the tool words its own way: the library's message, and the tool's.
+TOOL_WORDS = {
+    "Too many colors in image: full color quantization is needed.":
+        "more than 256 colours, too many for the exact palette of --quantize never; without it they are quantized",
+}
+
+
 def tool_encode(work, inputs, c):
     """One run of the tool over the folder of pictures; its messages."""
     out = work / "tool" / label(c)
     args = [TOOL, "encode", str(inputs), "-o", str(out), "-t", str(c["store_type"]),
             "--palette-depth", str(c["depth"])]
-    if c["quantize"] != "never":
-        args += ["--quantize=" + c["quantize"], "--quantizer", c["quantizer"]]
+    args += ["--quantize=" + c["quantize"], "--quantizer", c["quantizer"]]
     if c["dither"]:
         args.append("--dither")
     run = subprocess.run(args, capture_output=True, text=True)
@@ -154,7 +161,7 @@ def python_encode(picture, c, out):
 def run_jobs(work, name, jobs):
     """Runs the jobs through the C driver (surfaces c and corvisk) and, when
     the web module is there, through Node.js (surface web)."""
-    native = [j for j in jobs if j["surface"] in ("c", "corvisk")]
+    native = [j for j in jobs if j["surface"] in ("c", "corvisk", "corvisk-view")]
     path = work / (name + "-native.json")
     path.write_text(json.dumps(native))
     subprocess.run([DRIVER, str(path)], check=True)
@@ -226,7 +233,7 @@ def main(work):
             base.mkdir(parents=True, exist_ok=True)
             outputs = {"tool": tool_out / (name + ".rle"), "python": base / (name + ".python.rle")}
             python_encode(picture, c, outputs["python"])
-            for surface in surfaces:
+            for surface in surfaces + ["corvisk-view"]:
                 outputs[surface] = base / ("%s.%s.rle" % (name, surface))
                 jobs.append(dict(c, surface=surface, action="encode", input=str(work / (name + ".raw")),
                                  output=str(outputs[surface])))
@@ -263,8 +270,9 @@ def main(work):
         if not picture.palette and results["corvisk"] != reference:
             failures.append("%s: Corvisk differs from the C interface on an RGBA picture" % case)
         if isinstance(reference, tuple):
-            # The tool refuses too, naming the picture, with the library's message.
-            message = reference[1].split(" ", 1)[1]
+            # The tool refuses too, naming the picture, with the library's
+            # message, or for too many colours its own sentence with the way out.
+            message = TOOL_WORDS.get(reference[1].split(" ", 1)[1], reference[1].split(" ", 1)[1])
             if results["tool"] is not None or "%s.png: %s" % (name, message) not in messages:
                 failures.append("%s: the tool does not refuse with %r" % (case, message))
         else:
@@ -324,7 +332,7 @@ def main(work):
             failures.append("decoding %s: the tool differs from the C interface" % case)
 
     print("%d encodings of %d pictures, %d refusals, %d decodings, doors: tool, python, %s%s"
-          % (len(cases), len(PICTURES), refusals, len(files), ", ".join(surfaces),
+          % (len(cases), len(PICTURES), refusals, len(files), ", ".join(surfaces + ["corvisk-view"]),
              ", gimp (%d exports)" % len(exports) if exports else ""))
     for failure in failures:
         print(failure)

@@ -308,17 +308,37 @@ function maskNote(maskPath, options) {
 }
 
 // What the store type dropped that the description does not tell already
-// (maskNote tells of the mask), as the tool warns of it.
-function lossWarning(losses, options) {
-  if (!losses?.includes('colours')) return '';
-  return `type ${options.storeType} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`;
+// (maskNote tells of the mask), as the tool warns of it. Partly transparent
+// pixels dithered make a pattern, except against the quality quantizer's
+// palette, which spreads no opacity.
+function lossWarnings({ losses = [], palette }, options) {
+  const type = `type ${options.storeType}`;
+  const warnings = [];
+  if (losses.includes('colours')) {
+    warnings.push(`${type} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`);
+  }
+  if (losses.includes('partial-opacity')) {
+    const pattern = options.dither && !(palette === 'quantized' && options.quantizer === 'quality');
+    warnings.push(`${type} keeps no partial opacity: partly transparent pixels became ` +
+                  `${pattern ? 'a pattern of opaque and transparent ones' : 'opaque'} (types 8 and 9 keep 5-bit opacity)`);
+  }
+  return warnings;
 }
+
+// The way out of a failure, in the page's words (the tool says the same in its own).
+const failureHints = {
+  'too-many-colors': 'More than 256 colours, too many for the exact palette of Palette: exact only; ' +
+                     'with "exact where the colours fit, else quantize" (the default) they are quantized.',
+};
 
 function showConverted(items, options) {
   const cards = document.createDocumentFragment();
   for (const item of items) {
     if (item.error) {
-      cards.append(errorCard(item, item.source));
+      const card = errorCard(item, item.source);
+      const hint = failureHints[item.error.kind];
+      if (hint) card.append(warningLine(hint));
+      cards.append(card);
       continue;
     }
     const card = spriteCard({ ...item.preview, id: item.id }, {
@@ -328,8 +348,7 @@ function showConverted(items, options) {
       actions: [['Download .rle', 'rle']],
     });
     card.querySelector('.description').textContent += maskNote(item.maskPath, options);
-    const warning = lossWarning(item.losses, options);
-    if (warning) card.querySelector('.description').after(warningLine(warning));
+    card.querySelector('.description').after(...lossWarnings(item, options).map(warningLine));
     cards.append(card);
   }
   converted.append(cards);
@@ -342,10 +361,26 @@ function showConverted(items, options) {
 let conversionsRunning = 0;
 function showZipButton() {
   $('#download-zip').disabled = conversionsRunning > 0 || !converted.querySelector('.card[data-state="ok"]');
+  $('#reconvert').disabled = convertedFiles.length === 0;
 }
 
-async function convertPngs(files) {
+// Every file shown, converted again with the options now chosen: their cards,
+// failures included, are replaced, and what still ran with the old options
+// stops.
+async function convertAgain() {
+  const ids = [...converted.children].map((card) => Number(card.dataset.id));
+  ++clears.convert;
+  converted.replaceChildren();
+  await client.call('forget', { ids, stop: 'convert' });
+  await convertPngs(convertedFiles, { again: true });
+}
+
+// The files behind the cards, in the order they came, for Convert again.
+let convertedFiles = [];
+
+async function convertPngs(files, { again = false } = {}) {
   if (!files.length) return setStatus('No PNG files to convert.', true, 'convert');
+  if (!again) convertedFiles.push(...files);
   const options = convertOptions();
   const cleared = clearedSince('convert');
   convertProgress.show(0, files.length, 'Converted');
@@ -387,6 +422,7 @@ showPaletteOptions();
 
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
+$('#reconvert').addEventListener('click', () => run(convertAgain));
 $('#download-zip').addEventListener('click', () => run(async () => {
   const ids = [...converted.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
   const { name, bytes } = await client.call('zip', { ids });
@@ -396,6 +432,7 @@ $('#clear-convert').addEventListener('click', () => run(async () => {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
   ++clears.convert;
   converted.replaceChildren();
+  convertedFiles = [];
   convertProgress.hide();
   showZipButton();
   await client.call('forget', { ids, stop: 'convert' });

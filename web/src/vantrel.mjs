@@ -51,7 +51,7 @@ const quantizeValues = new Map([[false, 0], [true, 1], ['auto', 2]]);
 const quantizerValues = { quality: 0, octree: 1 };
 // vantrel_palette, and the bits of vantrel_encoding_losses, by name.
 const palettesUsed = [null, 'exact', 'kept', 'quantized'];
-const lossBits = [[1, 'colours'], [2, 'mask'], [4, 'mask-by-depth']];
+const lossBits = [[1, 'colours'], [2, 'mask'], [4, 'mask-by-depth'], [8, 'partial-opacity']];
 
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
@@ -374,7 +374,9 @@ export function encode(pixels, width, height, options = {}) {
 // encode()'s file and what was done to make it: which palette it got
 // ('exact', 'kept', 'quantized', or null without one) and what the store type
 // or palette depth dropped of the picture ('colours': a shadow type made
-// colours black; 'mask', 'mask-by-depth': a mask that was not stored).
+// colours black; 'mask', 'mask-by-depth': a mask that was not stored;
+// 'partial-opacity': a type without opacity made partly transparent pixels
+// opaque, or dithered a pattern of opaque and transparent ones).
 export function encodeDetailed(pixels, width, height, options = {}) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');

@@ -277,6 +277,7 @@ test('each tab keeps its own status line', async () => {
   assert.equal(await status(), '2 files open');
   await page.click('#tab-convert');
   assert.equal(await status(), 'Ready');
+  await setConvertOptions(page, { type: 9 });  // the exact palette, which many.png does not fit
   await (await page.$('#convert-files')).uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'many.png'));
   await waitForCards(page, '#converted', 2);
   assert.equal(await status(), '1 converted, 1 failed');
@@ -626,10 +627,11 @@ test('a PNG the encoder refuses shows the library\'s message in its card', async
   await waitForCards(page, '#converted', 2);
   const many = await readCard(page, cardSelector('#converted', 'many.png'));
   assert.equal(many.state, 'error');
-  // The tool adds a hint of its own after the library's message.
-  const toolMessage = toolError(path.join(fixtureDir, 'many.png'), 'encode', '--type', '9', '-o',
-                                path.join(nativeDir, 'refused.rle'));
-  assert.ok(toolMessage.startsWith(many.error), `${many.error} | ${toolMessage}`);
+  // The card shows the library's message; the tool words the same refusal its own way.
+  const toolMessage = toolError(path.join(fixtureDir, 'many.png'), 'encode', '--type', '9', '--quantize', 'never',
+                                '-o', path.join(nativeDir, 'refused.rle'));
+  assert.match(toolMessage, /^more than 256 colours/);
+  assert.equal(many.error, 'Too many colors in image: full color quantization is needed.');
   assert.equal(many.kind, 'too-many-colors');
   const broken = await readCard(page, cardSelector('#converted', 'broken.png'));
   assert.equal(broken.state, 'error');
