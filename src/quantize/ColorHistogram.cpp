@@ -63,6 +63,7 @@ Color ColorHistogram::keyOf(Color pixel, std::uint8_t team, int paletteDepth) {
 void ColorHistogram::add(const PixelView& image) {
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
+        const Color* above = rowAbove(image, y);
         const std::uint8_t* mask = image.maskRow(y);
         for (std::uint32_t x = 0; x < image.width; ++x) {
             if (row[x].alpha == 0) continue;
@@ -73,7 +74,8 @@ void ColorHistogram::add(const PixelView& image) {
                 lastPair_ = pair;
             }
             Slot& slot = slots_[lastSlot_];
-            const double weight = opacityWeights[row[x].alpha] * flatWeights[static_cast<std::size_t>(localContrast(image, x, y))];
+            const double weight =
+                opacityWeights[row[x].alpha] * flatWeights[static_cast<std::size_t>(localContrast(row, above, x))];
             slot.weight += weight;
             if (gathered())
                 for (int k = 0; k < 3; ++k) slot.sum[k] += weight * channelOf(pair, k);

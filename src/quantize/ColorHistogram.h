@@ -29,7 +29,7 @@ namespace RLE {
 class ColorHistogram {
 public:
     static constexpr std::uint32_t exactColors = 4096;
-    static constexpr std::uint32_t smallCubes = 8192;
+    static constexpr std::uint32_t smallCubes = 4096;
 
     struct Bin {
         Color color;  // alpha byte: team value

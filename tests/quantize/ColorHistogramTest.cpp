@@ -70,14 +70,15 @@ TEST(ColorHistogram, WeighsPixelsOnFlatAreasMore) {
 }
 
 TEST(ColorHistogram, BeyondThatGathersCubesOfTwoAtTheirMeanKeepingTeamValuesApartAndEveryWeight) {
-    // The same 32^3 colours without team colour and with team value 7: 16^3
-    // cubes of 2 a side each, gathered part way through the first image.
+    // The same 16^3 colours without team colour and with team value 7: 8^3
+    // cubes of 2 a side each, gathered with the first colour of the second image.
     RLE::ColorHistogram histogram(32);
-    histogram.add(CubeImage(64, 32, 0).view());
-    histogram.add(CubeImage(64, 32, 7).view());
+    histogram.add(CubeImage(64, 16, 0).view());
+    EXPECT_FALSE(histogram.gathered());
+    histogram.add(CubeImage(64, 16, 7).view());
     EXPECT_TRUE(histogram.gathered());
     const auto bins = histogram.bins();
-    ASSERT_EQ(bins.size(), 2u * 16 * 16 * 16);
+    ASSERT_EQ(bins.size(), 2u * 8 * 8 * 8);
     std::map<std::uint8_t, double> weights;
     for (const auto& bin : bins) {
         weights[bin.color.alpha] += bin.weight;
@@ -86,12 +87,27 @@ TEST(ColorHistogram, BeyondThatGathersCubesOfTwoAtTheirMeanKeepingTeamValuesApar
         for (std::uint8_t v : {bin.color.red, bin.color.green, bin.color.blue}) EXPECT_EQ(v % 2, 1) << int(v);
     }
     EXPECT_EQ(weights.size(), 2u);
-    EXPECT_DOUBLE_EQ(weights[0], 9.0 * 32 * 32 * 32);
-    EXPECT_DOUBLE_EQ(weights[7], 9.0 * 32 * 32 * 32);
+    EXPECT_DOUBLE_EQ(weights[0], 9.0 * 16 * 16 * 16);
+    EXPECT_DOUBLE_EQ(weights[7], 9.0 * 16 * 16 * 16);
     // In the order of the cubes' first colours.
     EXPECT_EQ(bins.front().color, Color(0, 65, 65, 65));
     EXPECT_EQ(bins[1].color, Color(0, 65, 65, 67));
-    EXPECT_EQ(bins.back().color, Color(7, 95, 95, 95));
+    EXPECT_EQ(bins.back().color, Color(7, 79, 79, 79));
+}
+
+TEST(ColorHistogram, BeyondSmallCubesGathersCubesOfFour) {
+    // 64^3 colours: more than 4096 cubes of 2, so 16^3 cubes of 4.
+    RLE::ColorHistogram histogram(32);
+    histogram.add(CubeImage(0, 64, 0).view());
+    const auto bins = histogram.bins();
+    ASSERT_EQ(bins.size(), 16u * 16 * 16);
+    for (const auto& bin : bins) {
+        EXPECT_DOUBLE_EQ(bin.weight, 64 * 9.0);
+        // A cube 4k .. 4k + 3 has its mean at 4k + 1.5, rounded up.
+        for (std::uint8_t v : {bin.color.red, bin.color.green, bin.color.blue}) EXPECT_EQ(v % 4, 2) << int(v);
+    }
+    EXPECT_EQ(bins.front().color, Color(0, 2, 2, 2));
+    EXPECT_EQ(bins.back().color, Color(0, 62, 62, 62));
 }
 
 TEST(PaletteBuilder, ManyColoursInAFewCubesAreQuantisedNotTakenForAnExactPalette) {
