@@ -21,8 +21,11 @@ namespace RLE {
 namespace {
 
 // Whether every pixel of the view shows its own opacity in the store type.
+// Where the palette gives the opacity, its entries tell, used or not.
 bool showsEveryOpacity(const ImageView& view, const Format::StoreType& type) {
     const auto kept = [&type](std::uint8_t a) { return Format::shownOpacity(type, a) == a; };
+    if (view.format == ViewFormat::Indexed8 && !view.opacity)
+        return std::all_of(view.palette, view.palette + view.paletteSize, [&](Color c) { return kept(c.alpha); });
     for (std::uint32_t y = 0; y < view.height; ++y) {
         const std::uint8_t* pixels = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
         if (!view.indexed()) {
