@@ -2,6 +2,11 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,37 +48,97 @@ std::optional<std::vector<std::uint8_t>> imageData(std::span<const std::uint8_t>
     return std::nullopt;  // no IDAT, or no chunk after it
 }
 
+// The Paeth predictor without branches, so that rows of it pipeline.
 int paeth(int a, int b, int c) {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int notA = pa > pb || pa > pc;
+    const int bOverC = pb <= pc;
+    return notA ? (bOverC ? b : c) : a;
 }
 
 // Undoes one row's filter into out, given the unfiltered row above (zeros
-// for the first); false for an unknown filter type.
+// for the first); false for an unknown filter type. The first pixel has no
+// left neighbour, which counts as 0. Pixel size a template argument, so the
+// loops step by a constant.
+template <std::size_t pixelBytes>
 bool unfilter(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* above, std::uint8_t* out,
-              std::size_t bytes, std::size_t pixelBytes) {
+              std::size_t bytes) {
+    const std::size_t first = std::min(pixelBytes, bytes);
     switch (filter) {
     case 0: std::memcpy(out, in, bytes); return true;
     case 1:
-        for (std::size_t i = 0; i < bytes; ++i)
-            out[i] = static_cast<std::uint8_t>(in[i] + (i >= pixelBytes ? out[i - pixelBytes] : 0));
+        std::memcpy(out, in, first);
+        for (std::size_t i = first; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] + out[i - pixelBytes]);
         return true;
     case 2:
         for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] + above[i]);
         return true;
     case 3:
-        for (std::size_t i = 0; i < bytes; ++i)
-            out[i] = static_cast<std::uint8_t>(in[i] + ((i >= pixelBytes ? out[i - pixelBytes] : 0) + above[i]) / 2);
+        for (std::size_t i = 0; i < first; ++i) out[i] = static_cast<std::uint8_t>(in[i] + above[i] / 2);
+        for (std::size_t i = first; i < bytes; ++i)
+            out[i] = static_cast<std::uint8_t>(in[i] + (out[i - pixelBytes] + above[i]) / 2);
         return true;
     case 4:
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const int left = i >= pixelBytes ? out[i - pixelBytes] : 0;
-            const int corner = i >= pixelBytes ? above[i - pixelBytes] : 0;
-            out[i] = static_cast<std::uint8_t>(in[i] + paeth(left, above[i], corner));
-        }
+        for (std::size_t i = 0; i < first; ++i) out[i] = static_cast<std::uint8_t>(in[i] + above[i]);
+        for (std::size_t i = first; i < bytes; ++i)
+            out[i] = static_cast<std::uint8_t>(in[i] + paeth(out[i - pixelBytes], above[i], above[i - pixelBytes]));
         return true;
     default: return false;
+    }
+}
+
+#if defined(__SSE2__)
+// Four-byte pixels a pixel at a time, each byte in a 16-bit lane: the Sub,
+// Average and Paeth filters depend on the pixel to the left, so bytes cannot
+// go faster than pixels, but a pixel costs little more than a byte.
+__m128i load4(const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+void store4(std::uint8_t* p, __m128i v) {
+    const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), v));
+    std::memcpy(p, &packed, 4);
+}
+__m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+bool unfilterPixels(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* above, std::uint8_t* out,
+                    std::size_t bytes) {
+    if (filter != 1 && filter != 3 && filter != 4) return unfilter<4>(filter, in, above, out, bytes);
+    __m128i left = _mm_setzero_si128(), corner = _mm_setzero_si128();
+    for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+        const __m128i up = load4(above + i), raw = load4(in + i);
+        __m128i predicted;
+        if (filter == 1) {
+            predicted = left;
+        } else if (filter == 3) {
+            predicted = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
+        } else {
+            const __m128i pa = abs16(_mm_sub_epi16(up, corner)), pb = abs16(_mm_sub_epi16(left, corner));
+            const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(left, up), _mm_add_epi16(corner, corner)));
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            const __m128i cOverB = _mm_cmpgt_epi16(pb, pc);
+            const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(cOverB, up), _mm_and_si128(cOverB, corner));
+            predicted = _mm_or_si128(_mm_andnot_si128(notA, left), _mm_and_si128(notA, bOrC));
+        }
+        left = _mm_and_si128(_mm_add_epi16(raw, predicted), _mm_set1_epi16(0xFF));
+        corner = up;
+        store4(out + i, left);
+    }
+    return true;
+}
+#endif
+
+bool unfilterRow(std::size_t pixelBytes, std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* above,
+                 std::uint8_t* out, std::size_t bytes) {
+    switch (pixelBytes) {
+#if defined(__SSE2__)
+    case 4: return unfilterPixels(filter, in, above, out, bytes);
+#else
+    case 4: return unfilter<4>(filter, in, above, out, bytes);
+#endif
+    case 3: return unfilter<3>(filter, in, above, out, bytes);
+    default: return unfilter<1>(filter, in, above, out, bytes);
     }
 }
 
@@ -106,7 +171,7 @@ std::optional<std::vector<std::uint8_t>> decodePlainPng(std::span<const std::uin
         std::uint8_t* target = kind == PlainPng::Rgb ? rgb.data() + (y % 2) * row : out.data() + std::size_t{y} * row;
         const std::uint8_t* above = y == 0 ? zeros.data() : kind == PlainPng::Rgb ? rgb.data() + ((y + 1) % 2) * row
                                                                                    : target - row;
-        if (!unfilter(in[0], in + 1, above, target, row, pixelBytes)) return std::nullopt;
+        if (!unfilterRow(pixelBytes, in[0], in + 1, above, target, row)) return std::nullopt;
         if (kind != PlainPng::Rgb) continue;
         std::uint8_t* rgba = out.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
