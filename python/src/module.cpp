@@ -262,13 +262,41 @@ void withView(const EncodeArgs& a, Write write) {
     write(view, *options);
 }
 
-py::bytes encode(const EncodeArgs& a) {
+Encoding encodeToMemory(const EncodeArgs& a) {
     vantrel_encoding* out = nullptr;
     withView(a, [&](const vantrel_view& view, const vantrel_options& options) {
         run([&](vantrel_error** e) { return vantrel_encode(&view, &options, &out, e); });
     });
-    const Encoding owned(out);
-    return py::bytes(reinterpret_cast<const char*>(vantrel_encoding_data(out)), vantrel_encoding_size(out));
+    return Encoding(out);
+}
+
+py::bytes bytesOf(const Encoding& encoding) {
+    return py::bytes(reinterpret_cast<const char*>(vantrel_encoding_data(encoding.get())),
+                     vantrel_encoding_size(encoding.get()));
+}
+
+py::bytes encode(const EncodeArgs& a) { return bytesOf(encodeToMemory(a)); }
+
+// (bytes, palette, losses): which palette the file got ("exact", "kept",
+// "quantized", or None without one) and what the store type or palette
+// depth dropped, by the C interface's names.
+py::tuple encodeDetailed(const EncodeArgs& a) {
+    const Encoding encoding = encodeToMemory(a);
+    static constexpr const char* palettes[] = {nullptr, "exact", "kept", "quantized"};
+    const vantrel_palette used = vantrel_encoding_palette(encoding.get());
+    const py::object palette = used >= VANTREL_PALETTE_EXACT && used <= VANTREL_PALETTE_QUANTIZED
+                                   ? py::object(py::str(palettes[used]))
+                                   : py::object(py::none());
+    static constexpr std::pair<std::uint32_t, const char*> lossNames[] = {
+        {VANTREL_LOSS_COLOURS, "colours"},
+        {VANTREL_LOSS_MASK, "mask"},
+        {VANTREL_LOSS_MASK_BY_DEPTH, "mask_by_depth"},
+        {VANTREL_LOSS_PARTIAL_OPACITY, "partial_opacity"},
+    };
+    py::list losses;
+    for (const auto& [bit, name] : lossNames)
+        if (vantrel_encoding_losses(encoding.get()) & bit) losses.append(name);
+    return py::make_tuple(bytesOf(encoding), palette, losses);
 }
 
 // The library's store types: {number: {"name", "paletted", "opacity_bits",
@@ -337,6 +365,23 @@ PYBIND11_MODULE(_vantrel, m) {
         "is an array of shape (height, width, 4) (2 for 'PA', (height, width) for 'P').\n"
         "quantize is False (exact palette, at most 256 colours), True or 'auto';\n"
         "quantizer is 'quality' or 'octree'.",
+        py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(), py::kw_only(),
+        py::arg("store_type"),
+        py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
+        py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
+        py::arg("palette") = py::none());
+    m.def(
+        "encode_detailed",
+        [](py::object pixels, py::object width, py::object height, py::object storeType, py::object mask,
+           py::object quantize, py::object quantizer, py::object dither, py::object paletteDepth, py::object mode,
+           py::object palette) {
+            return encodeDetailed(encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
+                                             paletteDepth, mode, palette));
+        },
+        "encode()'s file and what was done to make it: (bytes, palette, losses). palette is\n"
+        "'exact', 'kept', 'quantized' or None (a store type without one); losses lists what\n"
+        "the store type or palette depth dropped: 'colours' (a shadow type), 'mask',\n"
+        "'mask_by_depth' (a 16-bit palette), 'partial_opacity' (types 1 and 3).",
         py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(), py::kw_only(),
         py::arg("store_type"),
         py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",

@@ -394,3 +394,29 @@ def test_the_exact_palette_when_demanded_fails_with_the_way_out(tmp_path):
         many_colours().save(tmp_path / "many.rle", quantize=False)
     assert str(caught.value) == ("more than 256 colours, too many for the exact palette of quantize=False; "
                                  "without it (quantize='auto', the default) they are quantized")
+
+
+@pytest.mark.parametrize(
+    "options, became",
+    [({"store_type": 3}, "opaque"), ({"store_type": 1, "dither": True}, "a pattern of opaque and transparent ones"),
+     ({"store_type": 9}, None), ({"store_type": 8, "dither": True}, None)],
+)
+def test_partial_opacity_a_type_cannot_keep_is_warned(options, became, tmp_path):
+    cloud = Image.new("RGBA", (8, 8), (200, 200, 255, 168))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        cloud.save(tmp_path / "cloud.rle", **options)
+    said = [str(w.message) for w in caught]
+    if became is None:
+        assert said == []
+    else:
+        assert said == [f"type {options['store_type']} keeps no partial opacity: partly transparent pixels "
+                        f"became {became} (types 8 and 9 keep 5-bit opacity)"]
+
+
+def test_encode_detailed_tells_the_palette_and_the_losses():
+    cloud = numpy.full((4, 4, 4), 168, numpy.uint8)
+    data, palette, losses = vantrel.encode_detailed(cloud, store_type=3)
+    assert data == vantrel.encode(cloud, store_type=3)
+    assert (palette, losses) == (None, ["partial_opacity"])
+    assert vantrel.encode_detailed(cloud, store_type=9)[1:] == ("exact", [])

@@ -25,6 +25,7 @@
 #endif
 
 #include "image/Color.h"
+#include "platform/Hints.h"
 
 namespace RLE {
 
@@ -44,11 +45,9 @@ struct RowBuffers {
     std::int16_t* opacityErrors;
 };
 
-// A colour's four bytes as one number, and back: std::bit_cast, which the
-// web build's standard library does not have yet, through the compilers'
-// builtin beneath it.
-inline std::uint32_t bytesOf(Color c) { return __builtin_bit_cast(std::uint32_t, c); }
-inline Color colorOf(std::uint32_t bytes) { return __builtin_bit_cast(Color, bytes); }
+// A colour's four bytes as one number, and back.
+inline std::uint32_t bytesOf(Color c) { return platform::bitCast<std::uint32_t>(c); }
+inline Color colorOf(std::uint32_t bytes) { return platform::bitCast<Color>(bytes); }
 
 // Pixel x of the row being encoded as the buffers hold it, with the shares it
 // has received: its colour entry (mask value in the alpha byte) and opacity.

@@ -4,9 +4,8 @@
 #include <cerrno>
 #include <limits>
 
-#include <sys/stat.h>
-
 #include "image/Error.h"
+#include "platform/Files.h"
 
 namespace RLE {
 
@@ -19,12 +18,12 @@ namespace {
 
 }  // namespace
 
-FileInput::FileInput(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
-    struct stat info {};
-    if (!file || ::fstat(::fileno(file.get()), &info) != 0)
-        throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", errno);
-    if (S_ISDIR(info.st_mode)) throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", EISDIR);
-    if (S_ISREG(info.st_mode)) regularSize = static_cast<std::uint64_t>(info.st_size);
+FileInput::FileInput(const std::string& path) {
+    const platform::OpenedFile opened = platform::openForReading(path);
+    file.reset(opened.file);
+    if (!file) throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", errno);
+    if (opened.folder) throw Error::ofSystem(ErrorKind::Io, "Unable to open file.", EISDIR);
+    regularSize = opened.regularSize;
     // Reads go straight to the caller's memory: no copy through a buffer, and
     // no reading ahead of what was asked for (the probe wants the header only).
     std::setvbuf(file.get(), nullptr, _IONBF, 0);

@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Hints.h"
+
 namespace RLE::OpacityScan {
 
 #if defined(__SSE2__)
@@ -36,7 +38,7 @@ template <class Rule>
 #if defined(__SSE2__)
     for (; i + 16 <= end; i += 16)
         if (const unsigned stop = Rule::stopBits(opacities16(pixels + std::size_t{i} * 4)))
-            return i + static_cast<std::uint32_t>(__builtin_ctz(stop)) - x;
+            return i + platform::countTrailingZeros(stop) - x;
 #endif
     while (i < end && !Rule::stops(pixels[std::size_t{i} * 4 + 3])) ++i;
     return i - x;

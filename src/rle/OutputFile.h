@@ -1,11 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace RLE {
 
@@ -60,16 +60,7 @@ private:
     void flush();
     // Makes pending hold at least size bytes beyond the used ones.
     void makeRoom(std::size_t size);
-    void openInPlace(const std::string& path);
-    void openTemporary(const std::string& target);
-
-    int fd = -1;                        // -1: the output stays in memory
-    std::string target;                 // the file a temporary file replaces
-    std::string temporary;              // empty: written in place
-    mode_t mode = 0;                    // for the replacing file
-    bool keepOwner = false;             // the replaced file's owner and group
-    uid_t owner = 0;
-    gid_t group = 0;
+    platform::OutputHandle file;        // not open: the output stays in memory
     // Bytes not yet handed to the file: the first `used` of `pending`; the
     // rest is room for what follows.
     std::vector<std::uint8_t> pending;

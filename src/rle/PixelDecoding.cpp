@@ -24,8 +24,6 @@
 #include <cstring>
 #include <span>
 
-#include <sys/mman.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -34,6 +32,7 @@
 #include "image/Error.h"
 #include "rle/Format.h"
 #include "rle/Reader.h"
+#include "platform/Hints.h"
 
 namespace RLE {
 
@@ -56,7 +55,7 @@ constexpr auto opacityTable = tableOf<256, opacityOf>();
 constexpr auto shadowTable = tableOf<256, shadowOpacityOf>();
 
 // A colour in BGRA order (blue, green, red from the low byte up) in RGBA order.
-std::uint32_t rgbOfBgr(std::uint32_t bgr) { return __builtin_bswap32(bgr) >> 8; }
+std::uint32_t rgbOfBgr(std::uint32_t bgr) { return platform::byteSwap32(bgr) >> 8; }
 
 // RGB565 values to colours in BGRA order (expanded to 8 bits) or in RGBA order.
 #if defined(__wasm__)
@@ -436,8 +435,8 @@ void touchPages(const Plane& target, std::uint32_t first, std::uint32_t rows) {
     constexpr std::size_t smallPage = 4096;
     for (std::uint32_t r = 0; r < rows; ++r) {
         const std::uint8_t* const row = target.first + (first + r) * target.stride;
-        for (std::size_t at = 0; at < target.rowBytes; at += smallPage) __builtin_prefetch(row + at);
-        __builtin_prefetch(row + target.rowBytes - 1);
+        for (std::size_t at = 0; at < target.rowBytes; at += smallPage) platform::prefetch(row + at);
+        platform::prefetch(row + target.rowBytes - 1);
     }
 }
 
@@ -623,13 +622,7 @@ void prepareTables(Tables& t, const std::uint8_t* entries, std::uint32_t size, P
 // fewer. Only advice: where it is refused or unknown, nothing changes.
 unsigned char* newBuffer(std::uint64_t size) {
     unsigned char* buffer = new unsigned char[size];
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t end = (start + size) & ~(hugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    platform::adviseHugePages(buffer, static_cast<std::size_t>(size));
     return buffer;
 }
 

@@ -12,6 +12,7 @@
 #include "image/RowReach.h"
 #include "rle/FileInput.h"
 #include "rle/Format.h"
+#include "platform/Hints.h"
 
 namespace RLE {
 
@@ -283,7 +284,7 @@ std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     // The entries' cache lines, for a file just loaded, are requested all at
     // once rather than one miss after another when first read.
     const std::size_t ahead = std::min<std::size_t>(in.remaining(), std::size_t{4} * colorCount);
-    for (std::size_t at = 0; at < ahead; at += 64) __builtin_prefetch(in.current() + at);
+    for (std::size_t at = 0; at < ahead; at += 64) platform::prefetch(in.current() + at);
     const std::string count = std::to_string(colorCount);
     if (paletteType == Format::paletteType16) {
         description.append(" (paletted 16 bit, ").append(count).append(" colors)");

@@ -27,6 +27,7 @@
 #include "rle/OutputFile.h"
 #include "rle/PaletteLookup.h"
 #include "rle/Writer.h"
+#include "platform/Hints.h"
 
 namespace RLE {
 
@@ -448,7 +449,7 @@ Writer::RowTable Writer::encodeDirect(OutputFile& out) {
         const std::uint8_t* row = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
         if (y + prefetchedRows < view.height) {
             const std::uint8_t* ahead = row + static_cast<std::ptrdiff_t>(prefetchedRows) * view.stride;
-            for (std::size_t i = 0; i < std::size_t{view.width} * 4; i += 64) __builtin_prefetch(ahead + i);
+            for (std::size_t i = 0; i < std::size_t{view.width} * 4; i += 64) platform::prefetch(ahead + i);
         }
         return encodeRowDirect<Pixel, rgba>(row, view.width, encoded);
     });

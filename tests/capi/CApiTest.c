@@ -452,6 +452,7 @@ static void test_decode_rows(void) {
 
 /* A refusal of the system carries its errno value for the caller to say why. */
 static void test_io_failures_carry_the_systems_reason(void) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     sample s = sample_make(4, 4, 3, 32);
     vantrel_view view;
     vantrel_options* options = vantrel_options_new();
@@ -477,6 +478,9 @@ static void test_io_failures_carry_the_systems_reason(void) {
     vantrel_error_free(error);
     vantrel_options_free(options);
     sample_free(&s);
+#else
+    SKIP("/dev/full and errno values need Linux");
+#endif
 }
 
 /* Written to a file and read back from it. */

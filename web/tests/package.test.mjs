@@ -55,18 +55,20 @@ test('the installed package imports under Node.js and decodes, probes and encode
 
 test('TypeScript checks a program against the declarations the package brings', async () => {
   await write('check.ts', `
-    import { decode, decodeInPlace, encode, probe, version, VantrelError } from 'vantrel';
-    import type { Header, Sprite, VantrelErrorKind } from 'vantrel';
+    import { decode, decodeInPlace, encode, encodeDetailed, probe, version, VantrelError } from 'vantrel';
+    import type { Encoded, Header, Sprite, VantrelErrorKind } from 'vantrel';
     const bytes = new Uint8Array(0);
     const sprite: Sprite = decode(bytes, { name: 'x.rle', maxPixels: 1 << 20 });
     const frame: Sprite = decodeInPlace(bytes.buffer);
     const header: Header = probe(bytes, { name: 'x.rle' });
     const file: Uint8Array = encode(sprite.rgba, sprite.width, sprite.height,
                                     { storeType: 9, quantize: 'auto', dither: true, mask: sprite.mask });
+    const detailed: Encoded = encodeDetailed(sprite.rgba, sprite.width, sprite.height, { storeType: 3 });
+    const lost: boolean = detailed.losses.includes('partial-opacity') && detailed.palette === null;
     const kind: VantrelErrorKind = new VantrelError('truncated', 'Unexpected end of file.', 'x.rle').kind;
     // @ts-expect-error: no store type 2
     encode(sprite.rgba, 1, 1, { storeType: 2 });
-    export const seen: string = version + kind + header.hasMask + frame.width + file.length;
+    export const seen: string = version + kind + header.hasMask + frame.width + file.length + lost;
   `);
   await write('tsconfig.json', JSON.stringify({
     compilerOptions: { strict: true, noEmit: true, module: 'node16', moduleResolution: 'node16',
