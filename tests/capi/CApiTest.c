@@ -465,10 +465,12 @@ static void test_io_failures_carry_the_systems_reason(void) {
     view.pixels = s.rgba;
     view.stride = s.width * 4;
     vantrel_options_set_store_type(options, 3);
+#ifndef _WIN32 /* Windows has no device that is always full */
     CHECK(vantrel_write_file("/dev/full", &view, options, NULL, &error) == VANTREL_IO);
     CHECK(vantrel_error_system_error(error) == ENOSPC);
     CHECK(strcmp(vantrel_error_message(error), "Unable to write file.") == 0);
     vantrel_error_free(error);
+#endif
     CHECK(vantrel_read_file("no/such/file.rle", VANTREL_BGRA8, NULL, &image, &error) == VANTREL_IO);
     CHECK(vantrel_error_system_error(error) == ENOENT);
     vantrel_error_free(error);
