@@ -334,6 +334,7 @@ PYBIND11_MODULE(_vantrel, m) {
     m.doc() = "Read and write RLE sprite files.";
     m.attr("__version__") = vantrel_version();
     m.attr("PROBE_BYTES") = VANTREL_PROBE_BYTES;
+    m.attr("DEFAULT_MAX_PIXELS") = vantrel_default_limits().max_pixels;
     m.attr("STORE_TYPES") = storeTypes();
 
     py::object valueError = py::reinterpret_borrow<py::object>(PyExc_ValueError);

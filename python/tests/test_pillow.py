@@ -157,6 +157,17 @@ def test_max_image_pixels(store_type, pixel_limit):
         Image.open(io.BytesIO(data)).load()
 
 
+def test_no_max_image_pixels_lifts_the_librarys_limit_too(pixel_limit):
+    # A header of 1048576 x 171 pixels, beyond the library's default, and no
+    # rows: with Pillow's limit lifted the library's is too, so loading
+    # finds the rows missing rather than the picture too large.
+    head = b"RL" + struct.pack("<IIIIH", 0, 1 << 20, 171, 3, 0)
+    Image.MAX_IMAGE_PIXELS = None
+    with Image.open(io.BytesIO(head)) as im:
+        with pytest.raises(OSError, match="image file is truncated"):
+            im.load()
+
+
 @pytest.mark.parametrize("store_type", [1, 3, 6, 7, 8, 9])
 def test_verify_checks_the_rows(store_type, tmp_path):
     # verify() is how pipelines check an upload without keeping its pixels:

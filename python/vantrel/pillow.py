@@ -54,8 +54,10 @@ def _accept(prefix):
 def _pixel_limit():
     # Pillow refuses images of more than twice MAX_IMAGE_PIXELS (and warns
     # above it, in Image.open).
+    # Pillow's None lifts it: 0 tells the library so (its None would be
+    # the library's default).
     limit = Image.MAX_IMAGE_PIXELS
-    return None if limit is None else 2 * limit
+    return 0 if limit is None else 2 * limit
 
 
 def _twin_entries(palette):

@@ -21,6 +21,14 @@ namespace Corvisk {
 
 namespace {
 
+// The library takes names as UTF-8 on every system (and Windows' native
+// names are UTF-16, which path::string() would turn into the code page).
+std::string utf8Name(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+
 // UseTeamColor does not reach the writer: the mask alone decides. This
 // interface keeps the classic palettes: an indexed bitmap's colours are
 // sampled as any others, in order of first appearance, as WriteRLE always
@@ -54,7 +62,7 @@ Policy::EncodeOptions encodeOptions(const RLEExportOptions& options, RLEQuantize
 }  // namespace
 
 RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path) {
-    return translateErrors([&] { return RLEBitmap(RLE::Reader(path.string()).read()); });
+    return translateErrors([&] { return RLEBitmap(RLE::Reader(utf8Name(path)).read()); });
 }
 
 RLEBitmap Vantrel::ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -91,7 +99,7 @@ RLE::PixelLayout coreLayout(RLEPixelLayout layout) {
 }  // namespace
 
 RLEBitmap Vantrel::ReadRLE(const std::filesystem::path& path, const RLELimits& limits) {
-    return translateErrors([&] { return RLEBitmap(RLE::Reader(path.string()).read(coreLimits(limits))); });
+    return translateErrors([&] { return RLEBitmap(RLE::Reader(utf8Name(path)).read(coreLimits(limits))); });
 }
 
 RLEBitmap Vantrel::ReadRLE(const std::string& name, std::span<const std::uint8_t> bytes,
@@ -100,7 +108,7 @@ RLEBitmap Vantrel::ReadRLE(const std::string& name, std::span<const std::uint8_t
 }
 
 RLEInfo Vantrel::ProbeRLE(const std::filesystem::path& path) {
-    return translateErrors([&] { return publicInfo(RLE::Reader(path.string()).probe()); });
+    return translateErrors([&] { return publicInfo(RLE::Reader(utf8Name(path)).probe()); });
 }
 
 RLEInfo Vantrel::ProbeRLE(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -130,11 +138,11 @@ std::vector<std::uint8_t> Vantrel::ReadFileContent(const std::filesystem::path& 
                                                    std::uint64_t maxBytes) {
     return translateErrors([&] {
         try {
-            return RLE::readWholeFile(path.string(), maxBytes);
+            return RLE::readWholeFile(utf8Name(path), maxBytes);
         } catch (const RLE::Error& e) {
-            throw e.named(path.string());
+            throw e.named(utf8Name(path));
         } catch (const std::bad_alloc& e) {
-            throw RLE::Error(RLE::ErrorKind::OutOfMemory, path.string(), e.what());
+            throw RLE::Error(RLE::ErrorKind::OutOfMemory, utf8Name(path), e.what());
         }
     });
 }
@@ -145,7 +153,7 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask,
         // Locked and checked before the writer exists, so a refused bitmap
         // touches no file; the writer reads the pixels where they are.
         const HostView host(bitmap, mask);
-        Policy::write(host.view(), encodeOptions(options), path.string());
+        Policy::write(host.view(), encodeOptions(options), utf8Name(path));
     });
 }
 
@@ -161,7 +169,7 @@ void Vantrel::WriteRLE(Host::Bitmap& bitmap, Host::Bitmap* mask, const std::file
                        RLEExportOptions options, RLEQuantizer quantizer, const RLESharedPalette* shared) {
     translateErrors([&] {
         const HostView host(bitmap, mask);
-        Policy::write(host.view(), encodeOptions(options, quantizer, shared), path.string());
+        Policy::write(host.view(), encodeOptions(options, quantizer, shared), utf8Name(path));
     });
 }
 

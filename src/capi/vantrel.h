@@ -79,7 +79,9 @@ VANTREL_API const char* vantrel_error_text(const vantrel_error* error);
 VANTREL_API int vantrel_error_system_error(const vantrel_error* error);
 VANTREL_API void vantrel_error_free(vantrel_error* error);
 
-/* Limits on what a file may make the library allocate; 0 means no limit. */
+/* Limits on what a file may make the library allocate; 0 means no limit.
+ * Every function that takes limits reads with vantrel_default_limits() when
+ * given NULL; a caller raises or lifts them by passing its own. */
 typedef struct vantrel_limits {
     uint64_t max_pixels;      /* width * height */
     uint64_t max_input_bytes; /* size of the file or buffer */
@@ -132,12 +134,16 @@ typedef struct vantrel_image {
 
 /* Decodes data into a new image in the given layout (VANTREL_BGRA8,
  * VANTREL_RGBA8, or VANTREL_INDEXED_ALPHA8 for the paletted store types).
- * limits may be NULL (no limit); a file beyond them is refused before any
- * pixel buffer is allocated. */
+ * limits may be NULL (the defaults); a file beyond them is refused from its
+ * header, before any pixel buffer is allocated. */
 VANTREL_API vantrel_kind vantrel_decode(const uint8_t* data, size_t size, const char* name,
                                         vantrel_layout layout, const vantrel_limits* limits,
                                         vantrel_image** image, vantrel_error** error);
-/* The same, reading the file at path (the path names it in messages). */
+/* The same, reading the file at path (the path names it in messages): its
+ * header and palette block first, checked, and then no more of it than the
+ * largest file of the picture they announce can hold (5 bytes a pixel and a
+ * row, and the header), so that a device or an endless stream costs no more
+ * than that picture. */
 VANTREL_API vantrel_kind vantrel_read_file(const char* path, vantrel_layout layout,
                                            const vantrel_limits* limits, vantrel_image** image,
                                            vantrel_error** error);

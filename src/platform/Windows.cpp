@@ -97,6 +97,17 @@ std::string linkTarget(const std::string& path) {
     return narrow(name);
 }
 
+// Whether the existing path is a file on a disk, not a device (NUL, CON, a
+// pipe) that is written in place.
+bool onDisk(const std::string& path) {
+    const HANDLE file = ::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
+    ::CloseHandle(file);
+    return disk;
+}
+
 }  // namespace
 
 OpenedFile openForReading(const std::string& path) {
@@ -126,7 +137,8 @@ bool OutputHandle::open(const std::string& path) {
     std::string replaced = path;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) replaced = linkTarget(path);
     const DWORD kind = replaced == path ? attributes : ::GetFileAttributesW(wide(replaced).c_str());
-    if (kind == INVALID_FILE_ATTRIBUTES || (kind & FILE_ATTRIBUTE_DIRECTORY)) return openInPlace(path);
+    if (kind == INVALID_FILE_ATTRIBUTES || (kind & FILE_ATTRIBUTE_DIRECTORY) || !onDisk(replaced))
+        return openInPlace(path);
     permissions = kind & FILE_ATTRIBUTE_READONLY;
     return openTemporary(replaced);
 }
