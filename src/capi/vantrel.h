@@ -117,8 +117,11 @@ typedef enum vantrel_layout {
     VANTREL_RGBA8 = 1,          /* 4 bytes a pixel: red, green, blue, opacity */
     VANTREL_INDEXED_ALPHA8 = 2, /* 2 bytes a pixel: palette index, opacity (paletted store types) */
     VANTREL_INDEXED8 = 3,       /* 1 byte a pixel: palette index; encoding only, opacity from the palette */
-    /* Not a layout: lets C++ inside the library take any int a caller passes
-     * and refuse it (VANTREL_INVALID_ARGUMENT) rather than misread it. */
+    /* Not layouts: with these two, every int is a value of the type, so that
+     * C++ (inside the library, or a C++ caller) may hold any int a caller
+     * passes without undefined behaviour, and the library refuses it
+     * (VANTREL_INVALID_ARGUMENT) rather than misreading it. */
+    VANTREL_LAYOUT_MIN_ENUM = -0x7FFFFFFF - 1,
     VANTREL_LAYOUT_MAX_ENUM = 0x7FFFFFFF
 } vantrel_layout;
 
@@ -185,12 +188,14 @@ typedef enum vantrel_quantize {
     VANTREL_QUANTIZE_NEVER = 0,  /* every colour kept; more than 256 fail (VANTREL_TOO_MANY_COLORS) */
     VANTREL_QUANTIZE_ALWAYS = 1, /* the quantizer's palette, also when the colours would fit */
     VANTREL_QUANTIZE_AUTO = 2,   /* the exact palette where the colours fit, else the quantizer's */
-    VANTREL_QUANTIZE_MAX_ENUM = 0x7FFFFFFF /* not a value, as VANTREL_LAYOUT_MAX_ENUM */
+    VANTREL_QUANTIZE_MIN_ENUM = -0x7FFFFFFF - 1, /* not values, as VANTREL_LAYOUT_MIN_ENUM */
+    VANTREL_QUANTIZE_MAX_ENUM = 0x7FFFFFFF
 } vantrel_quantize;
 
 typedef enum vantrel_quantizer {
     VANTREL_QUANTIZER_QUALITY = 0, /* variance split and k-means; team colour kept, never dithered */
     VANTREL_QUANTIZER_OCTREE = 1,  /* the classic octree and its error diffusion */
+    VANTREL_QUANTIZER_MIN_ENUM = -0x7FFFFFFF - 1, /* not values, as VANTREL_LAYOUT_MIN_ENUM */
     VANTREL_QUANTIZER_MAX_ENUM = 0x7FFFFFFF
 } vantrel_quantizer;
 

@@ -1049,6 +1049,26 @@ static void test_strides_and_enums_are_checked(void) {
     sample_free(&s);
 }
 
+/* An image 0 pixels wide has rows but no pixels: picked or not, they reach
+ * no memory, whatever the stride (UBSan saw an offset applied to a null
+ * plane). */
+static void test_rows_without_pixels_reach_no_memory(void) {
+    static const uint8_t empty[28] = {'R', 'L', 8, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0,
+                                      8, 0, 0, 0, 8, 0, 0, 0}; /* 0 x 2, type 3 */
+    static const uint32_t rows[2] = {1, 0};
+    static const size_t strides[] = {16, SIZE_MAX};
+    uint8_t memory[32];
+    size_t i;
+    memset(memory, 0xA5, sizeof memory);
+    for (i = 0; i < sizeof strides / sizeof strides[0]; ++i) {
+        CHECK(vantrel_decode_rows(empty, sizeof empty, NULL, VANTREL_RGBA8, NULL, rows, 2, memory, strides[i], NULL, 0,
+                                  NULL) == VANTREL_OK);
+        CHECK(vantrel_decode_into(empty, sizeof empty, NULL, VANTREL_RGBA8, NULL, memory, strides[i], NULL, 0,
+                                  NULL) == VANTREL_OK);
+    }
+    CHECK(memory[0] == 0xA5 && memory[31] == 0xA5);
+}
+
 static const harness_test tests[] = {
     {"version", test_version},
     {"round_trip_from_bgra", test_round_trip_from_bgra},
@@ -1081,6 +1101,7 @@ static const harness_test tests[] = {
     {"no_limits_are_the_defaults", test_no_limits_are_the_defaults},
     {"read_file_reads_no_further_than_the_header_allows", test_read_file_reads_no_further_than_the_header_allows},
     {"strides_and_enums_are_checked", test_strides_and_enums_are_checked},
+    {"rows_without_pixels_reach_no_memory", test_rows_without_pixels_reach_no_memory},
     {NULL, NULL},
 };
 
