@@ -133,4 +133,14 @@ constexpr std::uint32_t opacityToShadow(std::uint32_t opacity) {
     return (8032 - 31 * opacity) / 255 + 1;
 }
 
+// The opacity that a pixel of opacity a shows once written in a store type
+// that stores colour: 0 stays transparent; a type without the alpha flag shows
+// every visible pixel opaque, one with it rounds opacities below its threshold
+// to five bits, which turns 1..4 into 0.
+constexpr std::uint32_t shownOpacity(const StoreType& type, std::uint32_t a) {
+    if (a == 0) return 0;
+    if (!type.alphaFlag || a >= type.opacityThreshold) return 255;
+    return expand5(round5(a));
+}
+
 }  // namespace RLE::Format

@@ -71,9 +71,12 @@ void Writer::validate() {
 void Writer::quantize() {
     if (options.sharedPalette && options.sharedPalette->depth != options.paletteDepth)
         throw Error(ErrorKind::InvalidArgument, "The shared palette has another palette depth.");
+    QuantizedImage::ShownOpacities shown;
+    for (std::uint32_t a = 0; a < shown.size(); ++a)
+        shown[a] = static_cast<std::uint8_t>(Format::shownOpacity(*storeType, a));
     quantized = options.sharedPalette
-                    ? std::make_unique<QuantizedImage>(view, *options.sharedPalette, options.dither)
-                    : std::make_unique<QuantizedImage>(view, options.paletteDepth, options.dither);
+                    ? std::make_unique<QuantizedImage>(view, shown, *options.sharedPalette, options.dither)
+                    : std::make_unique<QuantizedImage>(view, shown, options.paletteDepth, options.dither);
     view = quantized->view();
     options.palette = PaletteMode::Kept;
     options.dither = false;  // the remapper has diffused what it should
