@@ -165,6 +165,8 @@ vantrel_limits vantrel_default_limits(void) {
     return {Policy::defaultLimits.maxPixels, Policy::defaultLimits.maxInputBytes};
 }
 
+uint64_t vantrel_largest_file_size(uint32_t width, uint32_t height) { return Policy::largestFileBytes(width, height); }
+
 vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error) {
     const std::string fileName = nameOf(path);
     return CApi::guarded(error, fileName, VANTREL_IO, [&] {

@@ -92,6 +92,12 @@ typedef struct vantrel_limits {
  * above), no limit on the input's size. */
 VANTREL_API vantrel_limits vantrel_default_limits(void);
 
+/* The most bytes of a file whose header announces width x height pixels
+ * that a decoding uses (the header and palette block, 5 bytes a row and 5 a
+ * pixel): a caller reading a stream for the library reads no further, as
+ * vantrel_read_file does. */
+VANTREL_API uint64_t vantrel_largest_file_size(uint32_t width, uint32_t height);
+
 /* What the first bytes of a file say, without decoding any pixel. */
 typedef struct vantrel_info {
     uint32_t width;

@@ -920,6 +920,8 @@ static void test_read_file_reads_no_further_than_the_header_allows(void) {
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     REQUIRE(file && pipe(fds) == 0);
+    CHECK(vantrel_largest_file_size(5, 2) == 20 + 4 + 1024 + 5 * 2 + 5 * 10);
+    CHECK(size <= vantrel_largest_file_size(5, 2));
     writer = fork();
     REQUIRE(writer >= 0);
     if (writer == 0) { /* the endless stream: the sprite, then up to 64 MiB; exits with the MiB taken */
