@@ -30,8 +30,7 @@ struct LiqFree {
 
 }  // namespace
 
-std::vector<std::uint8_t> octreeShown(const Image& image, bool dither) {
-    const std::vector<std::uint8_t> file = RLE::Writer(*image.bitmap, "portrait", 9, dither, true, 32).writeToMemory();
+std::vector<std::uint8_t> readBack(const Image& image, const std::vector<std::uint8_t>& file) {
     const std::unique_ptr<RLE::Bitmap> read = RLE::Reader("portrait").read(file);
     std::vector<std::uint8_t> rgba(image.rgba.size());
     for (std::uint32_t y = 0; y < read->height; ++y) {
@@ -45,6 +44,15 @@ std::vector<std::uint8_t> octreeShown(const Image& image, bool dither) {
         }
     }
     return rgba;
+}
+
+std::vector<std::uint8_t> octreeShown(const Image& image, bool dither) {
+    return readBack(image, RLE::Writer(*image.bitmap, "portrait", 9, dither, true, 32).writeToMemory());
+}
+
+std::vector<std::uint8_t> quantizedFile(const Image& image, int type, bool dither) {
+    const RLE::WriteOptions options{type, dither, RLE::PaletteMode::Quantize, 32, {}, nullptr};
+    return RLE::Writer(RLE::viewOf(*image.bitmap), "portrait", options).writeToMemory();
 }
 
 RLE::RemappedImage builderRemap(const Image& image, bool dither) {
@@ -116,6 +124,57 @@ double compositePsnr(const Image& original, std::span<const std::uint8_t> shown)
         }
     const double mse = squares / (9.0 * static_cast<double>(original.pixels()));
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::vector<std::uint8_t> withFiveBitOpacity(std::span<const std::uint8_t> rgba) {
+    std::vector<std::uint8_t> out(rgba.begin(), rgba.end());
+    for (std::size_t i = 3; i < out.size(); i += 4)
+        out[i] = static_cast<std::uint8_t>(RLE::Format::expand5(RLE::Format::round5(out[i])));
+    return out;
+}
+
+namespace {
+
+// Luma composited over grey, as a viewer of the picture on a neutral page sees it.
+std::vector<double> lumaOverGrey(std::span<const std::uint8_t> rgba) {
+    std::vector<double> luma(rgba.size() / 4);
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+        const double a = rgba[4 * i + 3] / 255.0;
+        const auto over = [&](int k) { return rgba[4 * i + k] * a + 128 * (1 - a); };
+        luma[i] = 0.299 * over(0) + 0.587 * over(1) + 0.114 * over(2);
+    }
+    return luma;
+}
+
+}  // namespace
+
+double flatGrain(const Image& original, std::span<const std::uint8_t> shown) {
+    constexpr int radius = 2;
+    constexpr double flatLimit = 2.0;
+    const std::vector<double> source = lumaOverGrey(original.rgba), result = lumaOverGrey(shown);
+    const auto w = static_cast<int>(original.width), h = static_cast<int>(original.height);
+    double sum = 0;
+    std::size_t count = 0;
+    for (int y = radius; y + radius < h; ++y)
+        for (int x = radius; x + radius < w; ++x) {
+            double s1 = 0, s2 = 0, e1 = 0, e2 = 0;
+            bool opaque = true;
+            for (int dy = -radius; dy <= radius && opaque; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const std::size_t i = std::size_t(y + dy) * original.width + std::size_t(x + dx);
+                    opaque = opaque && original.rgba[4 * i + 3] == 255;
+                    const double e = result[i] - source[i];
+                    s1 += source[i];
+                    s2 += source[i] * source[i];
+                    e1 += e;
+                    e2 += e * e;
+                }
+            constexpr double n = (2 * radius + 1) * (2 * radius + 1);
+            if (!opaque || s2 / n - (s1 / n) * (s1 / n) > flatLimit * flatLimit) continue;
+            sum += std::sqrt(std::max(e2 / n - (e1 / n) * (e1 / n), 0.0));
+            ++count;
+        }
+    return count == 0 ? -1 : sum / static_cast<double>(count);
 }
 
 }  // namespace bench

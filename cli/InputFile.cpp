@@ -12,6 +12,7 @@
 #include "System.h"
 #include "api/RLEException.h"
 #include "api/Vantrel.h"
+#include "policy/Limits.h"
 
 namespace cli {
 
@@ -31,11 +32,6 @@ constexpr std::uint64_t pngSlack = std::uint64_t{80} << 20;
 
 // RLE: the header and palette block (Corvisk::Vantrel::ProbeRLE).
 constexpr std::size_t rleHeadBytes = 1048;
-// The most bytes a pixel takes: a transparent count, a run count, an opacity
-// and an RGB565 colour (type 8 runs of one pixel); a row adds its place in
-// the row table and the zero byte tolerated before it.
-constexpr std::uint64_t rleBytesPerPixel = 5;
-constexpr std::uint64_t rleBytesPerRow = 5;
 
 class Descriptor {
 public:
@@ -171,8 +167,7 @@ ReadBound rleBound(std::uint64_t maxPixels) {
                     return head.size();  // the decoder tells what is wrong
                 }
                 checkPixels(info.Width, info.Height, maxPixels);
-                const std::uint64_t pixels = std::uint64_t{info.Width} * info.Height;
-                return rleHeadBytes + rleBytesPerRow * info.Height + rleBytesPerPixel * pixels;
+                return Policy::largestFileBytes(info.Width, info.Height);
             }};
 }
 

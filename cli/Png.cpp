@@ -2,6 +2,7 @@
 
 #include "ImageLimits.h"
 #include "InputFile.h"
+#include "PngRows.h"
 
 #include <spng.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace cli {
@@ -186,6 +188,33 @@ bool isEightBitPalette(const spng_ihdr& h) {
     return h.color_type == SPNG_COLOR_TYPE_INDEXED && h.bit_depth == 8;
 }
 
+// The kind of plain PNG the file is (see decodePlainPng), if it is one.
+std::optional<PlainPng> plainKind(const Decoder& d) {
+    const spng_ihdr& h = d.header;
+    if (h.bit_depth != 8 || h.interlace_method != 0) return std::nullopt;
+    spng_trns trns{};
+    switch (h.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return PlainPng::Rgba;
+    case SPNG_COLOR_TYPE_INDEXED: return PlainPng::Indexed;
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        if (spng_get_trns(d.ctx.get(), &trns) != 0) return PlainPng::Rgb;
+        break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// A plain PNG in one piece where it decodes so, else row by row. Not where
+// text is read: the decoder finds text chunks after the image data only when
+// it decodes that.
+std::vector<std::uint8_t> decodeFast(std::span<const std::uint8_t> png, Decoder& d, const PngReading& reading,
+                                     int format, int flags) {
+    if (const std::optional<PlainPng> kind = reading.text ? std::nullopt : plainKind(d))
+        if (std::optional<std::vector<std::uint8_t>> pixels = decodePlainPng(png, d.header.width, d.header.height, *kind))
+            return std::move(*pixels);
+    return decodeAs(d, format, flags);
+}
+
 }  // namespace
 
 PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& reading) {
@@ -197,7 +226,7 @@ PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& read
     image.height = d.header.height;
     if (isEightBitPalette(d.header)) {
         image.layout = PngImage::Layout::Indexed;
-        image.pixels = decodeAs(d, SPNG_FMT_PNG, 0);
+        image.pixels = decodeFast(png, d, reading, SPNG_FMT_PNG, 0);
         image.palette = readPalette(d.ctx.get());
         checkIndices(image.pixels, image.palette.size());
     } else if (d.header.color_type == SPNG_COLOR_TYPE_INDEXED) {
@@ -209,7 +238,7 @@ PngImage readPngImage(std::span<const std::uint8_t> file, const PngReading& read
         image.pixels = rgbaOf(indices, palette);
     } else {
         image.layout = PngImage::Layout::Rgba;
-        image.pixels = decodeAs(d, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        image.pixels = decodeFast(png, d, reading, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
     image.description = reading.text ? readDescription(d.ctx.get()) : plainDescription(file);
     return image;

@@ -1,5 +1,5 @@
 // Writes the seed corpus of every harness: make_seeds FOLDER
-// creates FOLDER/reader, FOLDER/writer, FOLDER/octree and FOLDER/palette_builder.
+// creates FOLDER/reader, FOLDER/capi, FOLDER/writer, FOLDER/octree and FOLDER/palette_builder.
 //
 // Reader seeds are small files of every store type, built byte by byte so
 // that they also hold what the writer never produces (16-bit palettes for
@@ -206,6 +206,30 @@ std::vector<Bytes> paletteBuilderSeeds() {
             paletteImage(5, 30, 900, teams)};
 }
 
+// The C interface's seeds: files the reader takes, each behind the choices
+// CApiFuzzer.cpp reads first (layout, stride, mask stride, pixel limit, rows),
+// as a careful and as careless callers pass them.
+std::vector<Bytes> capiSeeds(const std::vector<Bytes>& files) {
+    constexpr std::uint32_t withMask = 0x8000, rowStride = 3 | 2 << 3, padded = 3 | 6 << 3;
+    const std::uint32_t choices[][5] = {
+        {1, rowStride, withMask | rowStride, 0, 0x0101},  // RGBA, packed rows and a mask
+        {2, padded, padded, 0, 7},                        // palette index and opacity, padded rows
+        {0, 0, withMask, 100, 3},                         // BGRA, a stride near SIZE_MAX, a small limit
+        {0xFFFFFFFF, 1, 2, 0, 0},                         // a layout that is none, strides beyond reach
+    };
+    std::vector<Bytes> seeds;
+    for (const Bytes& file : files) {
+        for (const auto& choice : choices) {
+            Bytes seed;
+            for (const std::uint32_t value : choice)
+                for (int i = 0; i < 4; ++i) seed.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+            seed.insert(seed.end(), file.begin(), file.end());
+            seeds.push_back(std::move(seed));
+        }
+    }
+    return seeds;
+}
+
 void writeAll(const std::filesystem::path& folder, const std::string& prefix, const std::vector<Bytes>& seeds) {
     std::filesystem::create_directories(folder);
     for (std::size_t i = 0; i < seeds.size(); ++i)
@@ -228,6 +252,7 @@ int main(int argc, char** argv) {
     const std::vector<Bytes> built = readerSeeds();
     checkReadable(built);
     writeAll(root / "reader", "built-", built);
+    writeAll(root / "capi", "built-", capiSeeds(built));
     const std::vector<fuzzing::WriterCase> cases = writerCases();
     std::vector<Bytes> writerInputs;
     for (const fuzzing::WriterCase& c : cases) {

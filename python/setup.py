@@ -53,6 +53,13 @@ def binding_sources():
     return [f"src/{path.name}" for path in sorted((HERE / "src").glob("*.cpp"))]
 
 
+def headers():
+    # setuptools rebuilds when a source is newer than the module, but knows
+    # nothing of headers unless told: a changed struct must not leave a stale build.
+    found = sorted((ROOT / "src").rglob("*.h")) + sorted((HERE / "src").glob("*.h"))
+    return [f"../{path.relative_to(ROOT).as_posix()}" for path in found]
+
+
 VERSION = project_version()
 # Compiles the sources side by side; VANTREL_BUILD_JOBS (default: every core) caps it.
 ParallelCompile("VANTREL_BUILD_JOBS", default=0).install()
@@ -63,6 +70,7 @@ extension = Pybind11Extension(
     library_sources + binding_sources(),
     include_dirs=["../src", "../src/capi"],
     define_macros=library_defines,
+    depends=headers(),
     cxx_std=20,
     # No debugging sections: they would make the wheel ten times larger.
     extra_compile_args=["-g0"],

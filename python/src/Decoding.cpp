@@ -408,7 +408,7 @@ PyObject* read(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
         if (!parseArguments("read", args, nargs, kwnames, names, 1, values)) return nullptr;
         vantrel_layout layout = VANTREL_RGBA8;
         if (values[2] && !decodeLayoutOf(values[2], layout)) return nullptr;
-        vantrel_limits limits{};
+        vantrel_limits limits = vantrel_default_limits();
         if (values[1] && values[1] != Py_None) {
             limits.max_pixels = PyLong_AsUnsignedLongLong(values[1]);
             if (PyErr_Occurred()) return nullptr;
@@ -467,7 +467,7 @@ PyObject* decodeInto(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         if (!parseArguments("_decode_into", args, nargs, kwnames, names, 3, values)) return nullptr;
         vantrel_layout layout = VANTREL_RGBA8;
         if (values[3] && !decodeLayoutOf(values[3], layout)) return nullptr;
-        vantrel_limits limits{};
+        vantrel_limits limits = vantrel_default_limits();
         if (values[4] && values[4] != Py_None) {
             limits.max_pixels = PyLong_AsUnsignedLongLong(values[4]);
             if (PyErr_Occurred()) return nullptr;
@@ -561,7 +561,8 @@ PyMethodDef readMethod = {"read", reinterpret_cast<PyCFunction>(reinterpret_cast
                           "Decodes an RLE file and returns a vantrel.Image.\n\n"
                           "source: a path (str, bytes or os.PathLike) or a bytes-like object.\n"
                           "max_pixels: refuse files of more pixels (width * height) with\n"
-                          "    vantrel.LimitError before decoding; None: no limit.\n"
+                          "    vantrel.LimitError before decoding; None: the library's default\n"
+                          "    (vantrel.DEFAULT_MAX_PIXELS), 0: no limit.\n"
                           "mode: the layout of image.pixels: 'RGBA' (default), 'BGRA', or 'PA'\n"
                           "    (palette index and opacity, for the paletted store types).\n\n"
                           "Raises vantrel.Error (a ValueError) with kind, message and name; a\n"

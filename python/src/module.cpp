@@ -334,6 +334,7 @@ PYBIND11_MODULE(_vantrel, m) {
     m.doc() = "Read and write RLE sprite files.";
     m.attr("__version__") = vantrel_version();
     m.attr("PROBE_BYTES") = VANTREL_PROBE_BYTES;
+    m.attr("DEFAULT_MAX_PIXELS") = vantrel_default_limits().max_pixels;
     m.attr("STORE_TYPES") = storeTypes();
 
     py::object valueError = py::reinterpret_borrow<py::object>(PyExc_ValueError);
@@ -386,6 +387,9 @@ PYBIND11_MODULE(_vantrel, m) {
         py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
         py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
         py::arg("palette") = py::none());
+    m.def("_largest_file_size", &vantrel_largest_file_size,
+          "For the Pillow plugin: the most bytes of a file of width x height pixels that decoding uses.",
+          py::arg("width"), py::arg("height"));
     m.def(
         "write",
         [](py::object path, py::object pixels, py::object width, py::object height, py::object storeType,

@@ -5,6 +5,8 @@ import errno
 import pydoc
 import re
 import struct
+import subprocess
+import sys
 
 import numpy
 import pytest
@@ -43,6 +45,34 @@ def test_limit_refusal_is_its_own_class():
         vantrel.read(GEM, max_pixels=10)
     assert caught.value.kind == "limit_exceeded"
     assert vantrel.read(GEM, max_pixels=24 * 24).width == 24
+
+
+def test_the_default_limit_holds_unless_lifted():
+    # 1048576 x 171 pixels, one more row than the default allows, in a
+    # header alone: refused from it, before anything is allocated.
+    big = header(width=1 << 20, height=171)
+    assert vantrel.DEFAULT_MAX_PIXELS == 178_956_970
+    with pytest.raises(vantrel.LimitError) as caught:
+        vantrel.read(big)
+    assert caught.value.message == "Image of 1048576x171 pixels exceeds the limit of 178956970 pixels."
+    with pytest.raises(vantrel.Error) as lifted:
+        vantrel.read(big, max_pixels=0)  # lifted: then the missing rows are what is wrong
+    assert lifted.value.kind == "truncated"
+
+
+def test_dev_zero_is_refused_at_once():
+    # In a child whose address space is capped, so that a read that runs on
+    # fails in a moment instead of taking the machine's memory.
+    child = (
+        "import resource, vantrel\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
+        "try:\n"
+        "    vantrel.read('/dev/zero', max_pixels=1 << 20)\n"
+        "except vantrel.Error as e:\n"
+        "    print(e.kind, e)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, check=True)
+    assert done.stdout == "invalid_file /dev/zero: Invalid RLE file.\n"
 
 
 @pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])

@@ -157,6 +157,40 @@ def test_max_image_pixels(store_type, pixel_limit):
         Image.open(io.BytesIO(data)).load()
 
 
+def test_no_max_image_pixels_lifts_the_librarys_limit_too(pixel_limit):
+    # A header of 1048576 x 171 pixels, beyond the library's default, and no
+    # rows: with Pillow's limit lifted the library's is too, so loading
+    # finds the rows missing rather than the picture too large.
+    head = b"RL" + struct.pack("<IIIIH", 0, 1 << 20, 171, 3, 0)
+    Image.MAX_IMAGE_PIXELS = None
+    with Image.open(io.BytesIO(head)) as im:
+        with pytest.raises(OSError, match="image file is truncated"):
+            im.load()
+
+
+class _CountingFile(io.BytesIO):
+    # Counts the bytes read from it.
+    def __init__(self, data):
+        super().__init__(data)
+        self.taken = 0
+
+    def read(self, size=-1):
+        chunk = super().read(size)
+        self.taken += len(chunk)
+        return chunk
+
+
+def test_loading_and_verify_read_no_further_than_the_picture_allows():
+    # A sprite followed by 8 MiB: neither load() nor verify() reads on past
+    # the largest file of a 10 x 10 picture.
+    data = vantrel.encode(bytes([5, 6, 7, 255] * 100), 10, 10, store_type=3)
+    for use in (Image.Image.load, Image.Image.verify):
+        fp = _CountingFile(data + bytes(8 << 20))
+        with Image.open(fp) as im:
+            use(im)
+        assert fp.taken < 1 << 16
+
+
 @pytest.mark.parametrize("store_type", [1, 3, 6, 7, 8, 9])
 def test_verify_checks_the_rows(store_type, tmp_path):
     # verify() is how pipelines check an upload without keeping its pixels:

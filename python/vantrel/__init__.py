@@ -17,6 +17,7 @@ installed, so that Image.open and Image.save handle .rle files.
 """
 
 from ._vantrel import (  # noqa: F401
+    DEFAULT_MAX_PIXELS,
     PROBE_BYTES,
     STORE_TYPES,
     Error,

@@ -54,8 +54,10 @@ def _accept(prefix):
 def _pixel_limit():
     # Pillow refuses images of more than twice MAX_IMAGE_PIXELS (and warns
     # above it, in Image.open).
+    # Pillow's None lifts it: 0 tells the library so (its None would be
+    # the library's default).
     limit = Image.MAX_IMAGE_PIXELS
-    return None if limit is None else 2 * limit
+    return 0 if limit is None else 2 * limit
 
 
 def _twin_entries(palette):
@@ -123,7 +125,9 @@ class VantrelImageFile(ImageFile.ImageFile):
         if spare is not None:
             self.palette = ImagePalette.raw("RGB", _rgb_of(info.palette))
         self._set_mode(mode)
-        self.tile = [(FORMAT, (0, 0) + self.size, 0, (self, info.has_mask, spare))]
+        # Loading reads no further than a file of this picture can use.
+        bound = _vantrel._largest_file_size(info.width, info.height)
+        self.tile = [(FORMAT, (0, 0) + self.size, 0, (self, info.has_mask, spare, bound))]
 
     def verify(self):
         # Only decoding checks the rows. Broken data raises OSError with the
@@ -133,7 +137,8 @@ class VantrelImageFile(ImageFile.ImageFile):
         try:
             self.fp.seek(0)
             try:
-                _vantrel.read(self.fp.read(), max_pixels=_pixel_limit())
+                bound = _vantrel._largest_file_size(*self.size)
+                _vantrel.read(self.fp.read(bound), max_pixels=_pixel_limit())
             except _vantrel.Error as failure:
                 raise OSError(str(failure)) from failure
         finally:
@@ -205,10 +210,10 @@ class VantrelDecoder(ImageFile.PyDecoder):
     _pulls_fd = True
 
     def decode(self, buffer):
-        image, has_mask, spare = self.args
+        image, has_mask, spare, bound = self.args
         size = (self.state.xsize, self.state.ysize)
         mask = bytearray(size[0] * size[1]) if has_mask else None
-        data = self.fd.read()
+        data = self.fd.read(bound)
         if spare is None:
             self.set_as_raw(bytes(_decode(data, "RGBA", size, mask)), "RGBA")
         else:

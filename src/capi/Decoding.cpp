@@ -13,7 +13,6 @@
 #include "capi/Failure.h"
 #include "policy/Limits.h"
 #include "policy/FileKind.h"
-#include "rle/FileInput.h"
 #include "rle/Reader.h"
 
 namespace {
@@ -54,11 +53,14 @@ auto sayingWhatItIs(Bytes bytes, Work&& work) {
     }
 }
 
+// No limits given are the defaults of every door; a caller lifts them with
+// limits of 0.
 RLE::Limits limitsOf(const vantrel_limits* limits) {
-    return limits ? RLE::Limits{limits->max_pixels, limits->max_input_bytes} : RLE::Limits{};
+    return limits ? RLE::Limits{limits->max_pixels, limits->max_input_bytes} : Policy::defaultLimits;
 }
 
-RLE::PixelLayout decodeLayout(vantrel_layout layout) {
+// A decoding layout, from the integer a caller passed (CApi::integerOf).
+RLE::PixelLayout decodeLayout(std::int32_t layout) {
     switch (layout) {
     case VANTREL_BGRA8: return RLE::PixelLayout::Bgra8;
     case VANTREL_RGBA8: return RLE::PixelLayout::Rgba8;
@@ -124,8 +126,8 @@ ImagePtr allocateFor(const RLE::HeaderInfo& header, RLE::PixelLayout layout) {
 
 // One pass over the file: the reader settles everything that can refuse it
 // before the image and its buffers are allocated for what its header says.
-ImagePtr decodeImage(Bytes bytes, const std::string& name, vantrel_layout layout, const vantrel_limits* limits) {
-    const RLE::PixelLayout pixelLayout = decodeLayout(layout);
+ImagePtr decodeImage(Bytes bytes, const std::string& name, std::int32_t layout, const vantrel_limits* limits) {
+    const RLE::PixelLayout pixelLayout = decodeLayout(CApi::integerOf(layout));
     ImagePtr image;
     const RLE::HeaderInfo header = RLE::Reader(name).readInto(
         bytes,
@@ -135,11 +137,11 @@ ImagePtr decodeImage(Bytes bytes, const std::string& name, vantrel_layout layout
         },
         limitsOf(limits));
     fillInfo(image->info, header);
-    image->layout = layout;
+    image->layout = static_cast<vantrel_layout>(layout);  // a valid one: decodeLayout took it
     return image;
 }
 
-void decodeTo(Bytes bytes, const std::string& name, vantrel_layout layout, const vantrel_limits* limits,
+void decodeTo(Bytes bytes, const std::string& name, std::int32_t layout, const vantrel_limits* limits,
               vantrel_image** image) {
     if (!image) throw argumentError("No image pointer.");
     *image = sayingWhatItIs(bytes, [&] { return decodeImage(bytes, name, layout, limits); }).release();
@@ -163,6 +165,8 @@ vantrel_limits vantrel_default_limits(void) {
     return {Policy::defaultLimits.maxPixels, Policy::defaultLimits.maxInputBytes};
 }
 
+uint64_t vantrel_largest_file_size(uint32_t width, uint32_t height) { return Policy::largestFileBytes(width, height); }
+
 vantrel_kind vantrel_probe_file(const char* path, vantrel_info* info, vantrel_error** error) {
     const std::string fileName = nameOf(path);
     return CApi::guarded(error, fileName, VANTREL_IO, [&] {
@@ -177,7 +181,7 @@ vantrel_kind vantrel_decode(const uint8_t* data, size_t size, const char* name, 
     const std::string fileName = nameOf(name);
     if (image) *image = nullptr;
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE,
-                         [&] { decodeTo(bytesOf(data, size), fileName, layout, limits, image); });
+                         [&] { decodeTo(bytesOf(data, size), fileName, CApi::integerOf(layout), limits, image); });
 }
 
 vantrel_kind vantrel_read_file(const char* path, vantrel_layout layout, const vantrel_limits* limits,
@@ -187,9 +191,9 @@ vantrel_kind vantrel_read_file(const char* path, vantrel_layout layout, const va
     return CApi::guarded(error, fileName, VANTREL_IO, [&] {
         if (!path) throw argumentError("No path.");
         if (!image) throw argumentError("No image pointer.");
-        decodeLayout(layout);  // refused before the file is read
-        const std::vector<std::uint8_t> bytes = RLE::readWholeFile(fileName, limitsOf(limits).maxInputBytes);
-        decodeTo(bytes, fileName, layout, limits, image);
+        decodeLayout(CApi::integerOf(layout));  // refused before the file is read
+        const std::vector<std::uint8_t> bytes = RLE::Reader(fileName).load(limitsOf(limits));
+        decodeTo(bytes, fileName, CApi::integerOf(layout), limits, image);
     });
 }
 
@@ -201,7 +205,7 @@ vantrel_kind vantrel_decode_into(const uint8_t* data, size_t size, const char* n
     const std::string fileName = nameOf(name);
     return CApi::guarded(error, fileName, VANTREL_INVALID_FILE, [&] {
         const Bytes bytes = bytesOf(data, size);
-        const RLE::DecodeTarget target{decodeLayout(layout), pixels, stride, mask, mask_stride};
+        const RLE::DecodeTarget target{decodeLayout(CApi::integerOf(layout)), pixels, stride, mask, mask_stride};
         sayingWhatItIs(bytes, [&] { return RLE::Reader(fileName).readInto(bytes, target, limitsOf(limits)); });
     });
 }
@@ -215,7 +219,7 @@ vantrel_kind vantrel_decode_rows(const uint8_t* data, size_t size, const char* n
         if (!rows && row_count != 0)
             throw argumentError("No rows given.");
         const Bytes bytes = bytesOf(data, size);
-        const RLE::DecodeTarget target{decodeLayout(layout), pixels, stride, mask, mask_stride};
+        const RLE::DecodeTarget target{decodeLayout(CApi::integerOf(layout)), pixels, stride, mask, mask_stride};
         sayingWhatItIs(bytes, [&] {
             return RLE::Reader(fileName).readRows(bytes, std::span<const std::uint32_t>(rows, row_count), target,
                                                   limitsOf(limits));

@@ -32,7 +32,8 @@ std::ptrdiff_t strideOf(std::size_t stride) {
     return static_cast<std::ptrdiff_t>(stride);
 }
 
-RLE::ViewFormat formatOf(vantrel_layout layout) {
+// A view's format, from the integer a caller stored as its layout.
+RLE::ViewFormat formatOf(std::int32_t layout) {
     switch (layout) {
     case VANTREL_BGRA8: return RLE::ViewFormat::Bgra8;
     case VANTREL_RGBA8: return RLE::ViewFormat::Rgba8;
@@ -48,7 +49,7 @@ void sourceOf(const vantrel_view* view, Source& source) {
     RLE::ImageView& v = source.view;
     v.width = view->width;
     v.height = view->height;
-    v.format = formatOf(view->layout);
+    v.format = formatOf(CApi::integerOf(view->layout));
     v.pixels = view->pixels;
     v.stride = strideOf(view->stride);
     v.mask = view->mask;
@@ -203,17 +204,15 @@ vantrel_kind vantrel_options_set_palette_depth(vantrel_options* options, uint32_
 // Enum arguments are read as the integers they are, so that any value a
 // caller passes is checked rather than loaded as an enum it is not.
 vantrel_kind vantrel_options_set_quantize(vantrel_options* options, vantrel_quantize quantize) {
-    std::uint32_t value;
-    std::memcpy(&value, &quantize, sizeof value);
-    return setting(options, value <= VANTREL_QUANTIZE_AUTO,
+    const std::int32_t value = CApi::integerOf(quantize);
+    return setting(options, value >= 0 && value <= VANTREL_QUANTIZE_AUTO,
                    [](Policy::EncodeOptions& o, std::uint32_t v) { o.quantize = static_cast<Policy::Quantize>(v); },
                    value);
 }
 
 vantrel_kind vantrel_options_set_quantizer(vantrel_options* options, vantrel_quantizer quantizer) {
-    std::uint32_t value;
-    std::memcpy(&value, &quantizer, sizeof value);
-    return setting(options, value <= VANTREL_QUANTIZER_OCTREE,
+    const std::int32_t value = CApi::integerOf(quantizer);
+    return setting(options, value >= 0 && value <= VANTREL_QUANTIZER_OCTREE,
                    [](Policy::EncodeOptions& o, std::uint32_t v) {
                        o.quantizer = v == VANTREL_QUANTIZER_OCTREE ? Policy::Quantizer::Octree : Policy::Quantizer::Quality;
                    },

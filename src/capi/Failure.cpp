@@ -19,9 +19,12 @@ vantrel_kind kindOf(RLE::ErrorKind kind) noexcept {
 }
 
 vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,
-                    const std::string& message, int systemError) noexcept {
+                    const std::string& given, int systemError) noexcept {
     if (!error) return kind;
     try {
+        // Whatever the allocator called its failure (std::bad_alloc, ...),
+        // the caller reads what it means.
+        const std::string message = kind == VANTREL_OUT_OF_MEMORY ? std::string(outOfMemory) : given;
         *error = new vantrel_error{kind, name, message, name.empty() ? message : name + ": " + message,
                                    systemError};
     } catch (...) {

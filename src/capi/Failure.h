@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -25,6 +27,20 @@ inline RLE::Error argumentError(std::string message) {
 }
 
 vantrel_kind kindOf(RLE::ErrorKind kind) noexcept;
+
+// The integer a caller passed for an enum, read from its bytes rather than
+// loaded as the enum: a C caller may pass any int ((vantrel_layout)-1), and
+// loading one beyond the enum's values is undefined behaviour in C++.
+template <typename Enum>
+std::int32_t integerOf(const Enum& value) noexcept {
+    static_assert(sizeof(Enum) == sizeof(std::int32_t));
+    std::int32_t number;
+    std::memcpy(&number, &value, sizeof number);
+    return number;
+}
+
+// The message of every VANTREL_OUT_OF_MEMORY.
+inline constexpr char outOfMemory[] = "Out of memory.";
 
 // Stores a new error in *error (when error is not null) and returns kind.
 vantrel_kind report(vantrel_error** error, vantrel_kind kind, const std::string& name,

@@ -79,7 +79,9 @@ VANTREL_API const char* vantrel_error_text(const vantrel_error* error);
 VANTREL_API int vantrel_error_system_error(const vantrel_error* error);
 VANTREL_API void vantrel_error_free(vantrel_error* error);
 
-/* Limits on what a file may make the library allocate; 0 means no limit. */
+/* Limits on what a file may make the library allocate; 0 means no limit.
+ * Every function that takes limits reads with vantrel_default_limits() when
+ * given NULL; a caller raises or lifts them by passing its own. */
 typedef struct vantrel_limits {
     uint64_t max_pixels;      /* width * height */
     uint64_t max_input_bytes; /* size of the file or buffer */
@@ -89,6 +91,12 @@ typedef struct vantrel_limits {
  * otherwise: 178,956,970 pixels (the figure common image libraries refuse
  * above), no limit on the input's size. */
 VANTREL_API vantrel_limits vantrel_default_limits(void);
+
+/* The most bytes of a file whose header announces width x height pixels
+ * that a decoding uses (the header and palette block, 5 bytes a row and 5 a
+ * pixel): a caller reading a stream for the library reads no further, as
+ * vantrel_read_file does. */
+VANTREL_API uint64_t vantrel_largest_file_size(uint32_t width, uint32_t height);
 
 /* What the first bytes of a file say, without decoding any pixel. */
 typedef struct vantrel_info {
@@ -115,8 +123,11 @@ typedef enum vantrel_layout {
     VANTREL_RGBA8 = 1,          /* 4 bytes a pixel: red, green, blue, opacity */
     VANTREL_INDEXED_ALPHA8 = 2, /* 2 bytes a pixel: palette index, opacity (paletted store types) */
     VANTREL_INDEXED8 = 3,       /* 1 byte a pixel: palette index; encoding only, opacity from the palette */
-    /* Not a layout: lets C++ inside the library take any int a caller passes
-     * and refuse it (VANTREL_INVALID_ARGUMENT) rather than misread it. */
+    /* Not layouts: with these two, every int is a value of the type, so that
+     * C++ (inside the library, or a C++ caller) may hold any int a caller
+     * passes without undefined behaviour, and the library refuses it
+     * (VANTREL_INVALID_ARGUMENT) rather than misreading it. */
+    VANTREL_LAYOUT_MIN_ENUM = -0x7FFFFFFF - 1,
     VANTREL_LAYOUT_MAX_ENUM = 0x7FFFFFFF
 } vantrel_layout;
 
@@ -132,12 +143,16 @@ typedef struct vantrel_image {
 
 /* Decodes data into a new image in the given layout (VANTREL_BGRA8,
  * VANTREL_RGBA8, or VANTREL_INDEXED_ALPHA8 for the paletted store types).
- * limits may be NULL (no limit); a file beyond them is refused before any
- * pixel buffer is allocated. */
+ * limits may be NULL (the defaults); a file beyond them is refused from its
+ * header, before any pixel buffer is allocated. */
 VANTREL_API vantrel_kind vantrel_decode(const uint8_t* data, size_t size, const char* name,
                                         vantrel_layout layout, const vantrel_limits* limits,
                                         vantrel_image** image, vantrel_error** error);
-/* The same, reading the file at path (the path names it in messages). */
+/* The same, reading the file at path (the path names it in messages): its
+ * header and palette block first, checked, and then no more of it than the
+ * largest file of the picture they announce can hold (5 bytes a pixel and a
+ * row, and the header), so that a device or an endless stream costs no more
+ * than that picture. */
 VANTREL_API vantrel_kind vantrel_read_file(const char* path, vantrel_layout layout,
                                            const vantrel_limits* limits, vantrel_image** image,
                                            vantrel_error** error);
@@ -179,12 +194,14 @@ typedef enum vantrel_quantize {
     VANTREL_QUANTIZE_NEVER = 0,  /* every colour kept; more than 256 fail (VANTREL_TOO_MANY_COLORS) */
     VANTREL_QUANTIZE_ALWAYS = 1, /* the quantizer's palette, also when the colours would fit */
     VANTREL_QUANTIZE_AUTO = 2,   /* the exact palette where the colours fit, else the quantizer's */
-    VANTREL_QUANTIZE_MAX_ENUM = 0x7FFFFFFF /* not a value, as VANTREL_LAYOUT_MAX_ENUM */
+    VANTREL_QUANTIZE_MIN_ENUM = -0x7FFFFFFF - 1, /* not values, as VANTREL_LAYOUT_MIN_ENUM */
+    VANTREL_QUANTIZE_MAX_ENUM = 0x7FFFFFFF
 } vantrel_quantize;
 
 typedef enum vantrel_quantizer {
     VANTREL_QUANTIZER_QUALITY = 0, /* variance split and k-means; team colour kept, never dithered */
     VANTREL_QUANTIZER_OCTREE = 1,  /* the classic octree and its error diffusion */
+    VANTREL_QUANTIZER_MIN_ENUM = -0x7FFFFFFF - 1, /* not values, as VANTREL_LAYOUT_MIN_ENUM */
     VANTREL_QUANTIZER_MAX_ENUM = 0x7FFFFFFF
 } vantrel_quantizer;
 

@@ -52,6 +52,12 @@ struct ImageView {
     }
 };
 
+// Refuses (ErrorKind::InvalidArgument) a view whose planes cannot be read as
+// it says: no pixels, a stride shorter than a row, rows beyond the reach of
+// pointer arithmetic, an opacity plane without indexed pixels. Every reader of
+// caller memory checks it before reading any of it.
+void checkView(const ImageView& view);
+
 // A view of an image record: its pixels, its mask when it has one (maskStride
 // not 0) and, for Indexed8Bpp, its palette of colorCount entries.
 inline ImageView viewOf(const Bitmap& bitmap) {

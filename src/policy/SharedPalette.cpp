@@ -8,6 +8,7 @@ SharedPalette::SharedPalette(std::uint32_t paletteDepth) : builder(static_cast<i
 
 void SharedPalette::add(const RLE::ImageView& image) {
     if (palette_) throw RLE::Error(RLE::ErrorKind::InvalidArgument, "The shared palette is already built.");
+    RLE::checkView(image);
     builder.add(image);
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "image/Channels.h"
+#include "quantize/LocalContrast.h"
 
 namespace RLE {
 
@@ -17,10 +18,29 @@ constexpr std::array<double, 256> opacityWeights = [] {
     return w;
 }();
 
+// The extra weight of a pixel on a flat area, 1 + flatBoost / (1 + (c /
+// flatContrast)^2) for local contrast c: flat and slowly changing areas get
+// entries close together, so neither their banding nor the grain of error
+// diffusion between neighbouring entries shows there. Up to 9 times the
+// weight costs busy areas about 0.1 dB and halves the grain on flat ones.
+constexpr double flatBoost = 8;
+constexpr int flatContrast = 4;
+constexpr std::array<double, 511> flatWeights = [] {
+    std::array<double, 511> w{};
+    for (std::size_t c = 0; c < w.size(); ++c) {
+        const double t = static_cast<double>(c) / flatContrast;
+        w[c] = 1 + flatBoost / (1 + t * t);
+    }
+    return w;
+}();
+
 constexpr std::uint32_t hashOf(std::uint32_t key) { return (key * 0x9E3779B1u) ^ (key >> 15); }
 
-// The cube of 4 a side of a pair: its team value and the channels' top six bits.
-constexpr std::uint32_t cubeOf(std::uint32_t pair) { return pair & 0xFFFCFCFCu; }
+// The cube of 2^bits a side of a pair: its team value and the channels' top bits.
+constexpr std::uint32_t cubeOf(std::uint32_t pair, int bits) {
+    const std::uint32_t top = (0xFFu << bits) & 0xFFu;
+    return pair & (0xFF000000u | top << 16 | top << 8 | top);
+}
 
 // Channel k (0 red, 1 green, 2 blue) of a pair.
 constexpr double channelOf(std::uint32_t pair, int k) { return static_cast<double>(pair >> (16 - 8 * k) & 0xFF); }
@@ -43,6 +63,7 @@ Color ColorHistogram::keyOf(Color pixel, std::uint8_t team, int paletteDepth) {
 void ColorHistogram::add(const PixelView& image) {
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
+        const Color* above = rowAbove(image, y);
         const std::uint8_t* mask = image.maskRow(y);
         for (std::uint32_t x = 0; x < image.width; ++x) {
             if (row[x].alpha == 0) continue;
@@ -53,9 +74,10 @@ void ColorHistogram::add(const PixelView& image) {
                 lastPair_ = pair;
             }
             Slot& slot = slots_[lastSlot_];
-            const double weight = opacityWeights[row[x].alpha];
+            const double weight =
+                opacityWeights[row[x].alpha] * flatWeights[static_cast<std::size_t>(localContrast(row, above, x))];
             slot.weight += weight;
-            if (gathered_)
+            if (gathered())
                 for (int k = 0; k < 3; ++k) slot.sum[k] += weight * channelOf(pair, k);
         }
     }
@@ -66,7 +88,7 @@ std::vector<ColorHistogram::Bin> ColorHistogram::bins() const {
     for (const Slot& slot : slots_) {
         if (slot.order == 0) continue;
         const auto mean = [&slot](int k) { return rounded(slot.sum[k] / slot.weight); };
-        const Color color = gathered_ ? Color(static_cast<std::uint8_t>(slot.key >> 24), mean(0), mean(1), mean(2))
+        const Color color = gathered() ? Color(static_cast<std::uint8_t>(slot.key >> 24), mean(0), mean(1), mean(2))
                                       : Color(slot.key);
         bins[slot.order - 1] = {color, slot.weight};
     }
@@ -74,7 +96,7 @@ std::vector<ColorHistogram::Bin> ColorHistogram::bins() const {
 }
 
 std::size_t ColorHistogram::slotOf(std::uint32_t pair) {
-    const std::uint32_t key = gathered_ ? cubeOf(pair) : pair;
+    const std::uint32_t key = cubeOf(pair, cubeBits_);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
@@ -82,7 +104,7 @@ std::size_t ColorHistogram::slotOf(std::uint32_t pair) {
             if (slot.key == key) return i;
             continue;
         }
-        if (!gathered_ && count_ == exactColors) {
+        if ((cubeBits_ == 0 && count_ == exactColors) || (cubeBits_ == 1 && count_ == smallCubes)) {
             gather();
             return slotOf(pair);
         }
@@ -94,17 +116,18 @@ std::size_t ColorHistogram::slotOf(std::uint32_t pair) {
 }
 
 void ColorHistogram::gather() {
-    const std::vector<Slot> exact = std::move(slots_);
+    const std::vector<Slot> old = std::move(slots_);
     std::vector<const Slot*> byOrder(count_);
-    for (const Slot& slot : exact)
+    for (const Slot& slot : old)
         if (slot.order != 0) byOrder[slot.order - 1] = &slot;
+    const bool fromPairs = cubeBits_ == 0;  // whose slots keep no sums
     slots_.assign(1024, Slot{});
     count_ = 0;
-    gathered_ = true;
-    for (const Slot* pair : byOrder) {
-        Slot& cube = slots_[slotOf(pair->key)];
-        cube.weight += pair->weight;
-        for (int k = 0; k < 3; ++k) cube.sum[k] += pair->weight * channelOf(pair->key, k);
+    ++cubeBits_;
+    for (const Slot* slot : byOrder) {
+        Slot& cube = slots_[slotOf(slot->key)];
+        cube.weight += slot->weight;
+        for (int k = 0; k < 3; ++k) cube.sum[k] += fromPairs ? slot->weight * channelOf(slot->key, k) : slot->sum[k];
     }
 }
 

@@ -1,5 +1,6 @@
 #include "quantize/PixelPlanes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/IndexedRow.h"
@@ -32,6 +33,21 @@ PixelPlanes::PixelPlanes(const ImageView& image)
     for (std::uint32_t y = 0; y < height; ++y)
         std::memcpy(mask.data() + std::size_t{y} * width, image.mask + static_cast<std::ptrdiff_t>(y) * image.maskStride,
                     width);
+}
+
+void PixelPlanes::showAs(const ShownOpacities& shown) {
+    constexpr int background = 128;
+    for (Color& c : pixels) {
+        const int a = c.alpha, s = shown[c.alpha];
+        if (s == a) continue;
+        const auto channel = [&](int v) {
+            if (s == 0) return 0;
+            const int scaled = std::max(v * a + background * (s - a), 0);
+            return std::min((scaled + s / 2) / s, 255);
+        };
+        c = Color(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(channel(c.red)),
+                  static_cast<std::uint8_t>(channel(c.green)), static_cast<std::uint8_t>(channel(c.blue)));
+    }
 }
 
 PixelView PixelPlanes::view() const {

@@ -6,16 +6,28 @@
 
 namespace RLE {
 
-QuantizedImage::QuantizedImage(const ImageView& image, int paletteDepth, bool dither) {
-    const PixelPlanes planes(image);
+namespace {
+
+PixelPlanes shownPlanes(const ImageView& image, const QuantizedImage::ShownOpacities& shown) {
+    PixelPlanes planes(image);
+    planes.showAs(shown);
+    return planes;
+}
+
+}  // namespace
+
+QuantizedImage::QuantizedImage(const ImageView& image, const ShownOpacities& shown, int paletteDepth, bool dither) {
+    const PixelPlanes planes = shownPlanes(image, shown);
     PaletteBuilder builder(paletteDepth);
     builder.add(planes.view());
     palette_ = builder.build();
     remap(image, planes, dither);
 }
 
-QuantizedImage::QuantizedImage(const ImageView& image, const Palette& palette, bool dither) : palette_(palette) {
-    remap(image, PixelPlanes(image), dither);
+QuantizedImage::QuantizedImage(const ImageView& image, const ShownOpacities& shown, const Palette& palette,
+                               bool dither)
+    : palette_(palette) {
+    remap(image, shownPlanes(image, shown), dither);
 }
 
 void QuantizedImage::remap(const ImageView& image, const PixelPlanes& planes, bool dither) {

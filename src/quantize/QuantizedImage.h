@@ -15,12 +15,18 @@ namespace RLE {
 // (PaletteMode::Kept): each pixel's index and own opacity, opaque palette
 // entries, and a mask plane that gives every pixel the team value of its
 // entry, so each written entry carries exactly that value.
+//
+// shown tells what each opacity shows in the file's store type: pixels are
+// quantized as PixelPlanes::showAs makes them, colours chosen for the
+// composite at the opacity the file keeps, and carry that opacity.
 class QuantizedImage {
 public:
+    using ShownOpacities = PixelPlanes::ShownOpacities;
+
     // With a palette of the image's own, at palette depth 16 or 32.
-    QuantizedImage(const ImageView& image, int paletteDepth, bool dither);
+    QuantizedImage(const ImageView& image, const ShownOpacities& shown, int paletteDepth, bool dither);
     // Onto a palette shared with other images.
-    QuantizedImage(const ImageView& image, const Palette& palette, bool dither);
+    QuantizedImage(const ImageView& image, const ShownOpacities& shown, const Palette& palette, bool dither);
 
     const Palette& palette() const { return palette_; }
     // Valid while this object lives.

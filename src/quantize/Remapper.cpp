@@ -1,11 +1,13 @@
 #include "quantize/Remapper.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
 #include "quantize/ColorHistogram.h"
 #include "quantize/Float4.h"
+#include "quantize/LocalContrast.h"
 
 namespace RLE {
 
@@ -13,8 +15,20 @@ namespace {
 
 // Share of its error a pixel passes on, and the largest error (as a length in
 // 8-bit RGB) it passes on in full; larger errors are scaled down to it.
-constexpr float ditherStrength = 0.875f;
+constexpr float ditherStrength = 0.6f;
 constexpr float errorLimit = 28.0f;
+// On flat and slowly changing areas (local contrast below quietContrast) the
+// share falls with the contrast, down to quietShare of it: there the palette's
+// entries lie close together (see ColorHistogram), so banding is slight, and
+// full diffusion between them is what shows as grain and costs PSNR.
+constexpr float quietContrast = 16.0f;
+constexpr float quietShare = 0.2f;
+constexpr std::array<float, 511> contrastShares = [] {
+    std::array<float, 511> shares{};
+    for (std::size_t c = 0; c < shares.size(); ++c)
+        shares[c] = ditherStrength * std::clamp(static_cast<float>(c) / quietContrast, quietShare, 1.0f);
+    return shares;
+}();
 
 RemappedImage sized(const PixelView& image) {
     RemappedImage out;
@@ -103,6 +117,7 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
     for (Color e : palette.entries) entryColors.insert(entryColors.end(), {float(e.red), float(e.green), float(e.blue), 0});
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
+        const Color* above = rowAbove(image, y);
         std::swap(takers, takersBelow);
         if (y + 1 < image.height)
             takersBelow.fill(image.row(y + 1), image.maskRow(y + 1), palette.depth);
@@ -131,7 +146,8 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
             const float squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
             // Only errors longer than the limit need the square root.
             const float limited = squared > limitSquared ? errorLimit / std::sqrt(squared) : 1.0f;
-            const Float4 passed = error * Float4::all(ditherStrength * (pixel.alpha / 255.0f) * limited);
+            const float share = contrastShares[static_cast<std::size_t>(localContrast(row, above, static_cast<std::uint32_t>(x)))];
+            const Float4 passed = error * Float4::all(share * (pixel.alpha / 255.0f) * limited);
 
             // A neighbour takes a share only when it is visible and has the same team value.
             const auto give = [&](ErrorRow& row, std::int64_t nx, float weight) {

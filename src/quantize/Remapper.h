@@ -25,9 +25,10 @@ struct RemappedImage {
 // altered, so transparent pixels stay transparent and visible ones visible.
 //
 // With dithering the colour error is spread by serpentine Floyd-Steinberg
-// (rows alternate direction, so errors do not drift one way), at a little less
-// than full strength and with each pixel's error capped: full-strength
-// diffusion of large errors is what turns flat areas into speckle. Errors only
+// (rows alternate direction, so errors do not drift one way), at 0.6 of full
+// strength, less on flat areas, and with each pixel's error capped:
+// full-strength diffusion of large errors is what turns flat areas into
+// speckle, and on flat areas even small errors show as grain. Errors only
 // pass between visible pixels of the same team value: transparent pixels
 // neither give nor take any, and team-colour areas keep their own.
 class Remapper {

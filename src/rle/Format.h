@@ -83,6 +83,23 @@ inline constexpr std::uint8_t opacityByteLimit = 32;  // opacity bytes are below
 // The largest width whose rows of 4-byte pixels fit a signed 32-bit stride.
 inline constexpr std::uint32_t maxWidth = 536'870'911;
 
+// The header and the largest palette block.
+inline constexpr std::uint32_t largestHead = headerSize + 4 + 4 * paletteColorCount;
+
+// The most bytes a file of width x height pixels can give a read: the header
+// and palette block, per row its place in the row table and the zero byte
+// tolerated before it, and per pixel the most a pixel takes (a transparent
+// count, a run count, an opacity byte and a 16-bit colour: type 8 runs of one
+// pixel). Readers read no further, so an endless stream or a padded file
+// costs no more than the picture its header announces. Zero counts that move
+// no pixel on, which no writer makes, could take a row further. Rows wider
+// than maxWidth are refused from the header, so nothing beyond it is needed
+// (and the product stays within 64 bits).
+constexpr std::uint64_t largestFileBytes(std::uint32_t width, std::uint32_t height) {
+    if (width > maxWidth) return largestHead;
+    return largestHead + std::uint64_t{5} * height + std::uint64_t{5} * width * height;
+}
+
 // What differs between the store types, as data shared by reader and writer.
 struct StoreType {
     std::uint32_t id;
@@ -114,6 +131,16 @@ constexpr std::uint32_t shadowToOpacity(std::uint32_t s) { return 255 - (255 * s
 // An opacity to its shadow byte: 32 - round5(opacity).
 constexpr std::uint32_t opacityToShadow(std::uint32_t opacity) {
     return (8032 - 31 * opacity) / 255 + 1;
+}
+
+// The opacity that a pixel of opacity a shows once written in a store type
+// that stores colour: 0 stays transparent; a type without the alpha flag shows
+// every visible pixel opaque, one with it rounds opacities below its threshold
+// to five bits, which turns 1..4 into 0.
+constexpr std::uint32_t shownOpacity(const StoreType& type, std::uint32_t a) {
+    if (a == 0) return 0;
+    if (!type.alphaFlag || a >= type.opacityThreshold) return 255;
+    return expand5(round5(a));
 }
 
 }  // namespace RLE::Format

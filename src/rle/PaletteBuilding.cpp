@@ -18,7 +18,39 @@
 
 namespace RLE {
 
+namespace {
+
+// Whether every pixel of the view shows its own opacity in the store type.
+// Where the palette gives the opacity, its entries tell, used or not.
+bool showsEveryOpacity(const ImageView& view, const Format::StoreType& type) {
+    const auto kept = [&type](std::uint8_t a) { return Format::shownOpacity(type, a) == a; };
+    if (view.format == ViewFormat::Indexed8 && !view.opacity)
+        return std::all_of(view.palette, view.palette + view.paletteSize, [&](Color c) { return kept(c.alpha); });
+    for (std::uint32_t y = 0; y < view.height; ++y) {
+        const std::uint8_t* pixels = view.pixels + static_cast<std::ptrdiff_t>(y) * view.stride;
+        if (!view.indexed()) {
+            for (std::uint32_t x = 0; x < view.width; ++x)
+                if (!kept(pixels[std::size_t{x} * 4 + 3])) return false;
+            continue;
+        }
+        const IndexedRow row(view, y);
+        for (std::uint32_t x = 0; x < view.width; ++x)
+            if (!kept(row.color(x).alpha)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Writer::settlePalette() {
+    // The exact colours would show wrong at the opacities the file keeps: the
+    // quantizer chooses colours for them (exactly where they fit). Not where
+    // the writer's dithering turns partial opacity into a pattern of opaque
+    // and transparent pixels (a type without opacity), which comes closer.
+    const bool opacityPattern = options.dither && !storeType->alphaFlag;
+    if (options.palette == PaletteMode::Auto && !options.quantizer && options.fallback == PaletteFallback::Quantize &&
+        !opacityPattern && !showsEveryOpacity(view, *storeType))
+        options.palette = PaletteMode::Quantize;
     if (options.palette == PaletteMode::Auto && !options.quantizer) {
         // The pairs are counted once: the picker that counted them gives the
         // exact palette where they fit.

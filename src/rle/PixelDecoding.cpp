@@ -672,7 +672,10 @@ void Reader::decodePickedRowsInto(ByteCursor& in, std::uint32_t storeType, const
     if (type.paletted) prepareTables(tables, paletteEntries, paletteSize, target.layout);
     const bool maskWanted = type.paletted && target.mask && width != 0;
     const std::size_t rowBytes = std::size_t{width} * bytesPerPixel(target.layout);
-    Output out{width, height, Plane{width != 0 ? target.pixels : nullptr, target.stride, rowBytes},
+    // As for every row: rows without pixels never reach memory (which may be
+    // none, its stride anything).
+    const bool columns = width != 0;
+    Output out{width, height, Plane{columns ? target.pixels : nullptr, columns ? target.stride : 0, rowBytes},
                maskWanted ? Plane{target.mask, target.maskStride, width} : Plane{}, 1};
     findDecoder(storeType)(target.layout, maskWanted && anyTeamColor(tables)).picked(tables, in, rows, picks, out);
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "rle/ByteCursor.h"
 #include "image/Error.h"
+#include "image/RowReach.h"
 #include "rle/FileInput.h"
 #include "rle/Format.h"
 #include "platform/Hints.h"
@@ -44,14 +46,6 @@ void checkInputSize(std::size_t size, const Limits& limits) {
                     "Input exceeds the limit of " + std::to_string(limits.maxInputBytes) + " bytes.");
 }
 
-// Whether rows of rowBytes, stride bytes apart, all lie within reach of the
-// first: the last one must end no more than PTRDIFF_MAX bytes beyond it (a
-// stride near SIZE_MAX would wrap around to memory before the first row).
-bool rowsFit(std::size_t stride, std::size_t rowBytes, std::uint64_t rows) {
-    constexpr std::uint64_t most = PTRDIFF_MAX;
-    return stride <= most && (rows <= 1 || rows - 1 <= (most - rowBytes) / stride);
-}
-
 // The target must hold every one of `rows` rows it is given; a mask plane is
 // optional.
 void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint64_t rows,
@@ -64,9 +58,9 @@ void checkTarget(const DecodeTarget& target, std::uint32_t width, std::uint64_t 
         throw Error(ErrorKind::InvalidArgument, "Stride is too short for a row.");
     if (target.mask && target.maskStride < width)
         throw Error(ErrorKind::InvalidArgument, "Mask stride is too short for a row.");
-    if (!rowsFit(target.stride, std::size_t{width} * bytesPerPixel(target.layout), rows))
+    if (!rowsWithinReach(target.stride, std::uint64_t{width} * bytesPerPixel(target.layout), rows))
         throw Error(ErrorKind::InvalidArgument, "Stride is too large for the rows.");
-    if (target.mask && !rowsFit(target.maskStride, width, rows))
+    if (target.mask && !rowsWithinReach(target.maskStride, width, rows))
         throw Error(ErrorKind::InvalidArgument, "Mask stride is too large for the rows.");
 }
 
@@ -88,8 +82,30 @@ std::unique_ptr<Bitmap> Reader::read(std::span<const std::uint8_t> bytes) {
 
 std::unique_ptr<Bitmap> Reader::read(const Limits& limits) {
     return naming(path, [&] {
-        std::vector<std::uint8_t> bytes = readWholeFile(path, limits.maxInputBytes);
+        std::vector<std::uint8_t> bytes = load(limits);
         return decodeFile(bytes, limits);
+    });
+}
+
+std::vector<std::uint8_t> Reader::load(const Limits& limits) {
+    return naming(path, [&] {
+        FileInput file(path);
+        file.checkSize(limits.maxInputBytes);
+        // A regular file's head is as much of it as one modest read takes:
+        // most sprites whole, in the one read they would take anyway. A
+        // stream's is the header and palette block, no more.
+        constexpr std::size_t regularHead = std::size_t{64} << 10;
+        std::vector<std::uint8_t> bytes;
+        const std::optional<std::uint64_t> size = file.size();
+        file.append(bytes, size ? static_cast<std::size_t>(std::min<std::uint64_t>(*size, regularHead)) : probeBytes);
+        try {
+            ByteCursor in(bytes);
+            readFrame(in, limits);
+        } catch (const Error&) {
+            return bytes;  // no use reading on: decoding this much tells why
+        }
+        file.readRest(bytes, limits.maxInputBytes, Format::largestFileBytes(width, height));
+        return bytes;
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "image/Bitmap.h"
 #include "rle/DecodeTarget.h"
+#include "rle/Format.h"
 #include "rle/HeaderInfo.h"
 #include "rle/Limits.h"
 #include "rle/RowTable.h"
@@ -28,7 +29,7 @@ class ByteCursor;
 class Reader {
 public:
     // The most bytes probe needs: the header and the largest palette block.
-    static constexpr std::size_t probeBytes = 1048;
+    static constexpr std::size_t probeBytes = Format::largestHead;
 
     explicit Reader(const std::string& path);
 
@@ -61,6 +62,16 @@ public:
     // ErrorKind::InvalidArgument for a row beyond the image.
     HeaderInfo readRows(std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> rows,
                         const DecodeTarget& target, const Limits& limits = {});
+
+    // The bytes of the file at path that a read of it can use, for decoding
+    // with the bytes overloads: the header and palette block are read first,
+    // and when they are those of an RLE file within the limits (else reading
+    // stops there, and decoding them tells what is wrong), the rest up to
+    // the largest file of the picture they announce (Format::largestFileBytes),
+    // so that no stream or padded file is read further. A regular file
+    // beyond limits.maxInputBytes is refused unread, a stream once it goes
+    // beyond it (ErrorKind::LimitExceeded).
+    std::vector<std::uint8_t> load(const Limits& limits = {});
 
     // The header and palette block alone: probe() reads no more of the file
     // than they take, probe(bytes) needs no more than probeBytes of them.

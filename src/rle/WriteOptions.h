@@ -21,12 +21,18 @@ enum class PaletteMode {
     // The palette builder and remapper of quantize/ (QuantizedImage): the exact
     // palette when at most 256 (colour, team value) pairs are used, otherwise a
     // variance split refined by k-means that keeps team values; dithering is
-    // its own capped serpentine diffusion of colour only.
+    // its own capped serpentine diffusion of colour only. Each pixel counts
+    // at the opacity the store type shows, with the colour whose composite
+    // there comes closest to the original's (see PixelPlanes::showAs).
     Quantize,
     // The exact palette where the image's (colour, team value) pairs fit into
     // 256 entries, otherwise the fallback's (WriteOptions::fallback). The
     // pairs are counted once, by the exact picker; only its refusal of a
     // 257th pair leads to the fallback, every other refusal stays a failure.
+    // With the fallback Quantize, an image with an opacity the store type
+    // does not show as it is goes to Quantize at once, for its colours;
+    // except with dithering in type 1, whose diffusion makes a pattern of
+    // such pixels.
     Auto,
 };
 

@@ -10,29 +10,6 @@
 
 namespace RLE {
 
-namespace {
-
-// |stride| can hold count bytes.
-bool holds(std::ptrdiff_t stride, std::uint64_t count) {
-    const std::uint64_t magnitude =
-        stride < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(stride) : static_cast<std::uint64_t>(stride);
-    return magnitude >= count;
-}
-
-// The view's planes are checked before any of them is read.
-void checkView(const ImageView& view) {
-    const auto refuse = [](const char* message) { throw Error(ErrorKind::InvalidArgument, message); };
-    if (view.opacity && view.format != ViewFormat::Indexed8) refuse("An opacity plane needs indexed pixels.");
-    if (view.indexed() && view.paletteSize > 0 && !view.palette) refuse("Missing palette.");
-    if (view.width == 0 || view.height == 0) return;
-    if (!view.pixels) refuse("Missing pixel data.");
-    if (!holds(view.stride, std::uint64_t{view.width} * view.pixelSize())) refuse("Row stride shorter than a row.");
-    if (view.mask && !holds(view.maskStride, view.width)) refuse("Mask stride shorter than a row.");
-    if (view.opacity && !holds(view.opacityStride, view.width)) refuse("Opacity stride shorter than a row.");
-}
-
-}  // namespace
-
 Writer::Writer(const Bitmap& bitmap, const std::string& path, int type, bool useDithering,
                bool useQuantization, int paletteDepth)
     : Writer(viewOf(bitmap), path,
@@ -94,9 +71,12 @@ void Writer::validate() {
 void Writer::quantize() {
     if (options.sharedPalette && options.sharedPalette->depth != options.paletteDepth)
         throw Error(ErrorKind::InvalidArgument, "The shared palette has another palette depth.");
+    QuantizedImage::ShownOpacities shown;
+    for (std::uint32_t a = 0; a < shown.size(); ++a)
+        shown[a] = static_cast<std::uint8_t>(Format::shownOpacity(*storeType, a));
     quantized = options.sharedPalette
-                    ? std::make_unique<QuantizedImage>(view, *options.sharedPalette, options.dither)
-                    : std::make_unique<QuantizedImage>(view, options.paletteDepth, options.dither);
+                    ? std::make_unique<QuantizedImage>(view, shown, *options.sharedPalette, options.dither)
+                    : std::make_unique<QuantizedImage>(view, shown, options.paletteDepth, options.dither);
     view = quantized->view();
     options.palette = PaletteMode::Kept;
     options.dither = false;  // the remapper has diffused what it should

@@ -3,6 +3,9 @@
 #define _XOPEN_SOURCE 600 /* setrlimit, mmap */
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -648,14 +651,14 @@ static void test_read_file_refuses_before_allocating(void) {
     size_t size = 0;
     uint8_t* file = blank_file(200, 100, &size);
     FILE* out = fopen("capi-claims.rle", "wb");
-    vantrel_limits limits = {0, 100};
+    vantrel_limits limits = {0, 100}, none = {0, 0};
     vantrel_image* image = NULL;
     vantrel_error* error = NULL;
     REQUIRE(out);
     file[10] = 0, file[11] = 0, file[12] = 0, file[13] = 0x40; /* height 2^30: 2^30 table entries */
     fwrite(file, 1, size, out);
     fclose(out);
-    expect_failure(vantrel_read_file("capi-claims.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+    expect_failure(vantrel_read_file("capi-claims.rle", VANTREL_BGRA8, &none, &image, &error), &error,
                    VANTREL_TRUNCATED, "capi-claims.rle: Unexpected end of file.");
     expect_failure(vantrel_read_file("capi-claims.rle", VANTREL_BGRA8, &limits, &image, &error), &error,
                    VANTREL_LIMIT_EXCEEDED, "capi-claims.rle: Input exceeds the limit of 100 bytes.");
@@ -719,7 +722,7 @@ static void test_out_of_memory(void) {
     address_space.rlim_cur = address_space.rlim_max = (rlim_t)192 << 20;
     REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
     expect_failure(vantrel_decode(file, size, "huge.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
-                   VANTREL_OUT_OF_MEMORY, "huge.rle: std::bad_alloc");
+                   VANTREL_OUT_OF_MEMORY, "huge.rle: Out of memory.");
     CHECK(image == NULL);
     expect_failure(vantrel_decode(file, size, "huge.rle", VANTREL_BGRA8, &limits, &image, &error), &error,
                    VANTREL_LIMIT_EXCEEDED, "huge.rle: Image of 8192x8192 pixels exceeds the limit of 1048576 pixels.");
@@ -865,6 +868,209 @@ static void test_shared_palette(void) {
     sample_free(&a), sample_free(&b);
 }
 
+/* Without limits given, every decoding entry reads with the defaults: a file
+ * of more pixels than vantrel_default_limits() allows is refused from its
+ * header; limits of 0 lift them. */
+static void test_no_limits_are_the_defaults(void) {
+    static const char refusal[] = "big.rle: Image of 1048576x171 pixels exceeds the limit of 178956970 pixels.";
+    static const uint32_t first_row = 0;
+    const vantrel_limits defaults = vantrel_default_limits(), lifted = {0, 0};
+    size_t size = 0;
+    uint8_t* file = blank_file(1u << 20, 171, &size); /* 179,306,496 pixels in 1.4 MB */
+    uint8_t* row = malloc((size_t)4 << 20);
+    FILE* out = fopen("capi-big.rle", "wb");
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    REQUIRE(file && row && out);
+    fwrite(file, 1, size, out);
+    fclose(out);
+    CHECK(defaults.max_pixels == 178956970u && defaults.max_input_bytes == 0);
+    expect_failure(vantrel_decode(file, size, "big.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+                   VANTREL_LIMIT_EXCEEDED, refusal);
+    expect_failure(vantrel_read_file("capi-big.rle", VANTREL_BGRA8, NULL, &image, &error), &error,
+                   VANTREL_LIMIT_EXCEEDED,
+                   "capi-big.rle: Image of 1048576x171 pixels exceeds the limit of 178956970 pixels.");
+    CHECK(image == NULL);
+    expect_failure(vantrel_decode_into(file, size, "big.rle", VANTREL_BGRA8, NULL, row, (size_t)4 << 20, NULL, 0,
+                                       &error),
+                   &error, VANTREL_LIMIT_EXCEEDED, refusal);
+    expect_failure(vantrel_decode_rows(file, size, "big.rle", VANTREL_BGRA8, NULL, &first_row, 1, row,
+                                       (size_t)4 << 20, NULL, 0, &error),
+                   &error, VANTREL_LIMIT_EXCEEDED, refusal);
+    CHECK(vantrel_decode_rows(file, size, "big.rle", VANTREL_BGRA8, &lifted, &first_row, 1, row, (size_t)4 << 20,
+                              NULL, 0, NULL) == VANTREL_OK);
+    remove("capi-big.rle");
+    free(row);
+    free(file);
+}
+
+/* A file is read no further than the largest file of the picture its header
+ * announces (5 bytes a pixel and a row, and the header): a valid sprite
+ * followed by 64 MiB through a pipe decodes while the rest stays unread, and
+ * /dev/zero, whose first bytes are no RLE header, fails at once. */
+static void test_read_file_reads_no_further_than_the_header_allows(void) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    sample s = sample_make(5, 2, 3, 32);
+    size_t size = 0;
+    uint8_t* file = sample_encode(&s, 3, 32, &size);
+    const vantrel_limits limits = {1u << 20, 0};
+    int fds[2], status = 0;
+    char path[32];
+    pid_t writer;
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    REQUIRE(file && pipe(fds) == 0);
+    CHECK(vantrel_largest_file_size(5, 2) == 20 + 4 + 1024 + 5 * 2 + 5 * 10);
+    CHECK(size <= vantrel_largest_file_size(5, 2));
+    writer = fork();
+    REQUIRE(writer >= 0);
+    if (writer == 0) { /* the endless stream: the sprite, then up to 64 MiB; exits with the MiB taken */
+        static uint8_t junk[1 << 16];
+        size_t written = 0;
+        signal(SIGPIPE, SIG_IGN);
+        close(fds[0]);
+        memset(junk, 0xFF, sizeof junk);
+        if (write(fds[1], file, size) != (ssize_t)size) _exit(255);
+        while (written < ((size_t)64 << 20)) {
+            const ssize_t got = write(fds[1], junk, sizeof junk);
+            if (got <= 0) break;
+            written += (size_t)got;
+        }
+        _exit((int)(written >> 20));
+    }
+    close(fds[1]);
+    snprintf(path, sizeof path, "/dev/fd/%d", fds[0]);
+    CHECK(vantrel_read_file(path, VANTREL_RGBA8, NULL, &image, &error) == VANTREL_OK);
+    CHECK(image && same_pixels(&s, VANTREL_RGBA8, image->pixels, image->stride, NULL));
+    vantrel_image_free(image);
+    vantrel_error_free(error);
+    close(fds[0]);
+    REQUIRE(waitpid(writer, &status, 0) == writer);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0); /* less than 1 MiB taken of the 64 */
+
+#if !defined(VANTREL_TEST_SANITIZED)
+    {   /* should it read on after all, it fails in a moment instead of taking the machine's memory */
+        struct rlimit address_space;
+        address_space.rlim_cur = address_space.rlim_max = (rlim_t)1 << 30;
+        REQUIRE(setrlimit(RLIMIT_AS, &address_space) == 0);
+    }
+#endif
+    expect_failure(vantrel_read_file("/dev/zero", VANTREL_RGBA8, &limits, &image, &error), &error,
+                   VANTREL_INVALID_FILE, "/dev/zero: Invalid RLE file.");
+    CHECK(image == NULL);
+    free(file);
+    sample_free(&s);
+#else
+    SKIP("pipes and /dev/zero need Linux");
+#endif
+}
+
+/* Strides that reach memory before the first row or beyond what size_t and
+ * ptrdiff_t hold, on every entry that takes caller memory, and enum values
+ * that are none: refused as VANTREL_INVALID_ARGUMENT before any byte is
+ * read or written. */
+static void test_strides_and_enums_are_checked(void) {
+    static const uint32_t rows[2] = {0, 1};
+    static const size_t bad_strides[] = {SIZE_MAX, (size_t)-96, (size_t)PTRDIFF_MAX + 1, (size_t)PTRDIFF_MAX};
+    sample s = sample_make(5, 2, 9, 32);
+    size_t size = 0, i;
+    uint8_t* file = sample_encode(&s, 9, 32, &size);
+    uint8_t* memory = malloc(256);
+    uint8_t* pixels = memory + 128;
+    vantrel_view view;
+    vantrel_options* options = vantrel_options_new();
+    vantrel_shared_palette* shared = NULL;
+    vantrel_encoding* out = NULL;
+    vantrel_image* image = NULL;
+    vantrel_error* error = NULL;
+    int layout_bits = -1;
+    vantrel_layout layout;
+    REQUIRE(file && memory && options);
+    memcpy(&layout, &layout_bits, sizeof layout);
+    for (i = 0; i < sizeof bad_strides / sizeof bad_strides[0]; ++i) {
+        memset(memory, 0xA5, 256);
+        CHECK(vantrel_decode_into(file, size, NULL, VANTREL_RGBA8, NULL, pixels, bad_strides[i], NULL, 0, NULL) ==
+              VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_decode_into(file, size, NULL, VANTREL_RGBA8, NULL, pixels, 20, pixels + 64, bad_strides[i],
+                                  NULL) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_decode_rows(file, size, NULL, VANTREL_RGBA8, NULL, rows, 2, pixels, bad_strides[i], NULL, 0,
+                                  NULL) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_decode_rows(file, size, NULL, VANTREL_RGBA8, NULL, rows, 2, pixels, 20, pixels + 64,
+                                  bad_strides[i], NULL) == VANTREL_INVALID_ARGUMENT);
+        CHECK(memory[0] == 0xA5 && memory[127] == 0xA5 && pixels[0] == 0xA5 && memory[255] == 0xA5);
+    }
+    /* Encoding: a stride beyond PTRDIFF_MAX, or rows whose last lies beyond its reach. */
+    memset(&view, 0, sizeof view);
+    view.width = 5;
+    view.height = 2;
+    view.layout = VANTREL_RGBA8;
+    view.pixels = s.rgba;
+    vantrel_options_set_store_type(options, 3);
+    for (i = 0; i < sizeof bad_strides / sizeof bad_strides[0]; ++i) {
+        view.stride = bad_strides[i];
+        CHECK(vantrel_encode(&view, options, &out, NULL) == VANTREL_INVALID_ARGUMENT && out == NULL);
+        view.stride = 20;
+        view.mask = s.mask;
+        view.mask_stride = bad_strides[i];
+        CHECK(vantrel_encode(&view, options, &out, NULL) == VANTREL_INVALID_ARGUMENT && out == NULL);
+        view.mask = NULL;
+    }
+    view.height = 3;
+    view.stride = (size_t)PTRDIFF_MAX / 2 + 1; /* the third row starts beyond PTRDIFF_MAX */
+    CHECK(vantrel_encode(&view, options, &out, NULL) == VANTREL_INVALID_ARGUMENT);
+    REQUIRE(vantrel_shared_palette_new(32, &shared, NULL) == VANTREL_OK);
+    CHECK(vantrel_shared_palette_add(shared, &view, NULL) == VANTREL_INVALID_ARGUMENT);
+    view.height = 2;
+    view.stride = 19;
+    expect_failure(vantrel_shared_palette_add(shared, &view, &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "Row stride shorter than a row.");
+    view.stride = 20;
+    /* Enum values that are none, read as the integers they are. */
+    expect_failure(vantrel_decode(file, size, NULL, layout, NULL, &image, &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "Unknown pixel layout.");
+    expect_failure(vantrel_read_file("no-such.rle", layout, NULL, &image, &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "no-such.rle: Unknown pixel layout.");
+    CHECK(vantrel_decode_into(file, size, NULL, layout, NULL, pixels, 20, NULL, 0, NULL) == VANTREL_INVALID_ARGUMENT);
+    CHECK(vantrel_decode_rows(file, size, NULL, layout, NULL, rows, 2, pixels, 20, NULL, 0, NULL) ==
+          VANTREL_INVALID_ARGUMENT);
+    view.layout = layout;
+    CHECK(vantrel_encode(&view, options, &out, NULL) == VANTREL_INVALID_ARGUMENT);
+    CHECK(vantrel_shared_palette_add(shared, &view, NULL) == VANTREL_INVALID_ARGUMENT);
+    {
+        vantrel_quantize quantize;
+        vantrel_quantizer quantizer;
+        memcpy(&quantize, &layout_bits, sizeof quantize);
+        memcpy(&quantizer, &layout_bits, sizeof quantizer);
+        CHECK(vantrel_options_set_quantize(options, quantize) == VANTREL_INVALID_ARGUMENT);
+        CHECK(vantrel_options_set_quantizer(options, quantizer) == VANTREL_INVALID_ARGUMENT);
+    }
+    vantrel_shared_palette_free(shared);
+    vantrel_options_free(options);
+    free(memory);
+    free(file);
+    sample_free(&s);
+}
+
+/* An image 0 pixels wide has rows but no pixels: picked or not, they reach
+ * no memory, whatever the stride (UBSan saw an offset applied to a null
+ * plane). */
+static void test_rows_without_pixels_reach_no_memory(void) {
+    static const uint8_t empty[28] = {'R', 'L', 8, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0,
+                                      8, 0, 0, 0, 8, 0, 0, 0}; /* 0 x 2, type 3 */
+    static const uint32_t rows[2] = {1, 0};
+    static const size_t strides[] = {16, SIZE_MAX};
+    uint8_t memory[32];
+    size_t i;
+    memset(memory, 0xA5, sizeof memory);
+    for (i = 0; i < sizeof strides / sizeof strides[0]; ++i) {
+        CHECK(vantrel_decode_rows(empty, sizeof empty, NULL, VANTREL_RGBA8, NULL, rows, 2, memory, strides[i], NULL, 0,
+                                  NULL) == VANTREL_OK);
+        CHECK(vantrel_decode_into(empty, sizeof empty, NULL, VANTREL_RGBA8, NULL, memory, strides[i], NULL, 0,
+                                  NULL) == VANTREL_OK);
+    }
+    CHECK(memory[0] == 0xA5 && memory[31] == 0xA5);
+}
+
 static const harness_test tests[] = {
     {"version", test_version},
     {"round_trip_from_bgra", test_round_trip_from_bgra},
@@ -894,6 +1100,10 @@ static const harness_test tests[] = {
     {"probe_file", test_probe_file},
     {"encoding_tells_what_was_done", test_encoding_tells_what_was_done},
     {"shared_palette", test_shared_palette},
+    {"no_limits_are_the_defaults", test_no_limits_are_the_defaults},
+    {"read_file_reads_no_further_than_the_header_allows", test_read_file_reads_no_further_than_the_header_allows},
+    {"strides_and_enums_are_checked", test_strides_and_enums_are_checked},
+    {"rows_without_pixels_reach_no_memory", test_rows_without_pixels_reach_no_memory},
     {NULL, NULL},
 };
 

@@ -46,6 +46,9 @@ std::vector<std::string> toolArguments(const ExportCase& c) {
                                        std::to_string(c.paletteDepth),
                                        "-o",
                                        "tool/" + c.name() + ".rle"};
+    // The tool's own default is the automatic palette, which chooses colours
+    // for opacities the store type does not keep.
+    if (c.paletteMode == Exact) arguments.insert(arguments.end(), {"--quantize", "never"});
     if (c.paletteMode == Octree)
         arguments.insert(arguments.end(), {"--quantize", "--quantizer", "octree"});
     if (c.paletteMode == Quantize)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -179,6 +181,51 @@ TEST(Remapper, TransparentPixelsStayTransparentAndNeitherGiveNorTakeError) {
             ASSERT_EQ(dithered.indices[i], plain.indices[i]) << i;
         }
     }
+}
+
+// Greys 96, 104, 128 and 136 among other entries, remapped with dithering: a
+// flat field of 99 (nearest 96) and a busy one whose greys alternate between
+// 99 and 131 (nearest 96 and 128), each 64 x 32.
+struct GreyFields {
+    RLE::Palette palette;
+    TestImage image{64, 64};
+    RLE::RemappedImage dithered;
+    GreyFields() {
+        for (int v : {96, 104, 128, 136, 0, 255})
+            palette.entries.push_back(Color(0, std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
+        for (std::uint32_t i = 0; i < image.pixels.size(); ++i) {
+            const std::uint32_t x = i % 64, y = i / 64;
+            const auto grey = static_cast<std::uint8_t>(y < 32 || (x + y) % 2 ? 99 : 131);
+            image.pixels[i] = Color(255, grey, grey, grey);
+        }
+        dithered = RLE::Remapper(palette).remap(image.view(false), true);
+    }
+    // The mean and the standard deviation of the shown grey minus the original, over one field.
+    std::pair<double, double> error(bool busy) const {
+        double sum = 0, squares = 0;
+        const std::size_t first = busy ? 32 * 64 : 0;
+        for (std::size_t i = first; i < first + 32 * 64; ++i) {
+            const double e = palette.entries[dithered.indices[i]].red - image.pixels[i].red;
+            sum += e;
+            squares += e * e;
+        }
+        const double n = 32 * 64, mean = sum / n;
+        return {mean, std::sqrt(squares / n - mean * mean)};
+    }
+};
+
+TEST(Remapper, DitheringStaysQuietOnFlatAreas) {
+    // Diffusing the flat field's error of 3 between entries 8 apart would
+    // scatter 104s over it, a grain of about 4 units; it stays 96 throughout.
+    const GreyFields fields;
+    EXPECT_LT(fields.error(false).second, 0.5);
+}
+
+TEST(Remapper, DitheringStillKeepsTheMeanOfBusyAreas) {
+    // Undithered every pixel of the busy field shows 3 too dark; dithering
+    // mixes in the entries above until the mean is near the original's.
+    const GreyFields fields;
+    EXPECT_LT(std::abs(fields.error(true).first), 1.0);
 }
 
 TEST(Remapper, GivesEveryVisiblePixelTheNearestEntryOfItsTeam) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "SampleFiles.h"
 #include "image/Error.h"
@@ -98,13 +99,15 @@ TEST(ReaderLimit, AFileBeyondTheInputLimitIsRefused) {
     }
 }
 
-TEST(ReaderLimit, AnEndlessStreamIsReadOnlyUpToTheLimit) {
+// The zeros of /dev/zero are no header: refused at once, not read on up to
+// the limit. (Streams behind a sound header: StreamBoundTest.cpp.)
+TEST(ReaderLimit, AnEndlessStreamWithoutAHeaderIsRefusedAtOnce) {
     try {
         RLE::Reader("/dev/zero").read(RLE::Limits{0, 1u << 20});
         FAIL() << "an endless stream was decoded";
     } catch (const RLE::Error& e) {
-        EXPECT_EQ(e.kind(), RLE::ErrorKind::LimitExceeded);
-        EXPECT_EQ(std::string(e.what()), "/dev/zero: Input exceeds the limit of 1048576 bytes.");
+        EXPECT_EQ(e.kind(), RLE::ErrorKind::InvalidFile);
+        EXPECT_EQ(std::string(e.what()), "/dev/zero: Invalid RLE file.");
     }
 }
 

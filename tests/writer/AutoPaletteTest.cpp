@@ -127,3 +127,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct OpacityCase {
+    const char* name;
+    std::uint8_t opacity;  // of half the pixels; the others are opaque
+    int type;
+    bool dither;
+    RLE::PaletteMode used;
+};
+
+void PrintTo(const OpacityCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoPaletteOpacity : public testing::TestWithParam<OpacityCase> {};
+
+// Few colours, but where the store type shows some pixel at another opacity
+// than its own, the quality quantizer chooses the colours, and the file is
+// the one it writes; type 1 with dithering keeps the exact palette, whose
+// diffusion turns partial opacity into a pattern.
+TEST_P(AutoPaletteOpacity, GoesToTheQuantizerWhereTheTypeShowsAnotherOpacity) {
+    const OpacityCase& c = GetParam();
+    std::vector<RLE::Color> row;
+    for (std::uint32_t x = 0; x < 16; ++x) row.push_back(RLE::Color(x % 2 ? c.opacity : 255, 200, 40, static_cast<std::uint8_t>(x)));
+    const auto image = wtest::makeBitmap(wtest::oneRow(row, {}));
+    const RLE::ImageView view = RLE::viewOf(*image);
+    RLE::WriteOptions options;
+    options.type = c.type;
+    options.dither = c.dither;
+    options.palette = PaletteMode::Auto;
+    RLE::Writer writer(view, "auto.rle", options);
+    const wtest::Bytes bytes = writer.writeToMemory();
+    EXPECT_EQ(writer.paletteUsed(), c.used);
+    options.palette = c.used;
+    EXPECT_EQ(bytes, RLE::Writer(view, "chosen.rle", options).writeToMemory());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoPaletteOpacity,
+    testing::Values(OpacityCase{"Type9HeldOpacity", 132, 9, false, PaletteMode::Exact},
+                    OpacityCase{"Type9RoundedOpacity", 130, 9, false, PaletteMode::Quantize},
+                    OpacityCase{"Type9RoundedOpacityDithered", 130, 9, true, PaletteMode::Quantize},
+                    OpacityCase{"Type1PartialOpacity", 130, 1, false, PaletteMode::Quantize},
+                    OpacityCase{"Type1PartialOpacityDithered", 130, 1, true, PaletteMode::Exact},
+                    OpacityCase{"Type1Opaque", 255, 1, true, PaletteMode::Exact}),
+    [](const testing::TestParamInfo<OpacityCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -24,7 +24,7 @@ export type StoreType = 1 | 3 | 6 | 7 | 8 | 9;
 export interface ReadOptions {
   /** Names the file in a VantrelError's fileName. */
   name?: string;
-  /** Files of more pixels fail with 'limit-exceeded' before any pixel memory is taken (0: no limit). */
+  /** Files of more pixels fail with 'limit-exceeded' before any pixel memory is taken (absent: the library's default, 178956970; 0: no limit). */
   maxPixels?: number;
   /** Files of more bytes fail with 'limit-exceeded' (0: no limit). */
   maxInputBytes?: number;

@@ -361,7 +361,6 @@ function showConverted(items, options) {
 let conversionsRunning = 0;
 function showZipButton() {
   $('#download-zip').disabled = conversionsRunning > 0 || !converted.querySelector('.card[data-state="ok"]');
-  $('#reconvert').disabled = convertedFiles.length === 0;
 }
 
 // Every file shown, converted again with the options now chosen: their cards,
@@ -370,12 +369,15 @@ function showZipButton() {
 async function convertAgain() {
   const ids = [...converted.children].map((card) => Number(card.dataset.id));
   ++clears.convert;
+  const cleared = clearedSince('convert');
   converted.replaceChildren();
   await client.call('forget', { ids, stop: 'convert' });
-  await convertPngs(convertedFiles, { again: true });
+  // Several options changed at once: only the last change converts.
+  if (!cleared()) await convertPngs(convertedFiles, { again: true });
 }
 
-// The files behind the cards, in the order they came, for Convert again.
+// The files behind the cards, in the order they came, converted again when an
+// option changes.
 let convertedFiles = [];
 
 async function convertPngs(files, { again = false } = {}) {
@@ -422,7 +424,10 @@ showPaletteOptions();
 
 $('#convert-files').addEventListener('change', (event) =>
   run(() => convertPngs(pickedFiles(event.target, isPng)).finally(() => { event.target.value = ''; })));
-$('#reconvert').addEventListener('click', () => run(convertAgain));
+// A changed option applies at once to the files shown.
+$('#convert-options').addEventListener('change', (event) => {
+  if (event.target.id !== 'convert-files' && convertedFiles.length) run(convertAgain);
+});
 $('#download-zip').addEventListener('click', () => run(async () => {
   const ids = [...converted.querySelectorAll('.card[data-state="ok"]')].map((card) => Number(card.dataset.id));
   const { name, bytes } = await client.call('zip', { ids });

@@ -191,6 +191,15 @@ const scratch = (() => {
            errorSlot: ptr + info.size + limits.size + 4, input: 0, inputCapacity: 0 };
 })();
 
+// The library's default limits, which an option left out keeps: every door
+// reads with them unless its caller raises or lifts them (0). (wasm32's C
+// ABI returns a struct through a pointer given first.)
+const defaultLimits = (() => {
+  core._vantrel_default_limits(scratch.limits);
+  const u64 = (ptr) => u32(ptr) + u32(ptr + 4) * 2 ** 32;
+  return { maxPixels: u64(scratch.limits + limits.maxPixels), maxInputBytes: u64(scratch.limits + limits.maxInputBytes) };
+})();
+
 function takeBlock(size) {
   const ptr = core._malloc(Math.max(size, 1));
   if (!ptr) throw new VantrelError('out-of-memory', 'Out of memory.', '');
@@ -253,8 +262,10 @@ function decodeImage(bytes, options) {
   const name = options.name ?? '';
   releaseKeptImage();
   return withInput(data, name, (input, namePtr) => {
-    setU64(scratch.limits + limits.maxPixels, wholeOption(options, 'maxPixels', Number.MAX_SAFE_INTEGER, 0));
-    setU64(scratch.limits + limits.maxInputBytes, wholeOption(options, 'maxInputBytes', Number.MAX_SAFE_INTEGER, 0));
+    setU64(scratch.limits + limits.maxPixels,
+           wholeOption(options, 'maxPixels', Number.MAX_SAFE_INTEGER, defaultLimits.maxPixels));
+    setU64(scratch.limits + limits.maxInputBytes,
+           wholeOption(options, 'maxInputBytes', Number.MAX_SAFE_INTEGER, defaultLimits.maxInputBytes));
     setU32(scratch.imageSlot, 0);
     setU32(scratch.errorSlot, 0);
     check(core._vantrel_decode(input, data.length, namePtr, layouts.rgba8, scratch.limits, scratch.imageSlot,
@@ -268,8 +279,8 @@ function decodeImage(bytes, options) {
 // for ImageData; mask one team-colour byte a pixel, or null when the store
 // type has none. Both are views of one new ArrayBuffer, rgba at its start.
 // options: name (for errors), maxPixels and maxInputBytes (files beyond them
-// fail with kind 'limit-exceeded' before any pixel memory is taken; 0 or
-// absent means no limit).
+// fail with kind 'limit-exceeded' before any pixel memory is taken; absent:
+// the library's defaults, 178956970 pixels as on every door; 0: no limit).
 export function decode(bytes, options = {}) {
   const imagePtr = decodeImage(bytes, options);
   try {

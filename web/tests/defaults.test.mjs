@@ -38,7 +38,7 @@ async function convert(page, file, values = {}) {
     for (const [selector, value] of Object.entries(v)) {
       const control = document.querySelector(selector);
       if (control.type === 'checkbox') control.checked = value; else control.value = value;
-      control.dispatchEvent(new Event('change'));
+      control.dispatchEvent(new Event('change', { bubbles: true }));
     }
   }, values);
   await (await page.$('#convert-files')).uploadFile(file);
@@ -96,10 +96,9 @@ test('partial opacity that the store type cannot keep is told, as the tool tells
   await page.close();
 });
 
-test('Convert again applies the options now chosen to the files shown, replacing their cards', async () => {
+test('a changed option applies at once to the files shown, replacing their cards, failures included', async () => {
   const { page, errors } = await openApp(session, 'defaults-again');
   await page.click('#tab-convert');
-  assert.equal(await page.$eval('#reconvert', (button) => button.disabled), true);
   const many = await manyColours();
   const shown = await convert(page, many, { '#quantize': 'exact' });
   assert.equal(shown.state, 'error');
@@ -108,17 +107,19 @@ test('Convert again applies the options now chosen to the files shown, replacing
                              !document.querySelector('#convert-progress:not([hidden])'), { timeout: 30_000 });
   await page.evaluate(() => {
     document.querySelector('#quantize').value = 'auto';
-    document.querySelector('#quantize').dispatchEvent(new Event('change'));
+    document.querySelector('#quantize').dispatchEvent(new Event('change', { bubbles: true }));
   });
-  await page.click('#reconvert');
   await page.waitForFunction(() => [...document.querySelectorAll('#converted .card')].map((c) => c.dataset.state).join() === 'ok,ok' &&
                              !document.querySelector('#convert-progress:not([hidden])'), { timeout: 30_000 });
   const cards = await page.$$eval('#converted .card', (all) => all.map((c) => [c.dataset.name, c.querySelector('.meta').textContent]));
   assert.deepEqual(cards.map(([name]) => name), ['many.png', 'cloud.png'].map((n) => n.replace('.png', '.rle')));
   assert.match(cards[0][1], /\(quantized \(quality\) where needed\)/);
   assert.equal(await page.$eval('#status', (s) => s.textContent), '2 converted, 0 failed');
+  // With nothing shown, a change converts nothing.
   await page.click('#clear-convert');
-  assert.equal(await page.$eval('#reconvert', (button) => button.disabled), true);
+  await page.select('#store-type', '3');
+  assert.equal(await page.$$eval('#converted .card', (all) => all.length), 0);
+  assert.equal(await page.$eval('#status', (s) => s.textContent), 'Ready');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -11,7 +11,6 @@ import { after, before, test } from 'node:test';
 import { copyFile, mkdir, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { encode as encodePng } from 'fast-png';
-import { unzipSync } from 'fflate';
 import { artifactDir, downloaded, openApp, repoDir, startBrowser } from './support.mjs';
 
 const examplesDir = path.join(repoDir, 'examples');
@@ -37,7 +36,7 @@ async function choose(page, values) {
     for (const [selector, value] of Object.entries(v)) {
       const control = document.querySelector(selector);
       control.value = value;
-      control.dispatchEvent(new Event('change'));
+      control.dispatchEvent(new Event('change', { bubbles: true }));
     }
   }, values);
 }
@@ -65,18 +64,16 @@ test('the store-type menu names no palette depth, and the depth chosen is the on
   const input = await page.$('#convert-files');
   const png = await colourPng();
   const runs = [['1', '16', 3], ['1', '32', 5], ['9', '16', 3], ['9', '32', 5]];
-  for (const [type, depth] of runs) {
+  for (const [type, depth, palette] of runs) {
+    await page.click('#clear-convert');
     await choose(page, { '#store-type': type, '#palette-depth': depth });
     await input.uploadFile(png);
-    await page.waitForFunction((n) => document.querySelectorAll('#converted .card').length === n &&
-                               !document.querySelector('#convert-progress:not([hidden])'),
-                               { timeout: 30_000 }, runs.indexOf(runs.find((r) => r[0] === type && r[1] === depth)) + 1);
+    await waitForCards(page, '#converted', 1);
+    await rm(path.join(downloadDir, 'colours.rle'), { force: true });
+    await page.click('#converted .card button[data-action="rle"]');
+    const bytes = await downloaded(downloadDir, 'colours.rle');
+    assert.deepEqual([bytes[14], paletteType(bytes)], [Number(type), palette], `type ${type}, depth ${depth}`);
   }
-  await page.click('#download-zip');
-  const zip = unzipSync(await downloaded(downloadDir, 'vantrel-sprites.zip'));
-  const names = ['colours.rle', 'colours (2).rle', 'colours (3).rle', 'colours (4).rle'];
-  assert.deepEqual(names.map((name) => [zip[name][14], paletteType(zip[name])]),
-                   runs.map(([type, , palette]) => [Number(type), palette]));
   assert.deepEqual(errors, []);
   await page.close();
 });

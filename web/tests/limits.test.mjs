@@ -88,6 +88,35 @@ test('Convert says "end of stream" for a PNG cut short', async () => {
   await page.close();
 });
 
+test('vantrel.mjs reads with the library\'s default limit unless it is lifted', async () => {
+  const { page, errors } = await openApp(session, 'module-default-limit');
+  const outcomes = await page.evaluate(async () => {
+    const vantrel = await import('./vantrel.mjs');
+    // The header of a 1048576 x 171 sprite, one row beyond the default, and nothing else.
+    const header = new Uint8Array(20);
+    const fields = new DataView(header.buffer);
+    header.set([0x52, 0x4c]);
+    fields.setUint32(6, 1 << 20, true);
+    fields.setUint32(10, 171, true);
+    fields.setUint32(14, 3, true);
+    const outcome = (options) => {
+      try {
+        vantrel.decode(header, options);
+        return 'decoded';
+      } catch (error) {
+        return `${error.kind}: ${error.message}`;
+      }
+    };
+    return { byDefault: outcome({}), lifted: outcome({ maxPixels: 0 }) };
+  });
+  assert.deepEqual(outcomes, {
+    byDefault: 'limit-exceeded: Image of 1048576x171 pixels exceeds the limit of 178956970 pixels.',
+    lifted: 'truncated: Unexpected end of file.',
+  });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('vantrel.mjs refuses negative and overflowing numbers by name instead of wrapping them', async () => {
   const { page, errors } = await openApp(session, 'module-numbers');
   const sky = Array.from(await readFile(path.join(repoDir, 'examples', 'sky.rle')));

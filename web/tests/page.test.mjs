@@ -152,9 +152,6 @@ test('every bundled example shows the tool\'s pixels, mask and facts, and downlo
     document.querySelector('#zoom').dispatchEvent(new Event('input'));
   });
   await page.screenshot({ path: path.join(artifactDir, 'gallery.png'), fullPage: true });
-  // The picture of docs/web.md (web/screenshot.png is a copy of it).
-  await page.setViewport({ width: 1040, height: 600 });
-  await page.screenshot({ path: path.join(artifactDir, 'screenshot.png') });
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -373,7 +370,7 @@ async function setConvertOptions(page, { type, quantize = false, quantizer = 'qu
     const set = (selector, property, value) => {
       const control = document.querySelector(selector);
       control[property] = value;
-      control.dispatchEvent(new Event('change'));
+      control.dispatchEvent(new Event('change', { bubbles: true }));
     };
     set('#store-type', 'value', String(o.type));
     set('#quantize', 'value', o.quantize === 'auto' ? 'auto' : o.quantize ? 'always' : 'exact');
@@ -443,38 +440,47 @@ const conversions = [
 
 test('converting PNGs in the page gives the bytes of vantrel encode, singly and in one zip', async (t) => {
   await writeFixtures();
-  const { page, errors, downloadDir } = await openApp(session, 'convert');
-  await page.click('#tab-convert');
-  const input = await page.$('#convert-files');
-  const quality = await qualityQuantizer(page);
-  // Each option set converts its PNG into a card of its own; the zip then
-  // holds them all, the later ones of a name as NAME (2).rle, NAME (3).rle...
-  const runs = [];
-  const taken = new Map();
+  const convertPage = async () => {
+    const opened = await openApp(session, 'convert');
+    await opened.page.click('#tab-convert');
+    return opened;
+  };
+  // Each option set: the PNG converted on its own, its card's download held
+  // to vantrel encode. A page takes a few of them; then a fresh page goes on.
+  const perPage = 6;
+  let app = await convertPage();
+  let downloads = 0;
+  const quality = await qualityQuantizer(app.page);
   for (const [png, options] of conversions) {
     const label = `${png} ${toolFlags(options).join(' ')}`;
     if (options.quantize && (options.quantizer ?? 'quality') === 'quality' && !quality) {
       t.diagnostic(`skipped, no quality quantizer in the tool or the page yet: ${label}`);
       continue;
     }
+    if (downloads === perPage) {
+      assert.deepEqual(app.errors, []);
+      await app.page.close();
+      app = await convertPage();
+      downloads = 0;
+    }
+    const { page, downloadDir } = app;
+    await page.click('#clear-convert');
     await setConvertOptions(page, options);
     const files = [path.join(fixtureDir, png)];
     const maskFile = png.replace(/\.png$/, '.mask.png');
     if ((await readdir(fixtureDir)).includes(maskFile)) files.push(path.join(fixtureDir, maskFile));
-    await input.uploadFile(...files);
-    await waitForCards(page, '#converted', runs.length + 1);
-    const base = png.replace(/\.png$/, '');
-    const count = (taken.get(base) ?? 0) + 1;
-    taken.set(base, count);
-    const rleName = count === 1 ? `${base}.rle` : `${base} (${count}).rle`;
-    const card = await readCard(page, `#converted .card:nth-child(${runs.length + 1})`);
+    await (await page.$('#convert-files')).uploadFile(...files);
+    await waitForCards(page, '#converted', 1);
+    const rleName = png.replace(/\.png$/, '.rle');
+    const card = await readCard(page, cardSelector('#converted', rleName));
     assert.equal(card.state, 'ok', `${label}: ${card.error}`);
-    const expectedFile = path.join(nativeDir, `convert-${runs.length}.rle`);
-    tool('encode', '--force', path.join(fixtureDir, png), ...toolFlags(options), '-o', expectedFile);
-    runs.push({ png, options, label, rleName, expected: await readFile(expectedFile) });
-  }
 
-  const sameAsTool = async (got, { png, options, label, expected }) => {
+    const expectedFile = path.join(nativeDir, `${rleName}`);
+    tool('encode', '--force', path.join(fixtureDir, png), ...toolFlags(options), '-o', expectedFile);
+    const expected = await readFile(expectedFile);
+    const got = await clickAndDownload(page, `${cardSelector('#converted', rleName)} button[data-action="rle"]`,
+                                       downloadDir, rleName);
+    ++downloads;
     // The quality quantizer's palette order may differ between the C++
     // standard libraries of the native and the wasm build, and the page keeps
     // a palette PNG's order where the tool may not; the image must not differ.
@@ -482,15 +488,11 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
       assert.equal(got.length, expected.length, label);
       assert.deepEqual(await toolDecode(got, 'page'), await toolDecode(expected, 'tool'), label);
     } else {
-      assert.deepEqual(Buffer.from(got), expected, label);
+      assert.deepEqual(got, expected, label);
     }
-  };
-  const first = await clickAndDownload(page, '#converted .card:nth-child(1) button[data-action="rle"]',
-                                       downloadDir, runs[0].rleName);
-  await sameAsTool(first, runs[0]);
-  const all = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
-  assert.deepEqual(Object.keys(all).sort(), runs.map(({ rleName }) => rleName).sort());
-  for (const run of runs) await sameAsTool(all[run.rleName], run);
+  }
+  const { page, errors, downloadDir } = app;
+  const input = await page.$('#convert-files');
 
   // Several files at once, downloaded as one zip.
   await page.click('#clear-convert');
@@ -511,25 +513,30 @@ test('converting PNGs in the page gives the bytes of vantrel encode, singly and 
   await page.close();
 });
 
-test('the zip keeps every converted file when one PNG was converted with several options', async () => {
+test('the zip keeps every converted file when PNGs of one name come twice, also converted again', async () => {
   await writeFixtures();
   const { page, errors, downloadDir } = await openApp(session, 'convert-same-name');
   await page.click('#tab-convert');
   const input = await page.$('#convert-files');
-  const runs = [{ type: 9 }, { type: 3 }, { type: 8, dither: true }];
-  for (const [i, options] of runs.entries()) {
-    await setConvertOptions(page, options);
-    await input.uploadFile(path.join(fixtureDir, 'few.png'), path.join(fixtureDir, 'few.mask.png'));
+  const twin = path.join(fixtureDir, 'twin');
+  await mkdir(twin, { recursive: true });
+  await copyFile(path.join(fixtureDir, 'few.png'), path.join(twin, 'few.png'));
+  await setConvertOptions(page, { type: 9 });
+  for (const [i, folder] of [fixtureDir, twin].entries()) {
+    await input.uploadFile(path.join(folder, 'few.png'));
     await waitForCards(page, '#converted', i + 1);
   }
+  // A changed option converts both again, under the same names.
+  await setConvertOptions(page, { type: 8, dither: true });
+  await page.waitForFunction(() => [...document.querySelectorAll('#converted .card .meta')]
+    .filter((meta) => meta.textContent.includes('type 8')).length === 2 &&
+    !document.querySelector('#convert-progress:not([hidden])'), { timeout: 30_000 });
   const zip = unzipSync(await clickAndDownload(page, '#download-zip', downloadDir, 'vantrel-sprites.zip'));
-  const names = ['few.rle', 'few (2).rle', 'few (3).rle'];
+  const names = ['few.rle', 'few (2).rle'];
   assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
-  for (const [i, options] of runs.entries()) {
-    const expectedFile = path.join(nativeDir, `same-name-${i}.rle`);
-    tool('encode', '--force', path.join(fixtureDir, 'few.png'), ...toolFlags(options), '-o', expectedFile);
-    assert.deepEqual(Buffer.from(zip[names[i]]), await readFile(expectedFile), names[i]);
-  }
+  const expectedFile = path.join(nativeDir, 'same-name.rle');
+  tool('encode', '--force', path.join(fixtureDir, 'few.png'), ...toolFlags({ type: 8, dither: true }), '-o', expectedFile);
+  for (const name of names) assert.deepEqual(Buffer.from(zip[name]), await readFile(expectedFile), name);
   assert.deepEqual(errors, []);
   await page.close();
 });
