@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ExportSettings.h"
@@ -16,10 +17,6 @@
 
 namespace vantrel_gimp {
 namespace {
-
-// A file may ask for far more pixels than it holds (a run byte stands for up
-// to 255 of them); beyond this GIMP would need gigabytes for one layer.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
 void setError(GError** error, vantrel_kind kind, const char* message) {
     g_set_error_literal(error, failureDomain(), kind, message);
@@ -56,10 +53,12 @@ bool fitsGimp(const vantrel_info& info, GError** error) {
 }
 
 DecodedImage decode(const char* path, vantrel_layout layout, GError** error) {
-    const vantrel_limits limits{kMaxPixels, 0};
+    // The library's default limits, as every door reads with: a file may ask
+    // for far more pixels than it holds (a run byte stands for up to 255 of
+    // them), and GIMP would need gigabytes for one layer.
     vantrel_image* image = nullptr;
     vantrel_error* failure = nullptr;
-    if (vantrel_read_file(path, layout, &limits, &image, &failure) != VANTREL_OK) {
+    if (vantrel_read_file(path, layout, nullptr, &image, &failure) != VANTREL_OK) {
         setFailure(error, Failure(failure).get());
         return nullptr;
     }
@@ -147,7 +146,8 @@ void averageColumns(const uint8_t* row, uint32_t width, uint32_t n, guint8* out)
 // Decodes the rows the w x h picture rgba shows, one at a time.
 bool sampleRows(const char* path, const std::vector<guint8>& bytes, const vantrel_info& info, uint32_t w,
                 uint32_t h, std::vector<guint8>& rgba, GError** error) {
-    const vantrel_limits limits{kMaxPixels, 0};
+    // Lifted: what sampling costs follows the rows shown, not the picture's area.
+    const vantrel_limits limits{0, 0};
     std::vector<uint8_t> row(std::size_t{info.width} * 4);
     for (uint32_t y = 0; y < h; ++y) {
         const uint32_t source = nearest(y, h, info.height);
@@ -162,12 +162,35 @@ bool sampleRows(const char* path, const std::vector<guint8>& bytes, const vantre
     return true;
 }
 
-std::vector<guint8> fileContent(const char* path, GError** error) {
-    gchar* content = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path, &content, &length, error)) return {};
-    std::vector<guint8> bytes(content, content + length);
-    g_free(content);
+// The file's bytes, no more of them than a file of the picture its header
+// announces can use, as the library reads files: a device or an endless FIFO
+// costs no more than that picture.
+std::vector<guint8> fileContent(const char* path, const vantrel_info& info, GError** error) {
+    struct Close {
+        void operator()(FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<FILE, Close> file(g_fopen(path, "rb"));
+    if (!file) {
+        g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(errno), "Could not open the file: %s",
+                    g_strerror(errno));
+        return {};
+    }
+    const uint64_t most = vantrel_largest_file_size(info.width, info.height);
+    constexpr std::size_t chunk = std::size_t{1} << 20;
+    std::vector<guint8> bytes;
+    while (bytes.size() < most) {
+        const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(chunk, most - bytes.size()));
+        const std::size_t at = bytes.size();
+        bytes.resize(at + wanted);
+        const std::size_t got = std::fread(bytes.data() + at, 1, wanted, file.get());
+        bytes.resize(at + got);
+        if (got < wanted) break;
+    }
+    if (std::ferror(file.get())) {
+        g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(errno), "Could not read the file: %s",
+                    g_strerror(errno));
+        return {};
+    }
     return bytes;
 }
 
@@ -176,7 +199,7 @@ std::vector<guint8> fileContent(const char* path, GError** error) {
 gint32 loadThumbnail(const char* path, gint size, gint* width, gint* height, GError** error) {
     vantrel_info info;
     if (!probe(path, info, error) || !fitsGimp(info, error)) return -1;
-    const std::vector<guint8> bytes = fileContent(path, error);
+    const std::vector<guint8> bytes = fileContent(path, info, error);
     if (bytes.empty() && *error) return -1;
     const uint32_t side = static_cast<uint32_t>(std::max(size, 1));
     const uint32_t longest = std::max(info.width, info.height);

@@ -45,10 +45,14 @@ def tool_arguments(store_type, options):
         args += ["--palette-depth", options["palette_depth"]]
     if options.get("dither"):
         args.append("--dither")
+    # vantrel.encode keeps the exact palette unless asked; the tool's default
+    # is the automatic one.
     if options.get("quantize") == "auto":
         args += ["--quantize", "auto"]
     elif options.get("quantize"):
         args += ["--quantize"]
+    else:
+        args += ["--quantize", "never"]
     if options.get("quantize") and options.get("quantizer") == "octree":
         args += ["--quantizer", "octree"]
     return args

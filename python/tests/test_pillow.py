@@ -226,11 +226,18 @@ def test_an_edited_sprite_saves_without_the_old_mask(edit, tmp_path):
         edited.save(tmp_path / "with-mask.rle", mask=team)
     with Image.open(tmp_path / "edited.rle") as back:
         assert back.size == edited.size and back.info["store_type"] == 9
-        # Resampling makes partial opacities, which type 9 keeps in 5 bits.
-        difference = numpy.asarray(back.convert("RGBA"), int) - numpy.asarray(edited.convert("RGBA"))
-        assert numpy.abs(difference).max() <= 8
-    visible = numpy.asarray(edited.convert("RGBA"))[..., 3] > 0
+        # Resampling makes partial opacities, which type 9 keeps in 5 bits;
+        # the colour stored for such a pixel is the one that shows best at the
+        # opacity kept, so what shows (colour times opacity) is held close.
+        def shown(image):
+            rgba = numpy.asarray(image.convert("RGBA"), float)
+            return numpy.dstack([rgba[..., :3] * rgba[..., 3:] / 255, rgba[..., 3]])
+        assert numpy.abs(shown(back) - shown(edited)).max() <= 8
     with Image.open(tmp_path / "with-mask.rle") as back:
+        # Every pixel that shows carries the mask's value (one whose opacity
+        # rounds to none in 5 bits shows nothing, and keeps none).
+        visible = numpy.asarray(back.convert("RGBA"))[..., 3] > 0
+        assert visible.sum() > 0
         assert (numpy.asarray(back.info["mask"])[visible] == 1).all()
 
 

@@ -61,9 +61,10 @@ Color ColorHistogram::keyOf(Color pixel, std::uint8_t team, int paletteDepth) {
 }
 
 void ColorHistogram::add(const PixelView& image) {
+    std::vector<std::uint16_t> contrasts(image.width);
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
-        const Color* above = rowAbove(image, y);
+        rowContrasts(row, rowAbove(image, y), image.width, contrasts.data());
         const std::uint8_t* mask = image.maskRow(y);
         for (std::uint32_t x = 0; x < image.width; ++x) {
             if (row[x].alpha == 0) continue;
@@ -75,7 +76,7 @@ void ColorHistogram::add(const PixelView& image) {
             }
             Slot& slot = slots_[lastSlot_];
             const double weight =
-                opacityWeights[row[x].alpha] * flatWeights[static_cast<std::size_t>(localContrast(row, above, x))];
+                opacityWeights[row[x].alpha] * flatWeights[contrasts[x]];
             slot.weight += weight;
             if (gathered())
                 for (int k = 0; k < 3; ++k) slot.sum[k] += weight * channelOf(pair, k);
@@ -121,7 +122,7 @@ void ColorHistogram::gather() {
     for (const Slot& slot : old)
         if (slot.order != 0) byOrder[slot.order - 1] = &slot;
     const bool fromPairs = cubeBits_ == 0;  // whose slots keep no sums
-    slots_.assign(1024, Slot{});
+    slots_.assign(old.size(), Slot{});  // as large as for the pairs, which outnumber their cubes
     count_ = 0;
     ++cubeBits_;
     for (const Slot* slot : byOrder) {

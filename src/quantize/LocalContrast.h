@@ -27,4 +27,9 @@ inline int localContrast(const Color* row, const Color* above, std::uint32_t x) 
 // The row above row y of the image, or row y itself for the top row.
 inline const Color* rowAbove(const PixelView& image, std::uint32_t y) { return image.row(y > 0 ? y - 1 : y); }
 
+// localContrast of every pixel of a row (of transparent ones too, which
+// callers skip), into out; four pixels at a time where SSE2 is there, with
+// the same values.
+void rowContrasts(const Color* row, const Color* above, std::uint32_t width, std::uint16_t* out);
+
 }  // namespace RLE

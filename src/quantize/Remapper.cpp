@@ -108,6 +108,7 @@ RemappedImage Remapper::plain(const PixelView& image) const {
 RemappedImage Remapper::dithered(const PixelView& image) const {
     RemappedImage out = sized(image);
     ErrorRow current(image.width), next(image.width);
+    std::vector<std::uint16_t> contrasts(image.width);  // of the row being remapped
     TakerRow takers(image.width), takersBelow(image.width);
     if (image.height > 0) takersBelow.fill(image.row(0), image.maskRow(0), palette.depth);
     PaletteSearch search(entries);
@@ -117,7 +118,7 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
     for (Color e : palette.entries) entryColors.insert(entryColors.end(), {float(e.red), float(e.green), float(e.blue), 0});
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Color* row = image.row(y);
-        const Color* above = rowAbove(image, y);
+        rowContrasts(row, rowAbove(image, y), image.width, contrasts.data());
         std::swap(takers, takersBelow);
         if (y + 1 < image.height)
             takersBelow.fill(image.row(y + 1), image.maskRow(y + 1), palette.depth);
@@ -146,7 +147,7 @@ RemappedImage Remapper::dithered(const PixelView& image) const {
             const float squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
             // Only errors longer than the limit need the square root.
             const float limited = squared > limitSquared ? errorLimit / std::sqrt(squared) : 1.0f;
-            const float share = contrastShares[static_cast<std::size_t>(localContrast(row, above, static_cast<std::uint32_t>(x)))];
+            const float share = contrastShares[contrasts[static_cast<std::size_t>(x)]];
             const Float4 passed = error * Float4::all(share * (pixel.alpha / 255.0f) * limited);
 
             // A neighbour takes a share only when it is visible and has the same team value.

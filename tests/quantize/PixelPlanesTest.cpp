@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "quantize/LocalContrast.h"
 #include "quantize/PixelPlanes.h"
 #include "rle/Format.h"
 
@@ -53,5 +55,38 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"Type1Opaque", 1, Color(255, 10, 200, 30), Color(255, 10, 200, 30)},
                     ShownCase{"Type1SoftShownOpaque", 1, Color(51, 0, 255, 128), Color(255, 102, 153, 128)}),
     [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The local contrast of a row, as the histogram and the remapper take it four
+// pixels at a time, is each pixel's own: rows of every length up to 11, with
+// transparent pixels and large and small changes.
+TEST(LocalContrast, OfARowIsEachPixelsOwn) {
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    for (std::uint32_t width = 1; width <= 11; ++width) {
+        std::vector<RLE::Color> above, row;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            above.push_back(RLE::Color(next() % 3 == 0 ? 0 : 255, next(), next(), next()));
+            row.push_back(RLE::Color(next() % 4 == 0 ? 0 : 200, next(), next(), next()));
+        }
+        for (const std::vector<RLE::Color>* up : {&above, &row}) {
+            std::vector<std::uint16_t> contrasts(width);
+            RLE::rowContrasts(row.data(), up->data(), width, contrasts.data());
+            for (std::uint32_t x = 0; x < width; ++x)
+                EXPECT_EQ(contrasts[x], RLE::localContrast(row.data(), up->data(), x)) << width << " " << x;
+        }
+    }
+    // One neighbour 200 away in green: 200; the edge and a transparent neighbour count as none.
+    const std::vector<RLE::Color> up{RLE::Color(255, 0, 0, 0), RLE::Color(0, 0, 250, 0)};
+    const std::vector<RLE::Color> row{RLE::Color(255, 0, 200, 0), RLE::Color(255, 0, 0, 0)};
+    EXPECT_EQ(RLE::localContrast(row.data(), up.data(), 0), 200);
+    EXPECT_EQ(RLE::localContrast(row.data(), up.data(), 1), 200);
+}
 
 }  // namespace
