@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "CommandLine.h"
+#include "System.h"
 
 namespace fs = std::filesystem;
+using cli::system::nameOf;
+using cli::system::pathOf;
 
 namespace cli {
 
@@ -36,13 +40,13 @@ bool isFile(const fs::path& p) {
     return fs::is_regular_file(p, ignored);
 }
 
-bool isMaskName(const fs::path& p) { return endsWithNoCase(p.filename().string(), maskSuffix); }
+bool isMaskName(const fs::path& p) { return endsWithNoCase(nameOf(p.filename()), maskSuffix); }
 
 // NAME.png (any case) becomes NAME.mask.png.
 std::string maskNameFor(const fs::path& image) {
     fs::path stem = image;
-    if (endsWithNoCase(image.filename().string(), ".png")) stem.replace_extension();
-    return stem.string() + maskSuffix;
+    if (endsWithNoCase(nameOf(image.filename()), ".png")) stem.replace_extension();
+    return nameOf(stem) + maskSuffix;
 }
 
 // A path relative to a folder that names something inside it.
@@ -62,11 +66,16 @@ struct Found {
 // separator sorts before every other character, as the end of a component
 // does. The same order as comparing the paths, without splitting them.
 bool pathBefore(const Found& a, const Found& b) {
-    const std::string &x = a.input.native(), &y = b.input.native();
+    using Char = fs::path::value_type;
+    const fs::path::string_type &x = a.input.native(), &y = b.input.native();
     const auto [i, j] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
     if (j == y.end()) return false;
     if (i == x.end()) return true;
-    const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
+    const auto rank = [](Char c) {
+        return c == Char('/') || c == fs::path::preferred_separator
+                   ? 0u
+                   : static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(c)) + 1u;
+    };
     return rank(*i) < rank(*j);
 }
 
@@ -88,7 +97,7 @@ private:
 
     bool anyFolder() const {
         return std::any_of(s_.inputs.begin(), s_.inputs.end(),
-                           [](const std::string& p) { return p != "-" && isFolder(p); });
+                           [](const std::string& p) { return p != "-" && isFolder(pathOf(p)); });
     }
 
     // Decides once whether -o names a file or a folder.
@@ -105,16 +114,16 @@ private:
         if (s_.output == "-" && several) throw UsageError("-o - takes exactly one input file");
         if (s_.mask && several) throw UsageError("--mask takes exactly one input image");
         outputIsFolder_ = s_.output && *s_.output != "-" &&
-                          (several || isFolder(*s_.output) || s_.output->back() == '/');
+                          (several || isFolder(pathOf(*s_.output)) || s_.output->back() == '/');
     }
 
     void add(const std::string& input) {
-        if (input != "-" && isFolder(input)) {
-            addFolder(input);
+        if (input != "-" && isFolder(pathOf(input))) {
+            addFolder(pathOf(input));
             return;
         }
         if (encoding() && isMaskName(input)) return;  // a mask, used by its image
-        addFile({input, fs::path(input).filename()});
+        addFile({pathOf(input), pathOf(input).filename()});
     }
 
     void addFolder(const fs::path& folder) {
@@ -123,11 +132,11 @@ private:
         skippedFolders_ = 0;
         scan(folder, found);
         if (skippedFolders_ > 0)
-            notes_.push_back(folder.string() + ": " + std::to_string(skippedFolders_) +
+            notes_.push_back(nameOf(folder) + ": " + std::to_string(skippedFolders_) +
                              (skippedFolders_ == 1 ? " sub-folder" : " sub-folders") +
                              " not entered (-r descends into sub-folders)");
         if (found.empty() && jobs_.size() == failuresBefore) {
-            fail(folder.string(), "no " + inputExtension() + " files found" +
+            fail(nameOf(folder), "no " + inputExtension() + " files found" +
                                       (s_.recursive ? "" : " (-r descends into sub-folders)"));
             return;
         }
@@ -150,7 +159,7 @@ private:
                  it.increment(error))
                 take(*it, folder.relative, found, pending);
             if (error)
-                fail(folder.input.string(), "cannot read folder (" + error.message() + ")");
+                fail(nameOf(folder.input), "cannot read folder (" + error.message() + ")");
         }
     }
 
@@ -169,10 +178,10 @@ private:
             return;
         }
         if (!e.is_regular_file(ignored) ||
-            !endsWithNoCase(p.filename().string(), inputExtension()))
+            !endsWithNoCase(nameOf(p.filename()), inputExtension()))
             return;
         if (encoding() && isMaskName(p)) {
-            scannedMasks_.insert(p.native());
+            scannedMasks_.insert(nameOf(p));
             return;
         }
         found.push_back({p, relative, true});
@@ -180,7 +189,7 @@ private:
 
     void addFile(const Found& f) {
         Job job;
-        job.input = f.input.string();
+        job.input = nameOf(f.input);
         if (s_.command != Command::Info) nameOutputs(job, f);
         if (encoding()) findMask(job, f.scanned);
         if (!job.output.empty() && job.output != "-") {
@@ -200,12 +209,12 @@ private:
                 job.error = job.input + ": its output would land outside " + *s_.output;
                 return;
             }
-            out = (fs::path(*s_.output) / f.relative).replace_extension(outputExtension());
+            out = (pathOf(*s_.output) / f.relative).replace_extension(outputExtension());
             job.outputFolder = *s_.output;
         } else {
-            out = *s_.output;
+            out = pathOf(*s_.output);
         }
-        job.output = out.string();
+        job.output = nameOf(out);
         if (s_.command == Command::Decode && !s_.noMask && job.output != "-")
             job.maskOutput = maskNameFor(out);
     }
@@ -217,7 +226,7 @@ private:
             job.maskInput = *s_.mask;
         } else if (!s_.noMask && !s_.teamFrom && job.input != "-") {
             const std::string sibling = maskNameFor(job.input);
-            if (scanned ? scannedMasks_.count(sibling) != 0 : isFile(sibling)) {
+            if (scanned ? scannedMasks_.count(sibling) != 0 : isFile(pathOf(sibling))) {
                 job.maskInput = sibling;
                 job.siblingMask = true;
             }
@@ -233,7 +242,7 @@ private:
     }
 
     std::string normalName(const std::string& path) const {
-        return (workingFolder_ / path).lexically_normal().native();
+        return nameOf((workingFolder_ / pathOf(path)).lexically_normal());
     }
 
     // Two inputs that would write the same output (x.rle from two folders

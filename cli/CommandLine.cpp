@@ -317,6 +317,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     CLI::App app("Inspects RLE sprite files and converts them to and from PNG.", "vantrel");
     app.set_version_flag("--version", "vantrel " VANTREL_VERSION);
     app.require_subcommand(1);
+    // Options start with "-" on every system: on Windows "/" starts a path.
+    app.allow_windows_style_options(false);
 
     auto* info = app.add_subcommand(
         "info", "One line per RLE file: size, store type, team colour (some pixel has a team-colour value) or no team colour");

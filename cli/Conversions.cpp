@@ -13,6 +13,7 @@
 #include "ImageLimits.h"
 #include "IndexedPicture.h"
 #include "InputFile.h"
+#include "System.h"
 #include "Png.h"
 #include "SafeOutput.h"
 #include "StoreChoice.h"
@@ -381,7 +382,7 @@ FileInfo inspectFile(const Job& job, const Settings& s) {
     const auto head = [&] { return input ? *input : headOf(job.input); };
     const Corvisk::RLEInfo header = sayingWhatItIs(head, [&] {
         return naming(name, [&] {
-            return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(job.input);
+            return input ? Corvisk::Vantrel::ProbeRLE(name, *input) : Corvisk::Vantrel::ProbeRLE(system::pathOf(job.input));
         });
     });
     const bool teamEntries = header.HasMask && std::any_of(header.Palette.begin(), header.Palette.end(),
@@ -506,7 +507,7 @@ void writeThumbnail(const Settings& s, TemporaryFiles& temporaries) {
     const std::string& in = s.inputs.at(0);
     const std::string& target = s.thumbnailOutput;
     std::error_code unknown;  // what cannot be examined is not the input
-    if (in != "-" && target != "-" && std::filesystem::equivalent(in, target, unknown))
+    if (in != "-" && target != "-" && std::filesystem::equivalent(system::pathOf(in), system::pathOf(target), unknown))
         throw std::runtime_error(target + ": is the RLE file being read, not replaced");
     const std::string name = displayName(in);
     const Bytes bytes = readRleInput(in, s);

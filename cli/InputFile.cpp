@@ -1,7 +1,5 @@
 #include "InputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "FileError.h"
 #include "ImageLimits.h"
+#include "System.h"
 #include "api/RLEException.h"
 #include "api/Vantrel.h"
 #include "policy/Limits.h"
@@ -94,7 +93,7 @@ Bytes readRegularFile(const std::string& path, int fd, const ReadBound& limit,
     const std::uint64_t bound = limit.bound ? limit.bound(head) : 0;
     if (bound != 0 && bound <= head.size()) return head;
     try {
-        return Corvisk::Vantrel::ReadFileContent(path, bound);
+        return Corvisk::Vantrel::ReadFileContent(system::pathOf(path), bound);
     } catch (const Corvisk::RLEException& e) {
         if (e.Kind() == Corvisk::RLEErrorKind::LimitExceeded) throw tooLong(name, bound);
         if (e.Kind() == Corvisk::RLEErrorKind::Io)  // changed since its head was read
@@ -124,17 +123,16 @@ Bytes readStream(int fd, std::uint64_t expected, const ReadBound& limit, const s
 Bytes readInput(const std::string& path, const ReadBound& limit) {
     const std::string name = displayName(path);
     const bool standardInput = path == "-";
-    const Descriptor fd(standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC),
+    const Descriptor fd(standardInput ? STDIN_FILENO : system::openForReading(path),
                         !standardInput);
     if (fd.get() < 0) throw cannotRead(name, errno);
-    struct stat st {};
-    const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-    if (sized && !standardInput) return readRegularFile(path, fd.get(), limit, name);
-    return readStream(fd.get(), sized ? static_cast<std::uint64_t>(st.st_size) : 0, limit, name);
+    const std::optional<std::uint64_t> size = system::regularFileSize(fd.get());
+    if (size && !standardInput) return readRegularFile(path, fd.get(), limit, name);
+    return readStream(fd.get(), size.value_or(0), limit, name);
 }
 
 void checkReadable(const std::string& path) {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), true);
+    const Descriptor fd(system::openForReading(path, true), true);
     if (fd.get() < 0) throw cannotRead(displayName(path), errno);
 }
 
@@ -174,8 +172,7 @@ ReadBound rleBound(std::uint64_t maxPixels) {
 }
 
 bool isStream(const std::string& path) {
-    struct stat st {};
-    return path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+    return path == "-" || system::isSpecialFile(path);
 }
 
 std::string displayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }

@@ -1,7 +1,5 @@
 #include "MemoryBudget.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "InputFile.h"
+#include "System.h"
 #include "api/Vantrel.h"
 
 namespace cli {
@@ -82,12 +81,7 @@ std::optional<std::uint64_t> MemoryBudget::groupLimit(const std::filesystem::pat
 
 MemoryBudget::MemoryBudget(std::uint64_t bytes) : total_(bytes) {}
 
-std::uint64_t MemoryBudget::machineDefault() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-    std::uint64_t memory = UINT64_MAX;
-    if (pages > 0 && pageSize > 0) memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-    return std::min(memory, groupLimit().value_or(UINT64_MAX)) / 2;
-}
+std::uint64_t MemoryBudget::machineDefault() { return system::usableMemory() / 2; }
 
 MemoryBudget::Share MemoryBudget::reserve(std::uint64_t bytes) {
     std::unique_lock lock(mutex_);
@@ -117,7 +111,7 @@ std::uint64_t memoryNeed(const Job& job, Command command) {
             width = size->first;
             height = size->second;
         } else {
-            const Corvisk::RLEInfo info = Corvisk::Vantrel::ProbeRLE(job.input);
+            const Corvisk::RLEInfo info = Corvisk::Vantrel::ProbeRLE(system::pathOf(job.input));
             width = info.Width;
             height = info.Height;
         }

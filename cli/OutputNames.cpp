@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "System.h"
 
 namespace fs = std::filesystem;
 
@@ -14,7 +15,7 @@ namespace cli {
 namespace {
 
 std::string lowerExtension(const std::string& name) {
-    std::string ext = fs::path(name).extension().string();
+    std::string ext = system::nameOf(system::pathOf(name).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
@@ -22,7 +23,7 @@ std::string lowerExtension(const std::string& name) {
 
 bool isFolder(const std::string& name) {
     std::error_code ignored;
-    return fs::is_directory(name, ignored);
+    return fs::is_directory(system::pathOf(name), ignored);
 }
 
 bool severalInputs(const Settings& s) {
@@ -63,7 +64,7 @@ void checkOutputNames(const Settings& s) {
     if (ext == other && !isFolder(out))
         throw UsageError("-o " + out + ": " + (encoding ? "encode" : "decode") + " writes " +
                          (encoding ? "RLE" : "PNG") + " files; name the output NAME" + written);
-    if (s.maskOutput && fs::path(*s.maskOutput) == fs::path(out))
+    if (s.maskOutput && system::pathOf(*s.maskOutput) == system::pathOf(out))
         throw UsageError("--mask-output names the image's own output " + out);
 }
 

@@ -41,8 +41,11 @@ std::string rateText(double perSecond) {
 std::string progressText(std::size_t done, std::size_t total, std::chrono::nanoseconds elapsed) {
     // Never beyond the bar, also should done pass total.
     const std::size_t filled = total == 0 || done >= total ? barWidth : done * barWidth / total;
-    std::string text = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] " +
-                       std::to_string(done) + "/" + std::to_string(total);
+    // Appended piece by piece: GCC 12 for Windows takes the chain of + for
+    // overlapping copies (-Wrestrict) and refuses it.
+    std::string text = "[";
+    text.append(filled, '#').append(barWidth - filled, '.').append("] ");
+    text.append(std::to_string(done)).append("/").append(std::to_string(total));
     const double seconds = std::chrono::duration<double>(elapsed).count();
     if (done == 0 || seconds <= 0 || done >= total) return text;
     const double rate = static_cast<double>(done) / seconds;

@@ -1,7 +1,11 @@
 #include "SignalWatch.h"
 
 #include <pthread.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace cli {
 
@@ -19,21 +23,29 @@ sigset_t watchedSignals() {
 
 }  // namespace
 
-SignalWatch::SignalWatch(TemporaryFiles& temporaries) {
+struct SignalWatch::Watch {
+    void run(TemporaryFiles& temporaries) const;
+
+    sigset_t previous{};
+    std::atomic<bool> stopping{false};
+    std::thread watcher;
+};
+
+SignalWatch::SignalWatch(TemporaryFiles& temporaries) : watch_(std::make_unique<Watch>()) {
     std::signal(SIGPIPE, SIG_IGN);
     const sigset_t set = watchedSignals();
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    watcher_ = std::thread([this, &temporaries] { watch(temporaries); });
+    pthread_sigmask(SIG_BLOCK, &set, &watch_->previous);
+    watch_->watcher = std::thread([watch = watch_.get(), &temporaries] { watch->run(temporaries); });
 }
 
 SignalWatch::~SignalWatch() {
-    stopping_ = true;
-    pthread_kill(watcher_.native_handle(), stopSignal);
-    watcher_.join();
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    watch_->stopping = true;
+    pthread_kill(watch_->watcher.native_handle(), stopSignal);
+    watch_->watcher.join();
+    pthread_sigmask(SIG_SETMASK, &watch_->previous, nullptr);
 }
 
-void SignalWatch::watch(TemporaryFiles& temporaries) const {
+void SignalWatch::Watch::run(TemporaryFiles& temporaries) const {
     const sigset_t set = watchedSignals();
     for (;;) {
         siginfo_t info{};
@@ -41,7 +53,7 @@ void SignalWatch::watch(TemporaryFiles& temporaries) const {
         if (info.si_signo == stopSignal) {
             // Only our own destructor's request counts; a SIGUSR1 from
             // elsewhere is ignored.
-            if (stopping_) return;
+            if (stopping) return;
             continue;
         }
         temporaries.removeAllAndHold();

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <atomic>
-#include <csignal>
-#include <thread>
+#include <memory>
 
 #include "TemporaryFiles.h"
 
 namespace cli {
 
-// While it lives, SIGINT, SIGTERM and SIGHUP are taken by a watching thread
-// instead of killing the process: the watcher removes every temporary file
-// of the running jobs and ends the process with status 128 + the signal.
-// SIGPIPE is ignored for the whole run, so a closed standard output shows
-// up as EPIPE where the tool writes (see StandardOutputClosed).
+// While it lives, an interruption does not simply kill the process: every
+// temporary file of the running jobs is removed first, and then the process
+// ends with status 128 + the signal. On POSIX systems (SignalWatch.cpp) a
+// watching thread takes SIGINT, SIGTERM and SIGHUP, and SIGPIPE is ignored
+// for the whole run, so a closed standard output shows up as EPIPE where the
+// tool writes (see StandardOutputClosed). On Windows (SignalWatchWindows.cpp)
+// Ctrl-C and Ctrl-Break count as SIGINT, closing the console, logging off
+// and shutting down as SIGHUP.
 //
 // Create it before any other thread: the blocked signals are inherited by
 // the threads started after it.
@@ -24,11 +25,8 @@ public:
     SignalWatch& operator=(const SignalWatch&) = delete;
 
 private:
-    void watch(TemporaryFiles& temporaries) const;
-
-    sigset_t previous_{};
-    std::atomic<bool> stopping_{false};
-    std::thread watcher_;
+    struct Watch;  // the system's part
+    std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace cli

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,6 +12,7 @@
 
 #include "BatchPlan.h"
 #include "CommandLine.h"
+#include "System.h"
 #include "Conversions.h"
 #include "ImageLimits.h"
 #include "InputFile.h"
@@ -133,7 +133,7 @@ int run(const Settings& s) {
             run.palette = buildSharedPalette(jobs, s, progress);
         result = runJobs(jobs, run, progress, temporaries, memory);
     } catch (const StandardOutputClosed&) {
-        return 128 + SIGPIPE;  // quietly, as if the signal had ended the run
+        return system::closedOutputStatus();  // quietly, as if the signal had ended the run
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantrel: %s\n", forTerminal(e.what(), STDERR_FILENO).c_str());
         return 1;

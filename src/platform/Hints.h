@@ -1,8 +1,10 @@
 #pragma once
 
-// Hints to the processor and the memory manager that the codec's hot loops
-// use. Only hints: where a compiler or system has no such thing they do
-// nothing, and no result depends on them.
+// Hints to the processor and the memory manager, and the bit operations,
+// that the codec's hot loops use. The hints are only hints: where a compiler
+// or system has no such thing they do nothing, and no result depends on
+// them. Each is inlined always, so that the loops compile as they would with
+// the compiler's builtins written out.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,7 @@
 namespace platform {
 
 // Starts loading the cache line at address.
-inline void prefetch(const void* address) {
+[[gnu::always_inline]] inline void prefetch(const void* address) {
 #if defined(__GNUC__)
     __builtin_prefetch(address);
 #else
@@ -21,7 +23,7 @@ inline void prefetch(const void* address) {
 
 // The four bytes of value in the opposite order (one instruction where the
 // processor has it).
-inline std::uint32_t byteSwap32(std::uint32_t value) {
+[[gnu::always_inline]] inline std::uint32_t byteSwap32(std::uint32_t value) {
 #if defined(__GNUC__)
     return __builtin_bswap32(value);
 #else
@@ -30,7 +32,7 @@ inline std::uint32_t byteSwap32(std::uint32_t value) {
 }
 
 // The number of zero bits below the lowest one of a nonzero value.
-inline unsigned countTrailingZeros(unsigned value) {
+[[gnu::always_inline]] inline unsigned countTrailingZeros(unsigned value) {
 #if defined(__GNUC__)
     return static_cast<unsigned>(__builtin_ctz(value));
 #else
@@ -43,7 +45,7 @@ inline unsigned countTrailingZeros(unsigned value) {
 // The bytes of from as a To: std::bit_cast, which the web build's standard
 // library does not have yet.
 template <class To, class From>
-inline To bitCast(const From& from) {
+[[gnu::always_inline]] inline To bitCast(const From& from) {
     static_assert(sizeof(To) == sizeof(From));
 #if defined(__GNUC__)
     return __builtin_bit_cast(To, from);

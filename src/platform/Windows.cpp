@@ -13,7 +13,7 @@
 
 #include "platform/Files.h"
 #include "platform/Hints.h"
-#include "platform/WideNames.h"
+#include "platform/Win32.h"
 
 namespace platform {
 
@@ -21,20 +21,9 @@ namespace {
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The errno value nearest to the system's last error; false, for returning.
+// errno set from the system's last error; false, for returning.
 bool failed(DWORD error = ::GetLastError()) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION: errno = EACCES; break;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-        case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
-        default: errno = EIO;
-    }
+    errno = errnoOf(error);
     return false;
 }
 

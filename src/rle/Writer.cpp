@@ -28,7 +28,6 @@ void Writer::encode(Output output) {
         // so a refused write leaves an existing file as it was.
         validate();
         if (storeType->paletted) settlePalette();
-        if (std::uint64_t{4} * view.height > UINT32_MAX) throw Error(ErrorKind::TooLarge, "Image too large.");
         output();
     } catch (const Error& e) {
         throw e.named(path);
@@ -61,9 +60,12 @@ void Writer::validate() {
     storeType = Format::findStoreType(static_cast<std::uint32_t>(options.type));
     if (!storeType) throw Error(ErrorKind::Unsupported, "Unsupported RLE type.");
     if (storeType->paletted) depth = &findPaletteDepth(options.paletteDepth);
+    // A size the format cannot hold is refused first, on every machine alike:
+    // wider rows would be a file that no reader takes (see Format::maxWidth),
+    // more rows a row table beyond 32-bit offsets.
+    if (view.width > Format::maxWidth || std::uint64_t{4} * view.height > UINT32_MAX)
+        throw Error(ErrorKind::TooLarge, "Image too large.");
     checkView(view);
-    // Wider rows would be a file that no reader takes (see Format::maxWidth).
-    if (view.width > Format::maxWidth) throw Error(ErrorKind::TooLarge, "Image too large.");
     if (storeType->paletted && options.palette == PaletteMode::Kept && !options.quantizer && !view.indexed())
         throw Error(ErrorKind::InvalidArgument, "Only an indexed image has a palette order to keep.");
 }

@@ -1,6 +1,8 @@
-#include "platform/WideNames.h"
+#include "platform/Win32.h"
 
 #include <windows.h>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -21,6 +23,22 @@ std::string narrow(const std::wstring& utf16) {
     std::string result(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, result.data(), length, nullptr, nullptr);
     return result;
+}
+
+int errnoOf(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        default: return EIO;
+    }
 }
 
 }  // namespace platform
