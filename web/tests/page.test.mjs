@@ -394,7 +394,9 @@ function toolMaskWarning(png, ...flags) {
 const toolHasQuantizer = tool('encode', '--help').includes('--quantizer');
 
 function toolFlags({ type, quantize = false, quantizer = 'quality', dither = false, depth = 32, masks = true }) {
-  const quantizing = [...(quantize === 'auto' ? ['--quantize', 'auto'] : quantize ? ['--quantize'] : []),
+  // quantize false is the page's 'exact only', which the tool calls never
+  // (its default is the automatic palette).
+  const quantizing = [...(quantize === 'auto' ? ['--quantize', 'auto'] : quantize ? ['--quantize'] : ['--quantize', 'never']),
                       ...(quantize && toolHasQuantizer ? ['--quantizer', quantizer] : [])];
   return ['--type', String(type), ...quantizing, ...(dither ? ['--dither'] : []),
           '--palette-depth', String(depth), ...(masks ? [] : ['--no-mask'])];
