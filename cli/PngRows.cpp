@@ -57,7 +57,9 @@ int paeth(int a, int b, int c) {
 }
 
 // Undoes one row's filter into out, given the unfiltered row above (zeros
-// for the first); false for an unknown filter type. The first pixel has no
+// for the first); false for an unknown filter type. out may lie up to a row
+// before in, each byte written after the byte of in it overwrites has been
+// read. The first pixel has no
 // left neighbour, which counts as 0. Pixel size a template argument, so the
 // loops step by a constant.
 template <std::size_t pixelBytes>
@@ -65,9 +67,9 @@ bool unfilter(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* a
               std::size_t bytes) {
     const std::size_t first = std::min(pixelBytes, bytes);
     switch (filter) {
-    case 0: std::memcpy(out, in, bytes); return true;
+    case 0: std::memmove(out, in, bytes); return true;
     case 1:
-        std::memcpy(out, in, first);
+        std::memmove(out, in, first);
         for (std::size_t i = first; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] + out[i - pixelBytes]);
         return true;
     case 2:
@@ -161,18 +163,27 @@ std::optional<std::vector<std::uint8_t>> decodePlainPng(std::span<const std::uin
         return std::nullopt;
     data.reset();
     const std::size_t row = static_cast<std::size_t>(rowBytes);
-    const std::size_t outPixelBytes = kind == PlainPng::Indexed ? 1 : 4;
-    std::vector<std::uint8_t> out(std::size_t{width} * height * outPixelBytes);
-    // Rgb rows are unfiltered into two rows of their own, then widened.
-    std::vector<std::uint8_t> rgb(kind == PlainPng::Rgb ? 2 * row : 0);
     const std::vector<std::uint8_t> zeros(row, 0);
+    if (kind != PlainPng::Rgb) {
+        // In place: row y goes y + 1 bytes before where it came, over bytes
+        // already read, below the unfiltered row above it.
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::uint8_t* target = rows.data() + std::size_t{y} * row;
+            const std::uint8_t* in = target + y + 1;
+            if (!unfilterRow(pixelBytes, in[-1], in, y == 0 ? zeros.data() : target - row, target, row))
+                return std::nullopt;
+        }
+        rows.resize(std::size_t{height} * row);
+        return rows;
+    }
+    std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
+    // Rgb rows are unfiltered into two rows of their own, then widened.
+    std::vector<std::uint8_t> rgb(2 * row);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* in = rows.data() + std::size_t{y} * (row + 1);
-        std::uint8_t* target = kind == PlainPng::Rgb ? rgb.data() + (y % 2) * row : out.data() + std::size_t{y} * row;
-        const std::uint8_t* above = y == 0 ? zeros.data() : kind == PlainPng::Rgb ? rgb.data() + ((y + 1) % 2) * row
-                                                                                   : target - row;
+        std::uint8_t* target = rgb.data() + (y % 2) * row;
+        const std::uint8_t* above = y == 0 ? zeros.data() : rgb.data() + ((y + 1) % 2) * row;
         if (!unfilterRow(pixelBytes, in[0], in + 1, above, target, row)) return std::nullopt;
-        if (kind != PlainPng::Rgb) continue;
         std::uint8_t* rgba = out.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
             std::memcpy(rgba + std::size_t{x} * 4, target + std::size_t{x} * 3, 3);
