@@ -108,7 +108,11 @@ check_interrupted_batch() {
   local i
   for i in $(seq 2 40); do cp batch/in/s1.rle "batch/in/s$i.rle"; done
   wine "$exe" decode batch/in -o batch/out -j 2 -q & local pid=$!  # wine itself, to be signalled
-  while [ "$(ls batch/out 2>/dev/null | wc -l)" -lt 2 ]; do sleep 0.05; done
+  local waited=0
+  while [ "$(ls batch/out 2>/dev/null | wc -l)" -lt 2 ] && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+  done
   kill -INT "$pid"
   local status=0
   wait "$pid" || status=$?
