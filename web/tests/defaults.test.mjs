@@ -117,6 +117,7 @@ test('a changed option applies at once to the files shown, replacing their cards
   assert.equal(await page.$eval('#status', (s) => s.textContent), '2 converted, 0 failed');
   // With nothing shown, a change converts nothing.
   await page.click('#clear-convert');
+  await page.waitForFunction(() => document.querySelector('#status').textContent === 'Ready');
   await page.select('#store-type', '3');
   assert.equal(await page.$$eval('#converted .card', (all) => all.length), 0);
   assert.equal(await page.$eval('#status', (s) => s.textContent), 'Ready');
