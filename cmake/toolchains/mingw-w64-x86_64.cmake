@@ -2,7 +2,8 @@
 # thread model, which std::thread and std::shared_mutex need):
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake ...
 # Libraries are looked for in the Windows tree (and in CMAKE_PREFIX_PATH,
-# where a build puts what it cross-built); programs run under wine64.
+# where a build puts what it cross-built); programs run under wine64, with
+# the address-space layout fixed (see fixed-layout beside this file).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(triple x86_64-w64-mingw32)
@@ -24,6 +25,6 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(VANTREL_WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
   find_program(VANTREL_WINE wine)
   if(VANTREL_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/fixed-layout ${VANTREL_WINE})
   endif()
 endif()
