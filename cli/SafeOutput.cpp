@@ -9,9 +9,8 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 
-#include "StandardOutput.h"
+#include "OutputRules.h"
 
 namespace fs = std::filesystem;
 
@@ -19,11 +18,7 @@ namespace cli {
 
 namespace {
 
-bool toStdout(const std::string& target) { return target == "-"; }
-
-std::runtime_error failure(const std::string& target, const std::string& what, int error) {
-    return std::runtime_error(target + ": " + what + " (" + std::strerror(error) + ")");
-}
+using output::failure;
 
 const char* kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -41,9 +36,8 @@ std::optional<struct stat> replaceable(int folder, const std::string& leaf, cons
     struct stat st {};
     if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        throw std::runtime_error(target + ": is " + kindOf(st.st_mode) +
-                                 ", not replaced (--force replaces files and links only)");
-    if (!force) throw std::runtime_error(target + ": already exists (use --force to overwrite)");
+        throw output::notReplaced(target, kindOf(st.st_mode));
+    if (!force) throw output::alreadyExists(target);
     return st;
 }
 
@@ -53,8 +47,8 @@ int openFolder(const fs::path& folder) {
     fs::create_directories(folder, error);
     const int fd = error ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw std::runtime_error(folder.string() + ": cannot create folder (" +
-                                 (error ? error.message() : std::strerror(errno)) + ")");
+        throw output::cannotCreateFolder(folder.string(),
+                                         error ? error.message() : std::strerror(errno));
     return fd;
 }
 
@@ -73,27 +67,11 @@ int openFolderWithin(const fs::path& folder, const fs::path& within, const std::
                           S_ISLNK(st.st_mode);
         ::close(fd);
         fd = next;
-        if (link)
-            throw std::runtime_error(target + ": " + reached.string() +
-                                     " is a symbolic link, not followed (outputs stay inside " +
-                                     within.string() + ")");
+        if (link) throw output::linkRefused(target, reached.string(), within.string());
         if (fd < 0) break;
     }
     if (fd >= 0) return fd;
     return openFolder(folder);  // fails and says why, as without a folder to stay in
-}
-
-// A folder's name without "." steps or a trailing separator.
-fs::path normal(const fs::path& folder) {
-    fs::path n = folder.lexically_normal();
-    return n.has_filename() || !n.has_relative_path() ? n : n.parent_path();
-}
-
-// Whether -o's folder holds the target's folder, by the names alone.
-bool inside(const fs::path& folder, const fs::path& within) {
-    if (within.empty()) return false;
-    const fs::path relative = folder.lexically_relative(within);
-    return !relative.empty() && *relative.begin() != "..";
 }
 
 }  // namespace
@@ -101,7 +79,7 @@ bool inside(const fs::path& folder, const fs::path& within) {
 SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporaries,
                        const std::string& within, bool dryRun)
     : target_(std::move(target)), force_(force), dryRun_(dryRun), temporaries_(temporaries) {
-    if (toStdout(target_)) return;
+    if (output::toStdout(target_)) return;
     leaf_ = fs::path(target_).filename().string();
     fs::path folder = fs::path(target_).parent_path();
     if (folder.empty()) folder = ".";
@@ -111,9 +89,10 @@ SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporari
         if (folder_ >= 0) replaceable(folder_, leaf_, target_, force_);
         return;
     }
-    const fs::path stayIn = within.empty() ? fs::path() : normal(within);
-    folder_ = inside(normal(folder), stayIn) ? openFolderWithin(normal(folder), stayIn, target_)
-                                             : openFolder(folder);
+    const fs::path stayIn = within.empty() ? fs::path() : output::normal(within);
+    const fs::path named = output::normal(folder);
+    folder_ = output::inside(named, stayIn) ? openFolderWithin(named, stayIn, target_)
+                                            : openFolder(folder);
     replaceable(folder_, leaf_, target_, force_);
     fd_ = temporaries_.create(folder_, folder, leaf_, target_, temp_);
 }
@@ -124,17 +103,6 @@ SafeOutput::~SafeOutput() {
     if (folder_ >= 0) ::close(folder_);
 }
 
-void SafeOutput::write(std::span<const std::uint8_t> bytes) {
-    if (dryRun_) return;
-    if (toStdout(target_)) {
-        writeStandardOutput(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return;
-    }
-    if (const int error = writeAll(fd_, bytes.data(), bytes.size()))
-        throw failure(target_, "cannot write", error);
-}
-
 void SafeOutput::closeTemporary() {
     const int fd = fd_;
     fd_ = -1;
@@ -143,7 +111,7 @@ void SafeOutput::closeTemporary() {
 }
 
 void SafeOutput::commit() {
-    if (dryRun_ || toStdout(target_)) return;
+    if (dryRun_ || output::toStdout(target_)) return;
     const auto existing = replaceable(folder_, leaf_, target_, force_);
     const mode_t mode = existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0777
                                                                : temporaries_.newFileMode();
@@ -152,8 +120,7 @@ void SafeOutput::commit() {
     // Without force the rename itself refuses an existing target, so a file
     // that appeared while we converted is not lost either.
     if (const int error = temporaries_.rename(temp_, leaf_, force_)) {
-        if (error == EEXIST)
-            throw std::runtime_error(target_ + ": already exists (use --force to overwrite)");
+        if (error == EEXIST) throw output::alreadyExists(target_);
         throw failure(target_, "cannot write", error);
     }
     committed_ = true;

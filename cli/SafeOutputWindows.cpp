@@ -5,10 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <string_view>
 
+#include "OutputRules.h"
 #include "SafeOutput.h"
-#include "StandardOutput.h"
 #include "System.h"
 #include "platform/Win32.h"
 
@@ -22,11 +21,7 @@ namespace cli {
 
 namespace {
 
-bool toStdout(const std::string& target) { return target == "-"; }
-
-std::runtime_error failure(const std::string& target, const std::string& what, int error) {
-    return std::runtime_error(target + ": " + what + " (" + std::strerror(error) + ")");
-}
+using output::failure;
 
 bool isLink(DWORD attributes) { return attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
 
@@ -48,8 +43,8 @@ void replaceable(const fs::path& path, const std::string& target, bool force) {
     const char* kind = nullptr;
     if (!isLink(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) kind = "a folder";
     else if (!isLink(attributes) && !onDisk(path)) kind = "a device";
-    if (kind) throw std::runtime_error(target + ": is " + kind + ", not replaced (--force replaces files and links only)");
-    if (!force) throw std::runtime_error(target + ": already exists (use --force to overwrite)");
+    if (kind) throw output::notReplaced(target, kind);
+    if (!force) throw output::alreadyExists(target);
 }
 
 // The folder, opened so that it cannot be deleted or renamed meanwhile, as
@@ -68,8 +63,8 @@ int openFolder(const fs::path& folder) {
     fs::create_directories(folder, error);
     const int fd = error ? -1 : holdFolder(folder);
     if (fd < 0)
-        throw std::runtime_error(system::nameOf(folder) + ": cannot create folder (" +
-                                 (error ? error.message() : std::strerror(errno)) + ")");
+        throw output::cannotCreateFolder(system::nameOf(folder),
+                                         error ? error.message() : std::strerror(errno));
     return fd;
 }
 
@@ -82,22 +77,9 @@ int openFolderWithin(const fs::path& folder, const fs::path& within, const std::
         ::CreateDirectoryW(reached.c_str(), nullptr);
         const DWORD attributes = ::GetFileAttributesW(reached.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && isLink(attributes))
-            throw std::runtime_error(target + ": " + system::nameOf(reached) +
-                                     " is a symbolic link, not followed (outputs stay inside " +
-                                     system::nameOf(within) + ")");
+            throw output::linkRefused(target, system::nameOf(reached), system::nameOf(within));
     }
     return openFolder(folder);
-}
-
-fs::path normal(const fs::path& folder) {
-    fs::path n = folder.lexically_normal();
-    return n.has_filename() || !n.has_relative_path() ? n : n.parent_path();
-}
-
-bool inside(const fs::path& folder, const fs::path& within) {
-    if (within.empty()) return false;
-    const fs::path relative = folder.lexically_relative(within);
-    return !relative.empty() && *relative.begin() != "..";
 }
 
 }  // namespace
@@ -105,7 +87,7 @@ bool inside(const fs::path& folder, const fs::path& within) {
 SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporaries,
                        const std::string& within, bool dryRun)
     : target_(std::move(target)), force_(force), dryRun_(dryRun), temporaries_(temporaries) {
-    if (toStdout(target_)) return;
+    if (output::toStdout(target_)) return;
     const fs::path path = system::pathOf(target_);
     leaf_ = system::nameOf(path.filename());
     fs::path folder = path.parent_path();
@@ -115,9 +97,10 @@ SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporari
         if (fs::is_directory(folder, ignored)) replaceable(folder / path.filename(), target_, force_);
         return;
     }
-    const fs::path stayIn = within.empty() ? fs::path() : normal(system::pathOf(within));
-    folder_ = inside(normal(folder), stayIn) ? openFolderWithin(normal(folder), stayIn, target_)
-                                             : openFolder(folder);
+    const fs::path stayIn = within.empty() ? fs::path() : output::normal(system::pathOf(within));
+    const fs::path named = output::normal(folder);
+    folder_ = output::inside(named, stayIn) ? openFolderWithin(named, stayIn, target_)
+                                            : openFolder(folder);
     replaceable(folder / path.filename(), target_, force_);
     fd_ = temporaries_.create(folder_, folder, leaf_, target_, temp_);
 }
@@ -128,15 +111,6 @@ SafeOutput::~SafeOutput() {
     if (folder_ >= 0) ::_close(folder_);
 }
 
-void SafeOutput::write(std::span<const std::uint8_t> bytes) {
-    if (dryRun_) return;
-    if (toStdout(target_)) {
-        writeStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return;
-    }
-    if (const int error = writeAll(fd_, bytes.data(), bytes.size())) throw failure(target_, "cannot write", error);
-}
-
 void SafeOutput::closeTemporary() {
     const int fd = fd_;
     fd_ = -1;
@@ -144,12 +118,12 @@ void SafeOutput::closeTemporary() {
 }
 
 void SafeOutput::commit() {
-    if (dryRun_ || toStdout(target_)) return;
+    if (dryRun_ || output::toStdout(target_)) return;
     const fs::path path = system::pathOf(target_);
     replaceable(path, target_, force_);
     closeTemporary();
     if (const int error = temporaries_.rename(temp_, leaf_, force_)) {
-        if (error == EEXIST) throw std::runtime_error(target_ + ": already exists (use --force to overwrite)");
+        if (error == EEXIST) throw output::alreadyExists(target_);
         throw failure(target_, "cannot write", error);
     }
     committed_ = true;
