@@ -301,6 +301,31 @@ py::tuple encodeDetailed(const EncodeArgs& a) {
 
 // The library's store types: {number: {"name", "paletted", "opacity_bits",
 // "colours", "mask_kept", "stores", "opacity", "summary"}}.
+// encode(), encode_detailed() and write() take the same parameters, write()
+// after a path of its own. gathering(run) is a function of those parameters
+// (after the Leading ones) that gathers them into EncodeArgs for run.
+template <typename... Leading, typename Run>
+auto gathering(Run run) {
+    return [run](Leading... leading, const py::object& pixels, const py::object& width, const py::object& height,
+                 const py::object& storeType, const py::object& mask, const py::object& quantize,
+                 const py::object& quantizer, const py::object& dither, const py::object& paletteDepth,
+                 const py::object& mode, const py::object& palette) {
+        return run(leading...,
+                   encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither, paletteDepth,
+                              mode, palette));
+    };
+}
+
+// Defines name as function, with its own leading parameters and then the
+// encoding ones, under the names and defaults of encode().
+template <typename Function, typename... Leading>
+void defineEncoding(py::module_& m, const char* name, Function function, const char* doc, Leading... leading) {
+    m.def(name, function, doc, leading..., py::arg("pixels"), py::arg("width") = py::none(),
+          py::arg("height") = py::none(), py::kw_only(), py::arg("store_type"), py::arg("mask") = py::none(),
+          py::arg("quantize") = false, py::arg("quantizer") = "quality", py::arg("dither") = false,
+          py::arg("palette_depth") = 32, py::arg("mode") = "RGBA", py::arg("palette") = py::none());
+}
+
 py::dict storeTypes() {
     py::dict types;
     for (std::size_t i = 0; const vantrel_store_type* t = vantrel_store_type_at(i); ++i) {
@@ -351,59 +376,24 @@ PYBIND11_MODULE(_vantrel, m) {
     VantrelPython::addFileErrors(m, error);
 
     VantrelPython::addDecoding(m);
-    m.def(
-        "encode",
-        [](py::object pixels, py::object width, py::object height, py::object storeType, py::object mask,
-           py::object quantize, py::object quantizer, py::object dither, py::object paletteDepth, py::object mode,
-           py::object palette) {
-            return encode(encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
-                                     paletteDepth, mode, palette));
-        },
-        "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
-        "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
-        "has one team-colour byte a pixel. width and height may be left out when pixels\n"
-        "is an array of shape (height, width, 4) (2 for 'PA', (height, width) for 'P').\n"
-        "quantize is False (exact palette, at most 256 colours), True or 'auto';\n"
-        "quantizer is 'quality' or 'octree'.",
-        py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(), py::kw_only(),
-        py::arg("store_type"),
-        py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
-        py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
-        py::arg("palette") = py::none());
-    m.def(
-        "encode_detailed",
-        [](py::object pixels, py::object width, py::object height, py::object storeType, py::object mask,
-           py::object quantize, py::object quantizer, py::object dither, py::object paletteDepth, py::object mode,
-           py::object palette) {
-            return encodeDetailed(encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
-                                             paletteDepth, mode, palette));
-        },
-        "encode()'s file and what was done to make it: (bytes, palette, losses). palette is\n"
-        "'exact', 'kept', 'quantized' or None (a store type without one); losses lists what\n"
-        "the store type or palette depth dropped: 'colours' (a shadow type), 'mask',\n"
-        "'mask_by_depth' (a 16-bit palette), 'partial_opacity' (types 1 and 3).",
-        py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(), py::kw_only(),
-        py::arg("store_type"),
-        py::arg("mask") = py::none(), py::arg("quantize") = false, py::arg("quantizer") = "quality",
-        py::arg("dither") = false, py::arg("palette_depth") = 32, py::arg("mode") = "RGBA",
-        py::arg("palette") = py::none());
+    defineEncoding(m, "encode", gathering(encode),
+                   "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
+                   "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
+                   "has one team-colour byte a pixel. width and height may be left out when pixels\n"
+                   "is an array of shape (height, width, 4) (2 for 'PA', (height, width) for 'P').\n"
+                   "quantize is False (exact palette, at most 256 colours), True or 'auto';\n"
+                   "quantizer is 'quality' or 'octree'.");
+    defineEncoding(m, "encode_detailed", gathering(encodeDetailed),
+                   "encode()'s file and what was done to make it: (bytes, palette, losses). palette is\n"
+                   "'exact', 'kept', 'quantized' or None (a store type without one); losses lists what\n"
+                   "the store type or palette depth dropped: 'colours' (a shadow type), 'mask',\n"
+                   "'mask_by_depth' (a 16-bit palette), 'partial_opacity' (types 1 and 3).");
     m.def("_largest_file_size", &vantrel_largest_file_size,
           "For the Pillow plugin: the most bytes of a file of width x height pixels that decoding uses.",
           py::arg("width"), py::arg("height"));
-    m.def(
-        "write",
-        [](py::object path, py::object pixels, py::object width, py::object height, py::object storeType,
-           py::object mask, py::object quantize, py::object quantizer, py::object dither, py::object paletteDepth,
-           py::object mode, py::object palette) {
-            writeImage(path, encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
-                                        paletteDepth, mode, palette));
-        },
-        "Encodes as encode() does into the file at path, which is replaced only once the\n"
-        "new file is complete. A file the system refuses raises vantrel.FileError, an\n"
-        "OSError (vantrel.PermissionError, ...).",
-        py::arg("path"), py::arg("pixels"), py::arg("width") = py::none(), py::arg("height") = py::none(),
-        py::kw_only(),
-        py::arg("store_type"), py::arg("mask") = py::none(), py::arg("quantize") = false,
-        py::arg("quantizer") = "quality", py::arg("dither") = false, py::arg("palette_depth") = 32,
-        py::arg("mode") = "RGBA", py::arg("palette") = py::none());
+    defineEncoding(m, "write", gathering<py::object>(writeImage),
+                   "Encodes as encode() does into the file at path, which is replaced only once the\n"
+                   "new file is complete. A file the system refuses raises vantrel.FileError, an\n"
+                   "OSError (vantrel.PermissionError, ...).",
+                   py::arg("path"));
 }

@@ -247,9 +247,13 @@ def test_p_image_with_an_rgba_palette_keeps_its_opacities(store_type):
     im.putpalette([255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 9, 9, 9, 255], "RGBA")
     im.putdata([0, 1, 2, 3])
     out = io.BytesIO()
-    im.save(out, "VANTREL", store_type=store_type)
+    if store_type == 1:  # type 1 has no partial opacity, and says so
+        with pytest.warns(UserWarning, match="keeps no partial opacity"):
+            im.save(out, "VANTREL", store_type=store_type)
+    else:
+        im.save(out, "VANTREL", store_type=store_type)
     back = numpy.asarray(vantrel.read(out.getvalue()).pixels)
-    expected = [255, 0, 255 if store_type == 1 else 132, 255]  # type 1 has no partial opacity
+    expected = [255, 0, 255 if store_type == 1 else 132, 255]
     assert back[0, :, 3].tolist() == expected
     assert back[0, 0, :3].tolist() == [255, 0, 0]
 
