@@ -14,6 +14,10 @@ namespace cli::system {
 
 // The command line's arguments in UTF-8 (Windows hands main() its code page).
 std::vector<std::string> arguments(int argc, const char* const* argv);
+// Memory that one file's conversion frees stays with the process for the
+// next file, up to a few megabytes, instead of going back to the system and
+// being faulted in again (where the allocator can be told so).
+void keepFreedMemory();
 // Standard input and output carry bytes unchanged (Windows would turn "\n"
 // into "\r\n" on the way).
 void binaryStandardStreams();

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -11,6 +14,19 @@
 namespace cli::system {
 
 std::vector<std::string> arguments(int argc, const char* const* argv) { return {argv, argv + argc}; }
+
+// glibc gives blocks from 128 KB up back to the system when they are freed
+// (raising that bound only for the sizes it has seen freed) and trims the
+// heap's top beyond 128 KB: a batch of pictures of a megabyte or two then
+// faults in every buffer afresh for each file, about a tenth of the time of
+// quantizing a portrait. Blocks of up to 8 MB come from the heap and 16 MB
+// of free top stay; larger blocks still go back when freed.
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
+}
 
 void binaryStandardStreams() {}
 

@@ -20,6 +20,9 @@ std::vector<std::string> arguments(int argc, const char* const* argv) {
     return result;
 }
 
+// The Windows heap is left to its own policy.
+void keepFreedMemory() {}
+
 void binaryStandardStreams() {
     ::_setmode(0, _O_BINARY);
     ::_setmode(1, _O_BINARY);

@@ -6,6 +6,7 @@
 
 // The arguments as UTF-8 whatever the system handed over.
 int main(int argc, char** argv) {
+    cli::system::keepFreedMemory();
     cli::system::binaryStandardStreams();
     const std::vector<std::string> arguments = cli::system::arguments(argc, argv);
     std::vector<const char*> pointers;
