@@ -253,44 +253,17 @@ bool hasTeamColour(const PngImage& image, const PngImage& mask) {
     return false;
 }
 
-// What the store type drops, told in the tool's words; the losses are
-// returned for what only the encoding tells (partial opacity).
+// What the store type drops, told before encoding (so also when it then
+// fails); the losses are returned for what is told after it: partial
+// opacity, whose fate depends on the palette the file gets.
 std::vector<Policy::Loss> warnAboutLosses(const RLE::ImageView& view, const std::string& name,
                                           const StoreChoice& choice, const Settings& s, Progress& progress) {
-    const std::string type = "type " + std::to_string(choice.type);
-    const std::vector<Policy::Loss> losses = Policy::losses(view, encodeOptions(s, choice));
-    for (const Policy::Loss loss : losses) {
-        switch (loss) {
-        case Policy::Loss::Colours:
-            warn(progress, s,
-                 name + ": " + type + " stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)");
-            break;
-        case Policy::Loss::Mask:
-            warn(progress, s,
-                 name + ": " + type + " has no team colour: the mask is not stored (types 1 and 9 keep it)");
-            break;
-        case Policy::Loss::MaskByDepth:
-            warn(progress, s, name + ": 16-bit palette entries hold no team colour: the mask is lost");
-            break;
-        case Policy::Loss::PartialOpacity:
-            break;  // after encoding: what became of it depends on the palette
-        }
-    }
+    const Policy::EncodeOptions options = encodeOptions(s, choice);
+    const std::vector<Policy::Loss> losses = Policy::losses(view, options);
+    for (const Policy::Loss loss : losses)
+        if (loss != Policy::Loss::PartialOpacity)
+            warn(progress, s, name + ": " + Policy::warning(loss, options, Policy::PaletteUsed::None));
     return losses;
-}
-
-// Partly transparent pixels in a type without opacity: dithering makes a
-// pattern of them, except against the quality quantizer's palette, which
-// spreads no opacity; otherwise they become opaque.
-void warnAboutOpacity(const std::string& name, const StoreChoice& choice, Policy::PaletteUsed used,
-                      const Settings& s, Progress& progress) {
-    const bool pattern =
-        s.dither && !(used == Policy::PaletteUsed::Quantized && s.quantizer == Quantizer::Quality);
-    warn(progress, s,
-         name + ": type " + std::to_string(choice.type) + " keeps no partial opacity: partly transparent pixels " +
-             (pattern ? "became a pattern of opaque and transparent ones"
-                      : "became opaque") +
-             " (types 8 and 9 keep 5-bit opacity)");
 }
 
 // Without -t the tool chose by itself; -v says what and why.
@@ -479,7 +452,8 @@ ConversionReport encodeFile(const Job& job, const Settings& s, Progress& progres
     const Policy::StoreTypeFacts& type = *Policy::findStoreType(static_cast<std::uint32_t>(choice.type));
     const Policy::PaletteUsed used = writeRle(picture.view(), out, s, choice, name);
     if (std::find(losses.begin(), losses.end(), Policy::Loss::PartialOpacity) != losses.end())
-        warnAboutOpacity(name, choice, used, s, progress);
+        warn(progress, s,
+             name + ": " + Policy::warning(Policy::Loss::PartialOpacity, encodeOptions(s, choice), used));
     const bool quantized = used == Policy::PaletteUsed::Quantized;
     if (quantized && s.quantize == Quantize::Auto)
         note(progress, s, name + ": more than 256 colours, quantized");

@@ -115,7 +115,8 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
         g_set_error(error, failureDomain(), VANTREL_OUT_OF_MEMORY, "Out of memory.");
         return false;
     }
-    if (vantrel_write_file(path, &view, options.get(), nullptr, &failure) != VANTREL_OK) {
+    vantrel_encoding* written = nullptr;
+    if (vantrel_write_file(path, &view, options.get(), &written, &failure) != VANTREL_OK) {
         const Failure owned(failure);
         // The one failure the user can fix in the dialog: say how.
         if (vantrel_error_kind(owned.get()) == VANTREL_TOO_MANY_COLORS) {
@@ -126,6 +127,11 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
         }
         return false;
     }
+    // What the store type dropped, as the tool warns of it: in GIMP's
+    // message console, or on the terminal of a batch run.
+    const Encoding encoding(written);
+    for (std::size_t i = 0; i < vantrel_encoding_warning_count(encoding.get()); ++i)
+        g_message("%s: %s", gimp_filename_to_utf8(path), vantrel_encoding_warning(encoding.get(), i));
     gimp_progress_update(1.0);
     return true;
 }

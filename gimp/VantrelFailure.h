@@ -20,6 +20,11 @@ struct ImageDeleter {
 };
 using DecodedImage = std::unique_ptr<vantrel_image, ImageDeleter>;
 
+struct EncodingDeleter {
+    void operator()(vantrel_encoding* encoding) const { vantrel_encoding_free(encoding); }
+};
+using Encoding = std::unique_ptr<vantrel_encoding, EncodingDeleter>;
+
 // The GError domain of the plug-in; a code is a vantrel_kind.
 GQuark failureDomain();
 

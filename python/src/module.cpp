@@ -277,9 +277,9 @@ py::bytes bytesOf(const Encoding& encoding) {
 
 py::bytes encode(const EncodeArgs& a) { return bytesOf(encodeToMemory(a)); }
 
-// (bytes, palette, losses): which palette the file got ("exact", "kept",
-// "quantized", or None without one) and what the store type or palette
-// depth dropped, by the C interface's names.
+// (bytes, palette, losses, warnings): which palette the file got ("exact",
+// "kept", "quantized", or None without one), what the store type or palette
+// depth dropped, by the C interface's names, and the sentence for each loss.
 py::tuple encodeDetailed(const EncodeArgs& a) {
     const Encoding encoding = encodeToMemory(a);
     static constexpr const char* palettes[] = {nullptr, "exact", "kept", "quantized"};
@@ -296,7 +296,10 @@ py::tuple encodeDetailed(const EncodeArgs& a) {
     py::list losses;
     for (const auto& [bit, name] : lossNames)
         if (vantrel_encoding_losses(encoding.get()) & bit) losses.append(name);
-    return py::make_tuple(bytesOf(encoding), palette, losses);
+    py::list warnings;
+    for (std::size_t i = 0; i < vantrel_encoding_warning_count(encoding.get()); ++i)
+        warnings.append(vantrel_encoding_warning(encoding.get(), i));
+    return py::make_tuple(bytesOf(encoding), palette, losses, warnings);
 }
 
 // The library's store types: {number: {"name", "paletted", "opacity_bits",
@@ -384,10 +387,11 @@ PYBIND11_MODULE(_vantrel, m) {
                    "quantize is False (exact palette, at most 256 colours), True or 'auto';\n"
                    "quantizer is 'quality' or 'octree'.");
     defineEncoding(m, "encode_detailed", gathering(encodeDetailed),
-                   "encode()'s file and what was done to make it: (bytes, palette, losses). palette is\n"
-                   "'exact', 'kept', 'quantized' or None (a store type without one); losses lists what\n"
-                   "the store type or palette depth dropped: 'colours' (a shadow type), 'mask',\n"
-                   "'mask_by_depth' (a 16-bit palette), 'partial_opacity' (types 1 and 3).");
+                   "encode()'s file and what was done to make it: (bytes, palette, losses, warnings).\n"
+                   "palette is 'exact', 'kept', 'quantized' or None (a store type without one); losses\n"
+                   "lists what the store type or palette depth dropped: 'colours' (a shadow type),\n"
+                   "'mask', 'mask_by_depth' (a 16-bit palette), 'partial_opacity' (types 1 and 3);\n"
+                   "warnings has, for each of them in the same order, the sentence the tool warns with.");
     m.def("_largest_file_size", &vantrel_largest_file_size,
           "For the Pillow plugin: the most bytes of a file of width x height pixels that decoding uses.",
           py::arg("width"), py::arg("height"));

@@ -450,7 +450,14 @@ def test_partial_opacity_a_type_cannot_keep_is_warned(options, became, tmp_path)
 
 def test_encode_detailed_tells_the_palette_and_the_losses():
     cloud = numpy.full((4, 4, 4), 168, numpy.uint8)
-    data, palette, losses = vantrel.encode_detailed(cloud, store_type=3)
+    data, palette, losses, warnings = vantrel.encode_detailed(cloud, store_type=3)
     assert data == vantrel.encode(cloud, store_type=3)
     assert (palette, losses) == (None, ["partial_opacity"])
-    assert vantrel.encode_detailed(cloud, store_type=9)[1:] == ("exact", [])
+    assert warnings == ["type 3 keeps no partial opacity: partly transparent pixels became opaque "
+                        "(types 8 and 9 keep 5-bit opacity)"]
+    assert vantrel.encode_detailed(cloud, store_type=9)[1:] == ("exact", [], [])
+    mask = numpy.ones((4, 4), numpy.uint8)
+    _, _, losses, warnings = vantrel.encode_detailed(cloud, store_type=6, mask=mask)
+    assert losses == ["colours", "mask"]
+    assert warnings == ["type 6 stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)",
+                        "type 6 has no team colour: the mask is not stored (types 1 and 9 keep it)"]

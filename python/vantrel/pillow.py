@@ -292,11 +292,11 @@ def _save(im, fp, filename):
     arguments = _save_arguments(im)
     try:
         if im.mode == "P":
-            data, palette, losses = _vantrel.encode_detailed(im.tobytes(), im.width, im.height, mode="P",
+            data, _, losses, said = _vantrel.encode_detailed(im.tobytes(), im.width, im.height, mode="P",
                                                              palette=_palette_of(im), **arguments)
         else:
             rgba = im if im.mode == "RGBA" else im.convert("RGBA")
-            data, palette, losses = _vantrel.encode_detailed(rgba.tobytes(), im.width, im.height, mode="RGBA",
+            data, _, losses, said = _vantrel.encode_detailed(rgba.tobytes(), im.width, im.height, mode="RGBA",
                                                              **arguments)
     except _vantrel.Error as failure:
         # Only quantize=False gets here: one sentence, the way out in it.
@@ -305,11 +305,7 @@ def _save(im, fp, filename):
         raise ValueError("more than 256 colours, too many for the exact palette of quantize=False; "
                          "without it (quantize='auto', the default) they are quantized") from failure
     if "partial_opacity" in losses:
-        # Dithered, a pattern; the quality quantizer's palette spreads no opacity.
-        pattern = arguments["dither"] and not (palette == "quantized" and arguments["quantizer"] == "quality")
-        became = "a pattern of opaque and transparent ones" if pattern else "opaque"
-        warnings.warn(f"type {arguments['store_type']} keeps no partial opacity: partly transparent pixels "
-                      f"became {became} (types 8 and 9 keep 5-bit opacity)", stacklevel=3)
+        warnings.warn(said[losses.index("partial_opacity")], stacklevel=3)
     fp.write(data)
 
 

@@ -80,6 +80,7 @@ struct vantrel_encoding {
     std::vector<std::uint8_t> bytes;
     vantrel_palette palette = VANTREL_PALETTE_NONE;
     std::uint32_t losses = 0;
+    std::vector<std::string> warnings;  // one per loss, in the order of the bits
 };
 
 namespace {
@@ -94,17 +95,23 @@ vantrel_palette paletteOf(Policy::PaletteUsed used) {
     return VANTREL_PALETTE_NONE;
 }
 
-std::uint32_t lossBits(const std::vector<Policy::Loss>& losses) {
-    std::uint32_t bits = 0;
-    for (const Policy::Loss loss : losses) {
-        switch (loss) {
-        case Policy::Loss::Colours: bits |= VANTREL_LOSS_COLOURS; break;
-        case Policy::Loss::Mask: bits |= VANTREL_LOSS_MASK; break;
-        case Policy::Loss::MaskByDepth: bits |= VANTREL_LOSS_MASK_BY_DEPTH; break;
-        case Policy::Loss::PartialOpacity: bits |= VANTREL_LOSS_PARTIAL_OPACITY; break;
-        }
+std::uint32_t lossBit(Policy::Loss loss) {
+    switch (loss) {
+    case Policy::Loss::Colours: return VANTREL_LOSS_COLOURS;
+    case Policy::Loss::Mask: return VANTREL_LOSS_MASK;
+    case Policy::Loss::MaskByDepth: return VANTREL_LOSS_MASK_BY_DEPTH;
+    case Policy::Loss::PartialOpacity: break;
     }
-    return bits;
+    return VANTREL_LOSS_PARTIAL_OPACITY;
+}
+
+// The losses as bits, and their warnings in the order of the bits.
+void tellLosses(const std::vector<Policy::Loss>& losses, const Policy::EncodeOptions& options,
+                Policy::PaletteUsed used, vantrel_encoding& result) {
+    for (const Policy::Loss loss : losses) result.losses |= lossBit(loss);
+    for (std::uint32_t bit = 1; bit <= VANTREL_LOSS_PARTIAL_OPACITY; bit <<= 1)
+        for (const Policy::Loss loss : losses)
+            if (lossBit(loss) == bit) result.warnings.push_back(Policy::warning(loss, options, used));
 }
 
 // Runs encode(view, choices) -> Policy::Encoded and hands the result to *out
@@ -119,7 +126,7 @@ void encodeView(const vantrel_view* view, const vantrel_options* options, vantre
     Policy::Encoded encoded = encode(source.view, options->choices);
     result->bytes = std::move(encoded.bytes);
     result->palette = paletteOf(encoded.palette);
-    result->losses = lossBits(Policy::losses(source.view, options->choices));
+    tellLosses(Policy::losses(source.view, options->choices), options->choices, encoded.palette, *result);
     if (out) *out = result.release();
 }
 
@@ -181,6 +188,14 @@ vantrel_palette vantrel_encoding_palette(const vantrel_encoding* encoding) {
 }
 
 uint32_t vantrel_encoding_losses(const vantrel_encoding* encoding) { return encoding ? encoding->losses : 0; }
+
+size_t vantrel_encoding_warning_count(const vantrel_encoding* encoding) {
+    return encoding ? encoding->warnings.size() : 0;
+}
+
+const char* vantrel_encoding_warning(const vantrel_encoding* encoding, size_t index) {
+    return encoding && index < encoding->warnings.size() ? encoding->warnings[index].c_str() : nullptr;
+}
 
 void vantrel_encoding_free(vantrel_encoding* encoding) { delete encoding; }
 

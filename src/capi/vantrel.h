@@ -268,6 +268,13 @@ VANTREL_API const uint8_t* vantrel_encoding_data(const vantrel_encoding* encodin
 VANTREL_API size_t vantrel_encoding_size(const vantrel_encoding* encoding);
 VANTREL_API vantrel_palette vantrel_encoding_palette(const vantrel_encoding* encoding);
 VANTREL_API uint32_t vantrel_encoding_losses(const vantrel_encoding* encoding);
+/* One sentence a loss for the caller's user, in the order of the bits above,
+ * in the words the tool uses after a file's name, e.g. "type 1 keeps no
+ * partial opacity: partly transparent pixels became opaque (types 8 and 9
+ * keep 5-bit opacity)". The index-th, or NULL from the count on; it lives as
+ * long as the encoding. */
+VANTREL_API size_t vantrel_encoding_warning_count(const vantrel_encoding* encoding);
+VANTREL_API const char* vantrel_encoding_warning(const vantrel_encoding* encoding, size_t index);
 VANTREL_API void vantrel_encoding_free(vantrel_encoding* encoding);
 
 /* Encodes view into memory: *out is a new encoding (NULL on failure). */

@@ -1,6 +1,7 @@
 #include "policy/Encoding.h"
 
 #include <cstddef>
+#include <string>
 
 #include "policy/SharedPalette.h"
 #include "policy/StoreTypes.h"
@@ -103,6 +104,23 @@ std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& optio
     else if (image.hasMask() && options.paletteDepth == 16)
         found.push_back(Loss::MaskByDepth);
     return found;
+}
+
+std::string warning(Loss loss, const EncodeOptions& options, PaletteUsed used) {
+    const StoreTypeFacts* facts = findStoreType(options.storeType);
+    const std::string type = facts ? std::string(facts->name) : "type " + std::to_string(options.storeType);
+    switch (loss) {
+    case Loss::Colours: return type + " stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)";
+    case Loss::Mask: return type + " has no team colour: the mask is not stored (types 1 and 9 keep it)";
+    case Loss::MaskByDepth: return "16-bit palette entries hold no team colour: the mask is lost";
+    case Loss::PartialOpacity: break;
+    }
+    // Dithering spreads opacity into a pattern, except against the quality
+    // quantizer's palette, whose entries carry no partial opacity to spread.
+    const bool pattern =
+        options.dither && !(used == PaletteUsed::Quantized && options.quantizer == Quantizer::Quality);
+    return type + " keeps no partial opacity: partly transparent pixels became " +
+           (pattern ? "a pattern of opaque and transparent ones" : "opaque") + " (types 8 and 9 keep 5-bit opacity)";
 }
 
 Encoded encode(const RLE::ImageView& image, const EncodeOptions& options, const std::string& name) {

@@ -18,7 +18,7 @@ enum class PaletteUsed {
 };
 
 // What a store type or palette depth drops of the image given, so that a door
-// can tell its user; each door words it in its own way.
+// can tell its user (in the words of warning()).
 enum class Loss {
     Colours,          // a shadow type: some visible pixel has a colour other than black
     Mask,             // a mask was given to a store type without team colour
@@ -39,6 +39,12 @@ struct Encoded {
 // a pass over the pixels that only a door with a user needs. An unknown store
 // type drops nothing here: encoding refuses it.
 std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& options);
+
+// The sentence that tells a user of the loss, as every door shows it after
+// the file's name, e.g. "type 1 keeps no partial opacity: partly transparent
+// pixels became opaque (types 8 and 9 keep 5-bit opacity)". What became of
+// partial opacity depends on the palette the file got (used).
+std::string warning(Loss loss, const EncodeOptions& options, PaletteUsed used);
 
 // Encodes image; name stands for the file in messages. Failures are
 // RLE::Error naming it (see RLE::Writer), whose kind tells what went wrong.

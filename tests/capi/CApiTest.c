@@ -778,8 +778,14 @@ static void test_probe_file(void) {
     sample_free(&s);
 }
 
-/* The encoding says which palette it got and what the store type dropped. */
+/* The encoding says which palette it got and what the store type dropped,
+ * each loss with the sentence the tool warns with, in the order of the bits. */
 static void test_encoding_tells_what_was_done(void) {
+    static const char* const depth_lost = "16-bit palette entries hold no team colour: the mask is lost";
+    static const char* const type3_mask = "type 3 has no team colour: the mask is not stored (types 1 and 9 keep it)";
+    static const char* const type7_colours =
+        "type 7 stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)";
+    static const char* const type7_mask = "type 7 has no team colour: the mask is not stored (types 1 and 9 keep it)";
     static const uint8_t palette[8] = {0, 0, 255, 255, 255, 0, 0, 255}; /* blue, red */
     static const uint8_t indices[4] = {1, 1, 0, 1};
     static const uint8_t mask[4] = {9, 9, 0, 9};
@@ -789,17 +795,19 @@ static void test_encoding_tells_what_was_done(void) {
         int keep;
         vantrel_palette palette;
         uint32_t losses;
+        const char* warnings[2];
     } cases[] = {
-        {9, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, 0},
-        {9, 32, VANTREL_QUANTIZE_AUTO, 1, VANTREL_PALETTE_KEPT, 0},
-        {9, 32, VANTREL_QUANTIZE_NEVER, 0, VANTREL_PALETTE_EXACT, 0},
-        {1, 32, VANTREL_QUANTIZE_ALWAYS, 1, VANTREL_PALETTE_QUANTIZED, 0},
-        {9, 16, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, VANTREL_LOSS_MASK_BY_DEPTH},
-        {3, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK},
-        {7, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK | VANTREL_LOSS_COLOURS},
+        {9, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, 0, {NULL, NULL}},
+        {9, 32, VANTREL_QUANTIZE_AUTO, 1, VANTREL_PALETTE_KEPT, 0, {NULL, NULL}},
+        {9, 32, VANTREL_QUANTIZE_NEVER, 0, VANTREL_PALETTE_EXACT, 0, {NULL, NULL}},
+        {1, 32, VANTREL_QUANTIZE_ALWAYS, 1, VANTREL_PALETTE_QUANTIZED, 0, {NULL, NULL}},
+        {9, 16, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_KEPT, VANTREL_LOSS_MASK_BY_DEPTH, {depth_lost, NULL}},
+        {3, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK, {type3_mask, NULL}},
+        {7, 32, VANTREL_QUANTIZE_NEVER, 1, VANTREL_PALETTE_NONE, VANTREL_LOSS_MASK | VANTREL_LOSS_COLOURS,
+         {type7_colours, type7_mask}},
     };
     vantrel_view view;
-    size_t i;
+    size_t i, w;
     memset(&view, 0, sizeof view);
     view.width = 4;
     view.height = 1;
@@ -818,6 +826,11 @@ static void test_encoding_tells_what_was_done(void) {
         CHECK(vantrel_encode(&view, options, &encoding, NULL) == VANTREL_OK);
         CHECK(vantrel_encoding_palette(encoding) == cases[i].palette);
         CHECK(vantrel_encoding_losses(encoding) == cases[i].losses);
+        for (w = 0; w < 2 && cases[i].warnings[w]; ++w)
+            CHECK(vantrel_encoding_warning(encoding, w) &&
+                  strcmp(vantrel_encoding_warning(encoding, w), cases[i].warnings[w]) == 0);
+        CHECK(vantrel_encoding_warning_count(encoding) == w);
+        CHECK(vantrel_encoding_warning(encoding, w) == NULL);
         /* A kept palette keeps blue first (blue, green, red, team colour in
          * the file); in order of appearance red is. */
         if (cases[i].depth == 32 && (cases[i].palette == VANTREL_PALETTE_KEPT || cases[i].palette == VANTREL_PALETTE_EXACT))

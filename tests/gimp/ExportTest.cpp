@@ -5,6 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Examples.h"
 #include "GimpBatch.h"
@@ -121,5 +124,55 @@ TEST_P(GimpExport, WritesTheBytesTheToolWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Choices, GimpExport, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name(); });
+
+}  // namespace
+
+namespace {
+
+// What an export drops, GIMP's message tells as the tool's warning does:
+// the same sentence, after the exported file's name. An export that drops
+// nothing tells nothing.
+TEST(GimpExportLosses, AreToldInTheToolsWords) {
+    struct LossCase {
+        std::string source;
+        int storeType;
+        bool dither;
+    };
+    const LossCase cases[] = {
+        {"orb", 3, false},   // partial opacity made opaque
+        {"gem", 6, false},   // colours, in a shadow type
+        {"haze", 1, true},   // partial opacity dithered into a pattern
+        {"gem", 9, false},   // nothing lost
+    };
+    vtest::TempDir dir;
+    std::vector<std::string> batch;
+    std::vector<std::string> expected;
+    for (const LossCase& c : cases) {
+        const std::string png = c.source + ".png";
+        vtest::runTool({"decode", "-q", "--no-mask", "--rgba", "--force",
+                        vtest::examplePath(c.source).string(), "-o", png},
+                       dir.path());
+        const std::string name = c.source + std::to_string(c.storeType);
+        std::vector<std::string> encode{"encode", "--no-mask", png, "-t", std::to_string(c.storeType),
+                                        "-o", name + ".rle"};
+        if (c.dither) encode.push_back("--dither");
+        const vtest::ToolResult tool = vtest::runTool(encode, dir.path());
+        ASSERT_EQ(tool.status, 0) << tool.err;
+        const std::string out = (dir.path() / (name + "-gimp.rle")).string();
+        // "vantrel: warning: orb.png: SENTENCE" becomes "OUT: SENTENCE".
+        const std::string prefix = "vantrel: warning: " + png + ": ";
+        std::istringstream lines(tool.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(prefix, 0) == 0) expected.push_back(out + ": " + line.substr(prefix.size()));
+        batch.push_back("(vt-export " + vtest::scheme(dir.path() / png) + " " + vtest::scheme(out) +
+                        " " + std::to_string(c.storeType) + " 32 " + std::to_string(Automatic) +
+                        (c.dither ? " 1 " : " 0 ") + vtest::scheme(out + ".facts") + ")");
+    }
+    ASSERT_EQ(expected.size(), 3u) << "the tool's warnings changed";
+    const std::string log = vtest::runGimp(dir.path(), batch);
+    for (const std::string& warning : expected)
+        EXPECT_NE(log.find(warning), std::string::npos) << warning << "\nnot in:\n" << log;
+    EXPECT_EQ(log.find("gem9-gimp.rle: "), std::string::npos) << log;
+}
 
 }  // namespace

@@ -83,11 +83,13 @@ export function decodeInPlace(bytes: Bytes, options?: ReadOptions): Sprite;
 /** Encodes RGBA pixels (or palette indices, with options.palette) as the bytes of an RLE file. */
 export function encode(pixels: Bytes, width: number, height: number, options: EncodeOptions): Uint8Array;
 /** What encodeDetailed() made: the file, which palette it got (null for a store type
- * without one), and what the store type or palette depth dropped of the picture. */
+ * without one), what the store type or palette depth dropped of the picture, and for
+ * each loss, in the same order, the sentence the tool warns with. */
 export interface Encoded {
   bytes: Uint8Array;
   palette: 'exact' | 'kept' | 'quantized' | null;
   losses: Array<'colours' | 'mask' | 'mask-by-depth' | 'partial-opacity'>;
+  warnings: string[];
 }
 /** As encode(), and what was done to make the file. */
 export function encodeDetailed(pixels: Bytes, width: number, height: number, options: EncodeOptions): Encoded;

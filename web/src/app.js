@@ -296,33 +296,24 @@ function describeOptions(options) {
   return flags.length ? ` (${flags.join(', ')})` : '';
 }
 
-// What became of the NAME.mask.png beside a PNG: only types 1 and 9 with
-// 32-bit palette entries keep it; otherwise it says so, as the tool warns.
-function maskNote(maskPath, options) {
-  if (!maskPath) return '';
-  if (!hasPalette(options.storeType)) {
-    return ` · type ${options.storeType} has no team colour: the mask is not stored (types 1 and 9 keep it)`;
-  }
-  if (options.paletteDepth === 16) return ' · 16-bit palette entries hold no team colour: the mask is lost';
-  return ` · mask from ${maskPath}`;
+// The sentence the library gave for one of a converted file's losses (the
+// tool warns with the same), or null when the file did not lose it.
+function warningFor(item, loss) {
+  const i = item.losses.indexOf(loss);
+  return i < 0 ? null : item.warnings[i];
 }
 
-// What the store type dropped that the description does not tell already
-// (maskNote tells of the mask), as the tool warns of it. Partly transparent
-// pixels dithered make a pattern, except against the quality quantizer's
-// palette, which spreads no opacity.
-function lossWarnings({ losses = [], palette }, options) {
-  const type = `type ${options.storeType}`;
-  const warnings = [];
-  if (losses.includes('colours')) {
-    warnings.push(`${type} stores shadows: every colour becomes black (types 3, 8 and 9 keep colours)`);
-  }
-  if (losses.includes('partial-opacity')) {
-    const pattern = options.dither && !(palette === 'quantized' && options.quantizer === 'quality');
-    warnings.push(`${type} keeps no partial opacity: partly transparent pixels became ` +
-                  `${pattern ? 'a pattern of opaque and transparent ones' : 'opaque'} (types 8 and 9 keep 5-bit opacity)`);
-  }
-  return warnings;
+// Where the file's team colour came from; or, when its store type or
+// palette depth keeps none, that the mask was not stored.
+function maskNote(item) {
+  if (!item.maskPath) return '';
+  const lost = warningFor(item, 'mask') ?? warningFor(item, 'mask-by-depth');
+  return ` · ${lost ?? `mask from ${item.maskPath}`}`;
+}
+
+// What else the store type dropped (maskNote tells of the mask).
+function lossWarnings(item) {
+  return ['colours', 'partial-opacity'].map((loss) => warningFor(item, loss)).filter(Boolean);
 }
 
 // The way out of a failure, in the page's words (the tool says the same in its own).
@@ -347,8 +338,8 @@ function showConverted(items, options) {
             `${describeOptions(options)} · ${formatBytes(item.size)}`,
       actions: [['Download .rle', 'rle']],
     });
-    card.querySelector('.description').textContent += maskNote(item.maskPath, options);
-    card.querySelector('.description').after(...lossWarnings(item, options).map(warningLine));
+    card.querySelector('.description').textContent += maskNote(item);
+    card.querySelector('.description').after(...lossWarnings(item).map(warningLine));
     cards.append(card);
   }
   converted.append(cards);

@@ -6,7 +6,7 @@
 //   const sprite = decode(bytes);   // {width, height, storeType, description, rgba, mask}
 //   const frame = decodeInPlace(bytes);  // the same, rgba and mask views of the module's memory
 //   const file = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9 });
-//   const { bytes, palette, losses } = encodeDetailed(sprite.rgba, sprite.width, sprite.height, { storeType: 6 });
+//   const { bytes, palette, losses, warnings } = encodeDetailed(sprite.rgba, sprite.width, sprite.height, { storeType: 6 });
 //
 // Failures throw a VantrelError with the library's message and its kind.
 import createCore from './vantrel-core.mjs';
@@ -387,7 +387,8 @@ export function encode(pixels, width, height, options = {}) {
 // or palette depth dropped of the picture ('colours': a shadow type made
 // colours black; 'mask', 'mask-by-depth': a mask that was not stored;
 // 'partial-opacity': a type without opacity made partly transparent pixels
-// opaque, or dithered a pattern of opaque and transparent ones).
+// opaque, or dithered a pattern of opaque and transparent ones), with the
+// sentence of each, in the same order, in the words the tool warns with.
 export function encodeDetailed(pixels, width, height, options = {}) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
@@ -423,10 +424,15 @@ export function encodeDetailed(pixels, width, height, options = {}) {
       try {
         const data = core._vantrel_encoding_data(encoding);
         const losses = core._vantrel_encoding_losses(encoding);
+        const warnings = [];
+        for (let i = 0; i < core._vantrel_encoding_warning_count(encoding); i++) {
+          warnings.push(cString(core._vantrel_encoding_warning(encoding, i)));
+        }
         return {
           bytes: heap().slice(data, data + core._vantrel_encoding_size(encoding)),
           palette: palettesUsed[core._vantrel_encoding_palette(encoding)] ?? null,
           losses: lossBits.filter(([bit]) => losses & bit).map(([, name]) => name),
+          warnings,
         };
       } finally {
         core._vantrel_encoding_free(encoding);

@@ -177,11 +177,11 @@ async function readMaskFor(image, mask) {
 async function convertOne({ file, path, mask }, options) {
   const image = readPngImage(new Uint8Array(await file.arrayBuffer()), { maxPixels });
   const maskPlane = mask && options.useMasks ? await readMaskFor(image, mask) : undefined;
-  const { bytes, losses, palette } = encodeDetailed(image.pixels, image.width, image.height, {
+  const { bytes, losses, warnings } = encodeDetailed(image.pixels, image.width, image.height, {
     storeType: options.storeType, quantize: options.quantize, quantizer: options.quantizer, dither: options.dither,
     paletteDepth: options.paletteDepth, palette: image.palette ?? undefined, mask: maskPlane,
   });
-  return { bytes, losses, palette, maskPath: maskPlane ? mask.path : '' };
+  return { bytes, losses, warnings, maskPath: maskPlane ? mask.path : '' };
 }
 
 async function convert({ files, options }, progress) {
@@ -194,11 +194,11 @@ async function convert({ files, options }, progress) {
     const id = nextId++;
     const name = job.path.replace(/\.png$/i, '') + '.rle';
     try {
-      const { bytes, losses, palette, maskPath } = await convertOne(job, options);
+      const { bytes, losses, warnings, maskPath } = await convertOne(job, options);
       converted.set(id, { name, bytes });
       const preview = decode(bytes);
       ++doneCount;
-      out.add({ id, source: job.path, name, size: bytes.length, maskPath, losses, palette, preview },
+      out.add({ id, source: job.path, name, size: bytes.length, maskPath, losses, warnings, preview },
               [preview.rgba.buffer]);
     } catch (error) {
       ++doneCount;
