@@ -43,4 +43,15 @@ const StoreTypeFacts* findStoreType(std::uint32_t id) {
     return nullptr;
 }
 
+std::optional<DescribedStoreType> describedStoreType(std::string_view description) {
+    for (const StoreTypeFacts& type : facts) {
+        const std::size_t after = type.name.size();
+        if (!description.starts_with(type.name) || (description.size() > after && description[after] != ' '))
+            continue;
+        const bool depth16 = description.find(RLE::Format::palette16Description, after) != std::string_view::npos;
+        return DescribedStoreType{type.id, depth16 ? 16u : 32u};
+    }
+    return std::nullopt;
+}
+
 }  // namespace Policy

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,5 +27,16 @@ struct StoreTypeFacts {
 std::span<const StoreTypeFacts> storeTypes();
 // The facts of that store type, or nullptr for a number that is none.
 const StoreTypeFacts* findStoreType(std::uint32_t id);
+
+// The store type and palette depth that a description as the reader writes
+// it names ("type 9 (paletted 16 bit, 256 colors)": type 9, 16-bit entries;
+// a depth of 32 unless it says 16), so that a decoded picture, which keeps it
+// (a PNG's Description), encodes back as it came. A store type's name alone
+// ("type 3") will do; any other text is none of ours: nullopt.
+struct DescribedStoreType {
+    std::uint32_t id;
+    std::uint32_t paletteDepth;
+};
+std::optional<DescribedStoreType> describedStoreType(std::string_view description);
 
 }  // namespace Policy

@@ -74,6 +74,12 @@ inline constexpr std::uint32_t headerSize = 20;
 inline constexpr std::uint32_t paletteColorCount = 256;
 inline constexpr std::uint32_t paletteType16 = 3;
 inline constexpr std::uint32_t paletteType32 = 5;
+// The reader's description of a file is its store type's description, then
+// for a paletted file one of these, the number of colours and the closing.
+inline constexpr std::string_view palette16Description = " (paletted 16 bit, ";
+inline constexpr std::string_view palette16Closing = " colors)";
+inline constexpr std::string_view palette32Description = " (paletted 32 bit, ";
+inline constexpr std::string_view palette32Closing = " colors + team color)";
 inline constexpr std::uint32_t alphaFlag = 0x80;
 inline constexpr std::uint32_t maxTransparentRun = 255;
 inline constexpr std::uint8_t shadowOpacity = 132;

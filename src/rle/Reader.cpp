@@ -287,7 +287,7 @@ std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
     for (std::size_t at = 0; at < ahead; at += 64) platform::prefetch(in.current() + at);
     const std::string count = std::to_string(colorCount);
     if (paletteType == Format::paletteType16) {
-        description.append(" (paletted 16 bit, ").append(count).append(" colors)");
+        description.append(Format::palette16Description).append(count).append(Format::palette16Closing);
         in.need(std::size_t{2} * colorCount);
         convertedPalette.clear();
         convertedPalette.reserve(colorCount);
@@ -298,7 +298,7 @@ std::uint32_t Reader::readPalette(ByteCursor& in, std::uint16_t colorCount) {
         static_assert(sizeof(Color) == 4);
         paletteEntries = reinterpret_cast<const std::uint8_t*>(convertedPalette.data());
     } else if (paletteType == Format::paletteType32) {
-        description.append(" (paletted 32 bit, ").append(count).append(" colors + team color)");
+        description.append(Format::palette32Description).append(count).append(Format::palette32Closing);
         // An entry's bytes are those of an RLE::Color in memory order, so
         // the entries are used where they are.
         const std::size_t bytes = std::size_t{4} * colorCount;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "policy/SharedPalette.h"
 #include "policy/StoreTypes.h"
 #include "image/Error.h"
+#include "rle/Reader.h"
 
 namespace {
 
@@ -150,6 +152,34 @@ TEST(StoreTypes, EveryTypeOnceWithItsFacts) {
     EXPECT_TRUE(Policy::findStoreType(9)->maskKept);
     EXPECT_FALSE(Policy::findStoreType(7)->colours);
     EXPECT_EQ(Policy::findStoreType(8)->opacityBits, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every description the reader gives a file names the store type and the
+// palette depth the file was written with: a decoded picture that keeps it
+// encodes back as it came.
+TEST(DescribedStoreType, IsTheTypeAndDepthOfEveryFileTheReaderDescribes) {
+    TwoColours picture;
+    for (const Policy::StoreTypeFacts& type : Policy::storeTypes()) {
+        for (const std::uint32_t depth : {16u, 32u}) {
+            if (!type.paletted && depth == 16) continue;
+            Policy::EncodeOptions options;
+            options.storeType = type.id;
+            options.paletteDepth = depth;
+            const Policy::Encoded file = Policy::encode(picture.view(false), options, "x.rle");
+            const std::string description = RLE::Reader("x.rle").probe(file.bytes).description;
+            const auto described = Policy::describedStoreType(description);
+            ASSERT_TRUE(described) << description;
+            EXPECT_EQ(described->id, type.id) << description;
+            EXPECT_EQ(described->paletteDepth, depth) << description;
+        }
+    }
+    for (const char* text : {"", "A sunset over the sea", "type 33", "type 12 (paletted 16 bit, 256 colors)"})
+        EXPECT_FALSE(Policy::describedStoreType(text)) << text;
+    EXPECT_EQ(Policy::describedStoreType("type 3")->id, 3u);
 }
 
 }  // namespace
