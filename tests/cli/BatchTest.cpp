@@ -91,7 +91,7 @@ TEST(Batch, ParallelRunsWriteTheSameFilesAsASerialOne) {
     vtest::TempDir dir;
     makeSpriteFolder(dir.path());
     for (int i = 0; i < 12; ++i)
-        vtest::writePngFile(dir.path() / "sprites" / ("x" + std::to_string(i) + ".png"),
+        vtest::writePngFile(dir.path() / "sprites" / std::string("x").append(std::to_string(i)).append(".png"),
                             vtest::sprite(20 + i, 200));
     for (const char* jobs : {"1", "4"}) {
         const std::string rle = std::string("rle-j") + jobs, png = std::string("png-j") + jobs;

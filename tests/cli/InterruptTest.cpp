@@ -56,7 +56,7 @@ TEST_P(Interrupted, RunLeavesNoTemporaryFiles) {
     vtest::TempDir dir;
     fs::create_directory(dir.path() / "png");
     for (std::uint32_t i = 0; i < 8; ++i)
-        vtest::writePngFile(dir.path() / "png" / ("n" + std::to_string(i) + ".png"), noise(i));
+        vtest::writePngFile(dir.path() / "png" / std::string("n").append(std::to_string(i)).append(".png"), noise(i));
     const pid_t tool = start(dir.path(), {"encode", "-r", "png", "--type", "9", "--quantize",
                                           "--dither", "-j", "2", "-o", "rle"});
     ASSERT_GT(tool, 0);

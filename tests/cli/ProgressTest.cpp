@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         Moment{300, 300, seconds(9), "300/300"}));
 
 TEST(Progress, BarFillsWithTheShareDone) {
-    EXPECT_EQ(cli::progressText(1, 4, seconds(1)).substr(0, 42), "[" + std::string(10, '#') +
-                                                                      std::string(30, '.') + "]");
+    const std::string bar = std::string("[").append(10, '#').append(30, '.').append("]");
+    EXPECT_EQ(cli::progressText(1, 4, seconds(1)).substr(0, 42), bar);
 }
 
 // The bar is drawn with the clock it was given, only when asked to show.

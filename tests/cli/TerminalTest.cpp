@@ -20,7 +20,7 @@ const std::string hostile = "red\x1b[31m\nfake.rle";
 // terminal showed, standard error included.
 std::string onTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
     std::string line = vtest::shellQuoted(VANTREL_TOOL);
-    for (const auto& a : args) line += " " + vtest::shellQuoted(a);
+    for (const auto& a : args) line.append(" ").append(vtest::shellQuoted(a));
     const std::string command = "cd " + vtest::shellQuoted(cwd.string()) + " && script -qec " +
                                 vtest::shellQuoted(line) + " /dev/null </dev/null";
     std::string shown;

@@ -36,7 +36,7 @@ ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::
     std::ofstream(in, std::ios::binary) << input;
 
     std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(VANTREL_TOOL);
-    for (const auto& a : args) command += " " + quoted(a);
+    for (const auto& a : args) command.append(" ").append(quoted(a));
     command +=
         " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
 
@@ -52,7 +52,7 @@ ToolResult runToolPiped(const std::vector<std::string>& args, const std::filesys
     const auto out = capture.path() / "out", err = capture.path() / "err",
                status = capture.path() / "status", script = capture.path() / "run.sh";
     std::string line = wrapper + " " + quoted(VANTREL_TOOL);
-    for (const auto& a : args) line += " " + quoted(a);
+    for (const auto& a : args) line.append(" ").append(quoted(a));
     std::ofstream(script) << "cd " << quoted(cwd.string()) << " && " << before << " && " << line
                           << " 2>" << quoted(err.string()) << " </dev/null " << redirect
                           << "; echo ${PIPESTATUS[0]} >" << quoted(status.string()) << "\n";

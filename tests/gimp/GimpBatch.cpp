@@ -58,7 +58,7 @@ std::string runGimp(const std::filesystem::path& home, const std::vector<std::st
         for (const auto& expression : expressions) out << expression << '\n';
     }
     std::string files;
-    for (const auto& file : open) files += " " + shellQuoted(file.string());
+    for (const auto& file : open) files.append(" ").append(shellQuoted(file.string()));
     // A hung GIMP must fail the test, not stall it.
     const std::string command =
         "GIMP2_DIRECTORY=" + shellQuoted(profile.string()) + " timeout 500 " +

@@ -26,7 +26,7 @@ protected:
         for (const auto& name : kSprites) {
             for (const auto* helper : {"vt-overwrite", "vt-file-save"}) {
                 const auto out = dir_->path() / (helper + ("-" + name));
-                batch.push_back("(" + std::string(helper) + " " +
+                batch.push_back(std::string("(").append(helper) + " " +
                                 vtest::scheme(vtest::examplePath(name)) + " " +
                                 vtest::scheme(out.string() + ".rle") + " " +
                                 vtest::scheme(out.string() + ".facts") + ")");
