@@ -146,6 +146,11 @@ void encodeWithC(const nlohmann::json& job, const Picture& picture) {
     const std::unique_ptr<vantrel_encoding, EncodingFree> encoding(made);
     const std::uint8_t* data = vantrel_encoding_data(made);
     writeFile(out, Bytes(data, data + vantrel_encoding_size(made)));
+    // What it dropped, a line a loss, as the doors tell their users.
+    std::string warnings;
+    for (std::size_t i = 0; i < vantrel_encoding_warning_count(made); ++i)
+        warnings.append(vantrel_encoding_warning(made, i)).append("\n");
+    writeFile(out + ".warnings", Bytes(warnings.begin(), warnings.end()));
 }
 
 // Corvisk's own idiom: host bitmaps, blue before red, ARGB palettes.

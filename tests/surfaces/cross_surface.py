@@ -1,5 +1,6 @@
-"""The same pictures and choices through every door give the same bytes, and
-the same files decode to the same pixels and fail with the same messages:
+"""The same pictures and choices through every door give the same bytes and
+the same warnings of what they lost, and the same files decode to the same
+pixels and fail with the same messages:
 the tool, the C interface, Corvisk, Python, GIMP's export in batch mode (RGBA
 pictures; when VANTREL_GIMP_CONSOLE and VANTREL_GIMP_PLUGIN are set) and, when
 VANTREL_WEB_MODULE names the built vantrel.mjs, the web module under Node.js.
@@ -148,12 +149,13 @@ def tool_encode(work, inputs, c):
 def python_encode(picture, c, out):
     quantize = {"never": False, "always": True, "auto": "auto"}[c["quantize"]]
     try:
-        data = vantrel.encode(picture.pixels, picture.width, picture.height, store_type=c["store_type"],
-                              mask=picture.mask, quantize=quantize, quantizer=c["quantizer"],
-                              dither=c["dither"], palette_depth=c["depth"],
-                              mode="P" if picture.palette else "RGBA",
-                              palette=b"".join(bytes(e) for e in picture.palette) if picture.palette else None)
+        data, _, _, warnings = vantrel.encode_detailed(
+            picture.pixels, picture.width, picture.height, store_type=c["store_type"], mask=picture.mask,
+            quantize=quantize, quantizer=c["quantizer"], dither=c["dither"], palette_depth=c["depth"],
+            mode="P" if picture.palette else "RGBA",
+            palette=b"".join(bytes(e) for e in picture.palette) if picture.palette else None)
         out.write_bytes(data)
+        pathlib.Path(str(out) + ".warnings").write_text("".join(w + "\n" for w in warnings))
     except vantrel.Error as e:
         pathlib.Path(str(out) + ".error").write_text("%s %s" % (e.kind, e.message))
 
@@ -178,7 +180,8 @@ def scheme(text):
 
 def gimp_export(work, exports):
     """Exports (png, out, choices) in one batch of GIMP with the plug-in; a
-    refused export leaves OUT.facts saying "error MESSAGE"."""
+    refused export leaves OUT.facts saying "error MESSAGE". Returns what GIMP
+    printed, its messages among it ("OUT: WARNING")."""
     profile = work / "gimp-profile"
     plugins = profile / "plug-ins" / "file-vantrel"
     plugins.mkdir(parents=True)
@@ -192,9 +195,12 @@ def gimp_export(work, exports):
                                                 scheme(str(out) + ".facts"))
         for png, out, c in exports))
     script = "(begin (load %s) (load %s))" % (scheme(GIMP_HELPERS), scheme(batch))
-    subprocess.run(["timeout", "500", GIMP_CONSOLE, "--no-interface", "--no-data", "--no-fonts", "--no-splash",
-                    "--batch-interpreter", "plug-in-script-fu-eval", "-b", script, "-b", "(gimp-quit 0)"],
-                   env=dict(os.environ, GIMP2_DIRECTORY=str(profile)), capture_output=True, check=True)
+    run = subprocess.run(["timeout", "500", GIMP_CONSOLE, "--no-interface", "--no-data", "--no-fonts",
+                          "--no-splash", "--batch-interpreter", "plug-in-script-fu-eval", "-b", script,
+                          "-b", "(gimp-quit 0)"],
+                         env=dict(os.environ, GIMP2_DIRECTORY=str(profile)), capture_output=True, check=True,
+                         text=True)
+    return run.stdout + run.stderr
 
 
 def gimp_outcome(out):
@@ -202,6 +208,18 @@ def gimp_outcome(out):
     facts = pathlib.Path(str(out) + ".facts")
     text = facts.read_text() if facts.exists() else "error GIMP wrote no facts"
     return out.read_bytes() if text.startswith("exported yes") else ("refused", text)
+
+
+def warnings_of(path):
+    """The warnings a door wrote beside its file, or None without a file."""
+    said = pathlib.Path(str(path) + ".warnings")
+    return said.read_text().splitlines() if said.exists() else None
+
+
+def tool_warnings(messages, inputs, name):
+    """What the tool warned of for one picture, without its prefix."""
+    prefix = "vantrel: warning: %s: " % (inputs / (name + ".png"))
+    return [line[len(prefix):] for line in messages.splitlines() if line.startswith(prefix)]
 
 
 def outcome(path):
@@ -248,10 +266,10 @@ def main(work):
                              output=str(outputs["c-unkept"])))
             cases.append((label(c) + "/" + name, picture, outputs, messages, name))
     run_jobs(work, "encode", jobs)
-    if exports:
-        gimp_export(work, exports)
+    gimp_log = gimp_export(work, exports) if exports else ""
 
     files = []
+    warned = set()
     for case, picture, outputs, messages, name in cases:
         results = {surface: outcome(path) for surface, path in outputs.items() if surface != "gimp"}
         reference = results["c"]
@@ -279,9 +297,28 @@ def main(work):
             if results["tool"] != reference:
                 failures.append("%s: the tool differs from the C interface" % case)
             files.append((case, outputs["c"]))
+            # Every door tells what the store type dropped in the same words.
+            said = {"c": warnings_of(outputs["c"]), "python": warnings_of(outputs["python"]),
+                    "tool": tool_warnings(messages, inputs, name)}
+            if "web" in outputs:
+                said["web"] = warnings_of(outputs["web"])
+            for surface, warnings in said.items():
+                if warnings != said["c"]:
+                    failures.append("%s: %s warns %r, the C interface %r" % (case, surface, warnings, said["c"]))
+            if "gimp" in outputs:
+                for warning in said["c"]:
+                    if "%s: %s" % (outputs["gimp"], warning) not in gimp_log:
+                        failures.append("%s: GIMP does not warn %r" % (case, warning))
+            warned.update(said["c"])
     refusals = sum(1 for case in cases if isinstance(outcome(case[2]["c"]), tuple))
     if refusals == 0:
         failures.append("no refusal was compared")
+    # Each kind of loss was among them, and the ways partial opacity goes.
+    for start in ("type 6 stores shadows", "type 3 has no team colour", "16-bit palette entries hold no team",
+                  "type 1 keeps no partial opacity: partly transparent pixels became opaque",
+                  "type 1 keeps no partial opacity: partly transparent pixels became a pattern"):
+        if not any(w.startswith(start) for w in warned):
+            failures.append("no warning %r was compared" % start)
 
     # Decoding: every file made above, and damaged copies of some.
     damaged = work / "damaged"

@@ -39,7 +39,9 @@ for (const job of JSON.parse(readFileSync(jobsPath, 'utf8'))) {
                         quantizer: job.quantizer, dither: job.dither };
       if (p.mask) options.mask = p.mask;
       if (p.palette) options.palette = p.palette;
-      writeFileSync(job.output, vantrel.encode(p.pixels, p.width, p.height, options));
+      const { bytes, warnings } = vantrel.encodeDetailed(p.pixels, p.width, p.height, options);
+      writeFileSync(job.output, bytes);
+      writeFileSync(`${job.output}.warnings`, warnings.map((w) => `${w}\n`).join(''));
     } else {
       writePicture(job.output, vantrel.decode(readFileSync(job.input)));
     }
