@@ -31,7 +31,8 @@ public:
     // Format8bppIndexed) with an optional Format8bppIndexed mask, as WriteRLE
     // takes them. Refused once the palette is built.
     void Add(Host::Bitmap& bitmap, Host::Bitmap* mask);
-    // Builds the palette from every image added.
+    // Builds the palette from every image added; refused (RLEException,
+    // InvalidArgument) once built, as encodings may be reading it.
     void Build();
     bool Built() const;
     // The entries as ARGB values whose alpha byte is the team-colour value.

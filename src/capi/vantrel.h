@@ -208,7 +208,8 @@ typedef enum vantrel_quantizer {
 /* One palette for many images (sprites shown together), made by the quality
  * quantizer: add every image, build once, then give it to the options of each
  * encoding. Adding and building are not thread-safe; once built it may be
- * used by many encodings at a time, and must outlive them. */
+ * used by many encodings at a time, and must outlive them. Adding to a built
+ * palette, or building it again, is refused (VANTREL_INVALID_ARGUMENT). */
 typedef struct vantrel_shared_palette vantrel_shared_palette;
 VANTREL_API vantrel_kind vantrel_shared_palette_new(uint32_t palette_depth, vantrel_shared_palette** out,
                                                     vantrel_error** error);

@@ -12,7 +12,12 @@ void SharedPalette::add(const RLE::ImageView& image) {
     builder.add(image);
 }
 
-void SharedPalette::build() { palette_ = builder.build(); }
+// Built once: encodings may be reading the palette by then, and a second
+// build would replace it under them.
+void SharedPalette::build() {
+    if (palette_) throw RLE::Error(RLE::ErrorKind::InvalidArgument, "The shared palette is already built.");
+    palette_ = builder.build();
+}
 
 const RLE::Palette& SharedPalette::palette() const {
     if (!palette_) throw RLE::Error(RLE::ErrorKind::InvalidArgument, "The shared palette is not built yet.");

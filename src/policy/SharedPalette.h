@@ -18,6 +18,7 @@ public:
     // Counts the visible pixels of an image as the encoding sees them.
     // Refused (RLE::Error, InvalidArgument) once the palette is built.
     void add(const RLE::ImageView& image);
+    // Refused (RLE::Error, InvalidArgument) the second time.
     void build();
     bool built() const { return palette_.has_value(); }
     // Refused (RLE::Error, InvalidArgument) before build().

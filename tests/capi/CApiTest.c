@@ -865,6 +865,9 @@ static void test_shared_palette(void) {
     CHECK(vantrel_shared_palette_build(shared, &error) == VANTREL_OK);
     expect_failure(vantrel_shared_palette_add(shared, &views[0], &error), &error, VANTREL_INVALID_ARGUMENT,
                    "The shared palette is already built.");
+    /* Encodings may be reading it by now: it is never built anew under them. */
+    expect_failure(vantrel_shared_palette_build(shared, &error), &error, VANTREL_INVALID_ARGUMENT,
+                   "The shared palette is already built.");
     CHECK(vantrel_options_set_shared_palette(options, shared) == VANTREL_OK);
     for (i = 0; i < 2; ++i) {
         CHECK(vantrel_encode(&views[i], options, &files[i], &error) == VANTREL_OK);
