@@ -199,33 +199,81 @@ std::pair<std::uint32_t, std::uint32_t> sizeOf(const py::object& pixels, std::op
     return {static_cast<std::uint32_t>(shape[1]), static_cast<std::uint32_t>(shape[0])};
 }
 
-struct EncodeArgs {
+// A picture as the caller's buffers hold it.
+struct PictureArgs {
     py::object pixels;
     std::uint32_t width, height;
-    std::uint32_t storeType;
     py::object mask;
+    std::string mode;
+    py::object palette;
+};
+
+PictureArgs pictureArgs(const py::object& pixels, const py::object& width, const py::object& height,
+                        const py::object& mask, const py::object& mode, const py::object& palette) {
+    const std::string layout = strArgument(mode, "mode");
+    const auto [w, h] = sizeOf(pixels, optionalU32(width, "width"), optionalU32(height, "height"), layout);
+    return {pixels, w, h, mask, layout, palette};
+}
+
+// A picture and the choices of its encoding.
+struct EncodeArgs {
+    PictureArgs picture;
+    std::uint32_t storeType;
     py::object quantize;
     std::string quantizer;
     bool dither;
     std::uint32_t paletteDepth;
-    std::string mode;
-    py::object palette;
+    py::object sharedPalette;  // None or a vantrel.SharedPalette, referenced for the call
 };
 
 EncodeArgs encodeArgs(const py::object& pixels, const py::object& width, const py::object& height,
                       const py::object& storeType, const py::object& mask, const py::object& quantize,
                       const py::object& quantizer, const py::object& dither, const py::object& paletteDepth,
-                      const py::object& mode, const py::object& palette) {
-    const std::string layout = strArgument(mode, "mode");
-    const auto [w, h] = sizeOf(pixels, optionalU32(width, "width"), optionalU32(height, "height"), layout);
-    return {pixels, w, h, u32Argument(storeType, "store_type"), mask, quantize, strArgument(quantizer, "quantizer"),
-            boolArgument(dither, "dither"), u32Argument(paletteDepth, "palette_depth"), layout, palette};
+                      const py::object& mode, const py::object& palette, const py::object& sharedPalette) {
+    return {pictureArgs(pixels, width, height, mask, mode, palette), u32Argument(storeType, "store_type"), quantize,
+            strArgument(quantizer, "quantizer"), boolArgument(dither, "dither"),
+            u32Argument(paletteDepth, "palette_depth"), sharedPalette};
 }
 
-// Calls write with a view over the caller's buffers, which stay referenced
+// One palette for many pictures (vantrel.SharedPalette). Adding and building
+// change it, so they keep the interpreter lock, and both are refused once it
+// is built; an encoding takes it only built, and then reads it without the
+// lock while nothing can change it any more.
+class SharedPalette {
+public:
+    explicit SharedPalette(const py::object& paletteDepth) {
+        const std::uint32_t depth = u32Argument(paletteDepth, "palette_depth");
+        vantrel_shared_palette* made = nullptr;
+        locked([&](vantrel_error** e) { return vantrel_shared_palette_new(depth, &made, e); });
+        palette_.reset(made);
+    }
+    void add(const PictureArgs& picture);
+    void build() {
+        locked([&](vantrel_error** e) { return vantrel_shared_palette_build(palette_.get(), e); });
+        built_ = true;
+    }
+    bool built() const { return built_; }
+    const vantrel_shared_palette* get() const { return palette_.get(); }
+
+private:
+    template <class Call>
+    static void locked(Call call) {
+        vantrel_error* raw = nullptr;
+        const vantrel_kind kind = call(&raw);
+        VantrelPython::ErrorPtr error(raw);
+        if (kind != VANTREL_OK) VantrelPython::raise(kind, std::move(error));
+    }
+    struct Free {
+        void operator()(vantrel_shared_palette* p) const { vantrel_shared_palette_free(p); }
+    };
+    std::unique_ptr<vantrel_shared_palette, Free> palette_;
+    bool built_ = false;
+};
+
+// Calls use with a view over the caller's buffers, which stay referenced
 // (and so alive) for the call.
-template <class Write>
-void withView(const EncodeArgs& a, Write write) {
+template <class Use>
+void withView(const PictureArgs& a, Use use) {
     const vantrel_layout layout = layoutOf(a.mode);
     const std::size_t row = std::size_t{a.width} * bytesPerPixel(layout);
     std::optional<HeldBuffer> pixels, mask, palette;
@@ -252,19 +300,43 @@ void withView(const EncodeArgs& a, Write write) {
         view.palette = palette->data();
         view.palette_size = static_cast<std::uint32_t>(bytes / 4);
     }
-    const Options options(vantrel_options_new());
+    use(view);
+}
+
+void SharedPalette::add(const PictureArgs& picture) {
+    withView(picture, [&](const vantrel_view& view) {
+        locked([&](vantrel_error** e) { return vantrel_shared_palette_add(palette_.get(), &view, e); });
+    });
+}
+
+Options optionsOf(const EncodeArgs& a) {
+    Options options(vantrel_options_new());
     if (!options) throw std::bad_alloc();
     vantrel_options_set_store_type(options.get(), a.storeType);
     vantrel_options_set_palette_depth(options.get(), a.paletteDepth);
     vantrel_options_set_quantize(options.get(), quantizeOf(a.quantize));
     vantrel_options_set_quantizer(options.get(), quantizerOf(a.quantizer));
     vantrel_options_set_dither(options.get(), a.dither ? 1 : 0);
-    write(view, *options);
+    if (!a.sharedPalette.is_none()) {
+        if (!py::isinstance<SharedPalette>(a.sharedPalette))
+            throw py::type_error("shared_palette must be a vantrel.SharedPalette, not " + typeName(a.sharedPalette));
+        const SharedPalette& shared = a.sharedPalette.cast<const SharedPalette&>();
+        if (!shared.built()) throw py::value_error("the shared palette is not built yet (call build())");
+        vantrel_options_set_shared_palette(options.get(), shared.get());
+    }
+    return options;
+}
+
+// Calls write with the view and options of an encoding.
+template <class Write>
+void withEncoding(const EncodeArgs& a, Write write) {
+    const Options options = optionsOf(a);
+    withView(a.picture, [&](const vantrel_view& view) { write(view, *options); });
 }
 
 Encoding encodeToMemory(const EncodeArgs& a) {
     vantrel_encoding* out = nullptr;
-    withView(a, [&](const vantrel_view& view, const vantrel_options& options) {
+    withEncoding(a, [&](const vantrel_view& view, const vantrel_options& options) {
         run([&](vantrel_error** e) { return vantrel_encode(&view, &options, &out, e); });
     });
     return Encoding(out);
@@ -312,10 +384,9 @@ auto gathering(Run run) {
     return [run](Leading... leading, const py::object& pixels, const py::object& width, const py::object& height,
                  const py::object& storeType, const py::object& mask, const py::object& quantize,
                  const py::object& quantizer, const py::object& dither, const py::object& paletteDepth,
-                 const py::object& mode, const py::object& palette) {
-        return run(leading...,
-                   encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither, paletteDepth,
-                              mode, palette));
+                 const py::object& mode, const py::object& palette, const py::object& sharedPalette) {
+        return run(leading..., encodeArgs(pixels, width, height, storeType, mask, quantize, quantizer, dither,
+                                          paletteDepth, mode, palette, sharedPalette));
     };
 }
 
@@ -326,7 +397,8 @@ void defineEncoding(py::module_& m, const char* name, Function function, const c
     m.def(name, function, doc, leading..., py::arg("pixels"), py::arg("width") = py::none(),
           py::arg("height") = py::none(), py::kw_only(), py::arg("store_type"), py::arg("mask") = py::none(),
           py::arg("quantize") = false, py::arg("quantizer") = "quality", py::arg("dither") = false,
-          py::arg("palette_depth") = 32, py::arg("mode") = "RGBA", py::arg("palette") = py::none());
+          py::arg("palette_depth") = 32, py::arg("mode") = "RGBA", py::arg("palette") = py::none(),
+          py::arg("shared_palette") = py::none());
 }
 
 py::dict storeTypes() {
@@ -350,7 +422,7 @@ void writeImage(const py::object& path, const EncodeArgs& a) {
     // The path's bytes in the file system's encoding, as read() takes them: a
     // name that is not UTF-8 (bytes, or a str with surrogate escapes) works too.
     const std::string target = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
-    withView(a, [&](const vantrel_view& view, const vantrel_options& options) {
+    withEncoding(a, [&](const vantrel_view& view, const vantrel_options& options) {
         run([&](vantrel_error** e) { return vantrel_write_file(target.c_str(), &view, &options, nullptr, e); },
             VantrelPython::Access::Write);
     });
@@ -379,13 +451,32 @@ PYBIND11_MODULE(_vantrel, m) {
     VantrelPython::addFileErrors(m, error);
 
     VantrelPython::addDecoding(m);
+    py::class_<SharedPalette> shared(m, "SharedPalette",
+                                     "One palette for many pictures (sprites shown together), made by the quality\n"
+                                     "quantizer: add() every picture, build() once, then encode each with\n"
+                                     "shared_palette=. Adding and building again are refused once it is built.");
+    shared.attr("__module__") = "vantrel";
+    shared.def(py::init<const py::object&>(), py::arg("palette_depth") = 32)
+        .def(
+            "add",
+            [](SharedPalette& self, const py::object& pixels, const py::object& width, const py::object& height,
+               const py::object& mask, const py::object& mode, const py::object& palette) {
+                self.add(pictureArgs(pixels, width, height, mask, mode, palette));
+            },
+            "Counts the visible pixels of a picture, taken as encode() takes it.", py::arg("pixels"),
+            py::arg("width") = py::none(), py::arg("height") = py::none(), py::kw_only(),
+            py::arg("mask") = py::none(), py::arg("mode") = "RGBA", py::arg("palette") = py::none())
+        .def("build", &SharedPalette::build, "Makes the palette of every picture added.")
+        .def_property_readonly("built", &SharedPalette::built);
     defineEncoding(m, "encode", gathering(encode),
                    "The bytes of a new RLE file of pixels: packed rows in mode 'RGBA', 'BGRA', 'P' or\n"
                    "'PA' (the indexed modes with palette, entries of red, green, blue, opacity); mask\n"
                    "has one team-colour byte a pixel. width and height may be left out when pixels\n"
                    "is an array of shape (height, width, 4) (2 for 'PA', (height, width) for 'P').\n"
                    "quantize is False (exact palette, at most 256 colours), True or 'auto';\n"
-                   "quantizer is 'quality' or 'octree'.");
+                   "quantizer is 'quality' or 'octree'. shared_palette, a built vantrel.SharedPalette,\n"
+                   "gives the file that palette (quantize=False is then taken as True, 'auto' still\n"
+                   "keeps an exact palette where the colours fit; the octree makes its own).");
     defineEncoding(m, "encode_detailed", gathering(encodeDetailed),
                    "encode()'s file and what was done to make it: (bytes, palette, losses, warnings).\n"
                    "palette is 'exact', 'kept', 'quantized' or None (a store type without one); losses\n"

@@ -252,6 +252,7 @@ def _save_arguments(im):
         quantizer=params.get("quantizer", "quality"),
         dither=bool(params.get("dither", False)),
         palette_depth=int(params.get("palette_depth", 32)),
+        shared_palette=params.get("shared_palette"),
     )
 
 
