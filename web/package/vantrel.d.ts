@@ -70,8 +70,26 @@ export interface EncodeOptions {
   mask?: Bytes | null;
   /** Up to 256 entries of red, green, blue, opacity: the pixels are then indices, and the order is kept. */
   palette?: Bytes | null;
-  /** The C interface's palette mode, instead of quantize and quantizer. */
-  paletteMode?: 'exact' | 'quantize' | 'octree' | 'auto' | 'auto-octree';
+  /** A built palette for many pictures: quantize false is then taken as true ('auto' still keeps an
+   * exact palette where the colours fit); the octree makes its own. */
+  sharedPalette?: SharedPalette | null;
+}
+
+/** A picture as encode() takes it, for SharedPalette.add(). */
+export interface PictureOptions {
+  mask?: Bytes | null;
+  palette?: Bytes | null;
+}
+
+/** One palette for many pictures (frames shown together), made by the quality quantizer: add()
+ * every picture, build() once, then encode each with options.sharedPalette. Adding and building
+ * again are refused once it is built. Its memory is freed when it is collected, or by free(). */
+export class SharedPalette {
+  constructor(paletteDepth?: 16 | 32);
+  readonly built: boolean;
+  add(pixels: Bytes, width: number, height: number, options?: PictureOptions): void;
+  build(): void;
+  free(): void;
 }
 
 /** Reads only the header and palette block. */

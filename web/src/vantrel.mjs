@@ -378,6 +378,9 @@ function checkPlane(plane, size, what) {
 //   mask          one team-colour byte a pixel (paletted store types)
 //   palette       up to 256 entries of red, green, blue, opacity: pixels are
 //                 indices, and the palette order is kept
+//   sharedPalette a built SharedPalette: the file gets that palette (quantize
+//                 false is taken as true, 'auto' still keeps an exact palette
+//                 where the colours fit; the octree makes its own)
 export function encode(pixels, width, height, options = {}) {
   return encodeDetailed(pixels, width, height, options).bytes;
 }
@@ -390,6 +393,36 @@ export function encode(pixels, width, height, options = {}) {
 // opaque, or dithered a pattern of opaque and transparent ones), with the
 // sentence of each, in the same order, in the words the tool warns with.
 export function encodeDetailed(pixels, width, height, options = {}) {
+  return withView(pixels, width, height, options, (alloc, viewPtr) => {
+    return withOptions(options, (optionsPtr) => {
+      const outSlot = alloc(4);
+      const errorSlot = alloc(4);
+      check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, errorSlot), errorSlot, '');
+      const encoding = u32(outSlot);
+      try {
+        const data = core._vantrel_encoding_data(encoding);
+        const losses = core._vantrel_encoding_losses(encoding);
+        const warnings = [];
+        for (let i = 0; i < core._vantrel_encoding_warning_count(encoding); i++) {
+          warnings.push(cString(core._vantrel_encoding_warning(encoding, i)));
+        }
+        return {
+          bytes: heap().slice(data, data + core._vantrel_encoding_size(encoding)),
+          palette: palettesUsed[core._vantrel_encoding_palette(encoding)] ?? null,
+          losses: lossBits.filter(([bit]) => losses & bit).map(([, name]) => name),
+          warnings,
+        };
+      } finally {
+        core._vantrel_encoding_free(encoding);
+      }
+    });
+  });
+}
+
+// Runs body(alloc, viewPtr) with a vantrel_view of the caller's picture (RGBA
+// pixels, or palette indices with options.palette; options.mask) in scratch
+// memory.
+function withView(pixels, width, height, options, body) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
     throw new VantrelError('invalid-argument', 'Width and height must be whole numbers.', '');
   }
@@ -416,29 +449,69 @@ export function encodeDetailed(pixels, width, height, options = {}) {
       setU32(viewPtr + view.palette, copy(palette));
       setU32(viewPtr + view.paletteSize, palette.length / 4);
     }
-    return withOptions(options, (optionsPtr) => {
+    return body(alloc, viewPtr);
+  });
+}
+
+// The library's shared palette of each SharedPalette (0 once freed), freed
+// when the SharedPalette is collected, or at once by free().
+const sharedPointers = new WeakMap();
+const sharedPalettes = new FinalizationRegistry((ptr) => core._vantrel_shared_palette_free(ptr));
+
+function sharedPointer(shared) {
+  const ptr = sharedPointers.get(shared);
+  if (!ptr) throw new VantrelError('invalid-argument', 'The shared palette is freed.', '');
+  return ptr;
+}
+
+// One palette for many pictures (frames shown together), made by the quality
+// quantizer: add() every picture as encode() takes it, build() once, then
+// encode each with options.sharedPalette. Adding and building again are
+// refused once it is built.
+export class SharedPalette {
+  #built = false;
+
+  constructor(paletteDepth = 32) {
+    const depth = wholeOption({ paletteDepth }, 'paletteDepth', 2 ** 32 - 1, 32);
+    const ptr = withMemory((alloc) => {
       const outSlot = alloc(4);
       const errorSlot = alloc(4);
-      check(core._vantrel_encode(viewPtr, optionsPtr, outSlot, errorSlot), errorSlot, '');
-      const encoding = u32(outSlot);
-      try {
-        const data = core._vantrel_encoding_data(encoding);
-        const losses = core._vantrel_encoding_losses(encoding);
-        const warnings = [];
-        for (let i = 0; i < core._vantrel_encoding_warning_count(encoding); i++) {
-          warnings.push(cString(core._vantrel_encoding_warning(encoding, i)));
-        }
-        return {
-          bytes: heap().slice(data, data + core._vantrel_encoding_size(encoding)),
-          palette: palettesUsed[core._vantrel_encoding_palette(encoding)] ?? null,
-          losses: lossBits.filter(([bit]) => losses & bit).map(([, name]) => name),
-          warnings,
-        };
-      } finally {
-        core._vantrel_encoding_free(encoding);
-      }
+      check(core._vantrel_shared_palette_new(depth, outSlot, errorSlot), errorSlot, '');
+      return u32(outSlot);
     });
-  });
+    sharedPointers.set(this, ptr);
+    sharedPalettes.register(this, ptr, this);
+  }
+
+  get built() {
+    return this.#built;
+  }
+
+  add(pixels, width, height, options = {}) {
+    const ptr = sharedPointer(this);
+    withView(pixels, width, height, options, (alloc, viewPtr) => {
+      const errorSlot = alloc(4);
+      check(core._vantrel_shared_palette_add(ptr, viewPtr, errorSlot), errorSlot, '');
+    });
+  }
+
+  build() {
+    const ptr = sharedPointer(this);
+    withMemory((alloc) => {
+      const errorSlot = alloc(4);
+      check(core._vantrel_shared_palette_build(ptr, errorSlot), errorSlot, '');
+    });
+    this.#built = true;
+  }
+
+  // Frees the library's memory now rather than when collected.
+  free() {
+    const ptr = sharedPointers.get(this);
+    if (!ptr) return;
+    sharedPalettes.unregister(this);
+    sharedPointers.set(this, 0);
+    core._vantrel_shared_palette_free(ptr);
+  }
 }
 
 // Runs body(optionsPtr) with a vantrel_options of the caller's choices.
@@ -455,6 +528,14 @@ function withOptions(options, body) {
     core._vantrel_options_set_quantize(optionsPtr, quantize);
     core._vantrel_options_set_quantizer(optionsPtr, quantizer);
     core._vantrel_options_set_dither(optionsPtr, options.dither ? 1 : 0);
+    const shared = options.sharedPalette;
+    if (shared !== undefined && shared !== null) {
+      if (!(shared instanceof SharedPalette)) throw new TypeError('sharedPalette must be a SharedPalette');
+      if (!shared.built) {
+        throw new VantrelError('invalid-argument', 'The shared palette is not built yet.', '');
+      }
+      core._vantrel_options_set_shared_palette(optionsPtr, sharedPointer(shared));
+    }
     return body(optionsPtr);
   } finally {
     core._vantrel_options_free(optionsPtr);

@@ -55,7 +55,7 @@ test('the installed package imports under Node.js and decodes, probes and encode
 
 test('TypeScript checks a program against the declarations the package brings', async () => {
   await write('check.ts', `
-    import { decode, decodeInPlace, encode, encodeDetailed, probe, version, VantrelError } from 'vantrel';
+    import { decode, decodeInPlace, encode, encodeDetailed, probe, SharedPalette, version, VantrelError } from 'vantrel';
     import type { Encoded, Header, Sprite, VantrelErrorKind } from 'vantrel';
     const bytes = new Uint8Array(0);
     const sprite: Sprite = decode(bytes, { name: 'x.rle', maxPixels: 1 << 20 });
@@ -65,10 +65,17 @@ test('TypeScript checks a program against the declarations the package brings', 
                                     { storeType: 9, quantize: 'auto', dither: true, mask: sprite.mask });
     const detailed: Encoded = encodeDetailed(sprite.rgba, sprite.width, sprite.height, { storeType: 3 });
     const lost: boolean = detailed.losses.includes('partial-opacity') && detailed.palette === null;
+    const said: string[] = detailed.warnings;
+    const shared = new SharedPalette(32);
+    shared.add(sprite.rgba, sprite.width, sprite.height, { mask: sprite.mask });
+    shared.build();
+    const framed: Uint8Array = encode(sprite.rgba, sprite.width, sprite.height, { storeType: 9, sharedPalette: shared });
+    shared.free();
     const kind: VantrelErrorKind = new VantrelError('truncated', 'Unexpected end of file.', 'x.rle').kind;
     // @ts-expect-error: no store type 2
     encode(sprite.rgba, 1, 1, { storeType: 2 });
-    export const seen: string = version + kind + header.hasMask + frame.width + file.length + lost;
+    export const seen: string = version + kind + header.hasMask + frame.width + file.length + lost + said.length +
+                                framed.length + shared.built;
   `);
   await write('tsconfig.json', JSON.stringify({
     compilerOptions: { strict: true, noEmit: true, module: 'node16', moduleResolution: 'node16',
