@@ -97,8 +97,9 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
     const Pixels pixels = paletted && gimp_drawable_is_indexed(drawable)
                               ? indexedPixels(image, drawable)
                               : rgbaPixels(drawable);
-    const std::vector<uint8_t> mask =
-        paletted ? teamColour(image, drawable) : std::vector<uint8_t>{};
+    // Given to every store type: one without team colour then says what it
+    // drops, as the tool does for a mask beside a PNG.
+    const std::vector<uint8_t> mask = teamColour(image, drawable);
 
     const vantrel_view view{static_cast<uint32_t>(gimp_drawable_width(drawable)),
                             static_cast<uint32_t>(gimp_drawable_height(drawable)),
@@ -127,11 +128,16 @@ bool exportSprite(const char* path, gint32 image, gint32 drawable, const ExportS
         }
         return false;
     }
-    // What the store type dropped, as the tool warns of it: in GIMP's
-    // message console, or on the terminal of a batch run.
+    // What the store type dropped, as the tool warns of it, a line each in
+    // one message: a box in GIMP, the terminal in a batch run.
     const Encoding encoding(written);
+    std::string said;
     for (std::size_t i = 0; i < vantrel_encoding_warning_count(encoding.get()); ++i)
-        g_message("%s: %s", gimp_filename_to_utf8(path), vantrel_encoding_warning(encoding.get(), i));
+        said.append(said.empty() ? "" : "\n")
+            .append(gimp_filename_to_utf8(path))
+            .append(": ")
+            .append(vantrel_encoding_warning(encoding.get(), i));
+    if (!said.empty()) g_message("%s", said.c_str());
     gimp_progress_update(1.0);
     return true;
 }

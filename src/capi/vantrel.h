@@ -256,8 +256,9 @@ typedef enum vantrel_palette {
 /* What the store type or palette depth dropped of the view: bits of
  * vantrel_encoding_losses, for the caller to tell its user. */
 #define VANTREL_LOSS_COLOURS 1u       /* a shadow type: some visible pixel had a colour other than black */
-#define VANTREL_LOSS_MASK 2u          /* a mask given to a store type without team colour */
-#define VANTREL_LOSS_MASK_BY_DEPTH 4u /* a mask given to 16-bit palette entries, which hold none */
+#define VANTREL_LOSS_MASK 2u          /* a mask marking some visible pixel, given to a store type
+                                       * without team colour */
+#define VANTREL_LOSS_MASK_BY_DEPTH 4u /* the same given to 16-bit palette entries, which hold none */
 #define VANTREL_LOSS_PARTIAL_OPACITY 8u /* a type without opacity (1, 3): partly transparent pixels
                                          * became opaque, or dithered a pattern of opaque and
                                          * transparent ones (not with the quality quantizer's palette) */

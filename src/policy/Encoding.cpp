@@ -56,36 +56,31 @@ const std::uint8_t* rowOf(const std::uint8_t* start, std::ptrdiff_t stride, std:
     return start + static_cast<std::ptrdiff_t>(y) * stride;
 }
 
-// Whether some visible pixel has a colour other than black, which the shadow
-// types cannot keep.
-bool hasColour(const RLE::ImageView& image) {
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        if (image.indexed()) {
-            const RLE::IndexedRow row(image, y);
-            for (std::uint32_t x = 0; x < image.width; ++x)
-                if (const RLE::Color c = row.color(x); c.alpha != 0 && (c.argb() & 0xffffff) != 0) return true;
-            continue;
-        }
-        const std::uint8_t* p = rowOf(image.pixels, image.stride, y);
-        for (std::uint32_t x = 0; x < image.width; ++x, p += 4)
-            if (p[3] != 0 && (p[0] | p[1] | p[2]) != 0) return true;
-    }
-    return false;
-}
+// What the losses ask of a visible pixel.
+struct Visible {
+    std::uint8_t opacity;
+    bool coloured;      // not black
+    std::uint8_t team;  // its mask value, 0 without a mask
+};
 
-// Whether some pixel is neither transparent nor opaque, which the store
-// types with 1-bit opacity cannot keep.
-bool hasPartialOpacity(const RLE::ImageView& image) {
+// Whether some visible pixel passes test: the one walk over the pixels that
+// finding the losses takes.
+template <class Test>
+bool anyVisible(const RLE::ImageView& image, Test test) {
     for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* mask = image.hasMask() ? rowOf(image.mask, image.maskStride, y) : nullptr;
+        const auto team = [mask](std::uint32_t x) { return mask ? mask[x] : std::uint8_t{0}; };
         if (image.indexed()) {
             const RLE::IndexedRow row(image, y);
             for (std::uint32_t x = 0; x < image.width; ++x)
-                if (const std::uint8_t a = row.color(x).alpha; a != 0 && a != 255) return true;
+                if (const RLE::Color c = row.color(x);
+                    c.alpha != 0 && test(Visible{c.alpha, (c.argb() & 0xffffff) != 0, team(x)}))
+                    return true;
             continue;
         }
         const std::uint8_t* p = rowOf(image.pixels, image.stride, y);
         for (std::uint32_t x = 0; x < image.width; ++x, p += 4)
-            if (p[3] != 0 && p[3] != 255) return true;
+            if (p[3] != 0 && test(Visible{p[3], (p[0] | p[1] | p[2]) != 0, team(x)})) return true;
     }
     return false;
 }
@@ -96,13 +91,16 @@ std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& optio
     const StoreTypeFacts* type = findStoreType(options.storeType);
     if (!type) return {};
     std::vector<Loss> found;
-    if (!type->colours && hasColour(image)) found.push_back(Loss::Colours);
+    if (!type->colours && anyVisible(image, [](Visible v) { return v.coloured; })) found.push_back(Loss::Colours);
     // Shadows have their own opacity (132 in type 6) whatever the image's.
-    if (type->colours && type->opacityBits == 1 && hasPartialOpacity(image)) found.push_back(Loss::PartialOpacity);
-    if (image.hasMask() && !type->maskKept)
-        found.push_back(Loss::Mask);
-    else if (image.hasMask() && options.paletteDepth == 16)
-        found.push_back(Loss::MaskByDepth);
+    if (type->colours && type->opacityBits == 1 &&
+        anyVisible(image, [](Visible v) { return v.opacity != 255; }))
+        found.push_back(Loss::PartialOpacity);
+    // A mask is lost only where it marks some visible pixel: an empty one
+    // (a sprite without team colour) loses nothing.
+    const bool maskLost = !type->maskKept || options.paletteDepth == 16;
+    if (image.hasMask() && maskLost && anyVisible(image, [](Visible v) { return v.team != 0; }))
+        found.push_back(type->maskKept ? Loss::MaskByDepth : Loss::Mask);
     return found;
 }
 

@@ -21,8 +21,8 @@ enum class PaletteUsed {
 // can tell its user (in the words of warning()).
 enum class Loss {
     Colours,          // a shadow type: some visible pixel has a colour other than black
-    Mask,             // a mask was given to a store type without team colour
-    MaskByDepth,      // a mask was given to a 16-bit palette, which holds no team colour
+    Mask,             // a mask marking some visible pixel was given to a store type without team colour
+    MaskByDepth,      // the same for a 16-bit palette, which holds no team colour
     PartialOpacity,   // a type without opacity (1, 3): some visible pixel is partly transparent,
                       // and becomes opaque (or, dithered, part of a pattern of opaque and
                       // transparent pixels; the quality quantizer's palette spreads no opacity)

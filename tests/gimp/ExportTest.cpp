@@ -131,30 +131,35 @@ namespace {
 
 // What an export drops, GIMP's message tells as the tool's warning does:
 // the same sentence, after the exported file's name. An export that drops
-// nothing tells nothing.
+// nothing tells nothing. A sprite opened with its team colour, exported as a
+// type without one, is held to the tool's encode of its decoded PNG with the
+// mask beside it.
 TEST(GimpExportLosses, AreToldInTheToolsWords) {
     struct LossCase {
         std::string source;
         int storeType;
         bool dither;
+        bool teamColour;  // GIMP opens the sprite itself, with its Team colour channel
     };
     const LossCase cases[] = {
-        {"orb", 3, false},   // partial opacity made opaque
-        {"gem", 6, false},   // colours, in a shadow type
-        {"haze", 1, true},   // partial opacity dithered into a pattern
-        {"gem", 9, false},   // nothing lost
+        {"orb", 3, false, false},   // partial opacity made opaque
+        {"gem", 6, false, false},   // colours, in a shadow type
+        {"haze", 1, true, false},   // partial opacity dithered into a pattern
+        {"gem", 9, false, false},   // nothing lost
+        {"banner", 8, false, true},  // the team colour
     };
     vtest::TempDir dir;
     std::vector<std::string> batch;
     std::vector<std::string> expected;
     for (const LossCase& c : cases) {
         const std::string png = c.source + ".png";
-        vtest::runTool({"decode", "-q", "--no-mask", "--rgba", "--force",
-                        vtest::examplePath(c.source).string(), "-o", png},
-                       dir.path());
+        std::vector<std::string> decode{"decode", "-q", "--rgba", "--force", vtest::examplePath(c.source).string(),
+                                        "-o", png};
+        if (!c.teamColour) decode.push_back("--no-mask");
+        vtest::runTool(decode, dir.path());
         const std::string name = c.source + std::to_string(c.storeType);
-        std::vector<std::string> encode{"encode", "--no-mask", png, "-t", std::to_string(c.storeType),
-                                        "-o", name + ".rle"};
+        std::vector<std::string> encode{"encode", png, "-t", std::to_string(c.storeType), "-o", name + ".rle"};
+        if (!c.teamColour) encode.push_back("--no-mask");
         if (c.dither) encode.push_back("--dither");
         const vtest::ToolResult tool = vtest::runTool(encode, dir.path());
         ASSERT_EQ(tool.status, 0) << tool.err;
@@ -164,11 +169,12 @@ TEST(GimpExportLosses, AreToldInTheToolsWords) {
         std::istringstream lines(tool.err);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind(prefix, 0) == 0) expected.push_back(out + ": " + line.substr(prefix.size()));
-        batch.push_back("(vt-export " + vtest::scheme(dir.path() / png) + " " + vtest::scheme(out) +
+        const fs::path opened = c.teamColour ? vtest::examplePath(c.source) : dir.path() / png;
+        batch.push_back("(vt-export " + vtest::scheme(opened) + " " + vtest::scheme(out) +
                         " " + std::to_string(c.storeType) + " 32 " + std::to_string(Automatic) +
                         (c.dither ? " 1 " : " 0 ") + vtest::scheme(out + ".facts") + ")");
     }
-    ASSERT_EQ(expected.size(), 3u) << "the tool's warnings changed";
+    ASSERT_EQ(expected.size(), 4u) << "the tool's warnings changed";
     const std::string log = vtest::runGimp(dir.path(), batch);
     for (const std::string& warning : expected)
         EXPECT_NE(log.find(warning), std::string::npos) << warning << "\nnot in:\n" << log;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,35 @@ TEST(Losses, BlackShadowsLoseNoColour) {
     Policy::EncodeOptions options;
     options.storeType = 6;
     EXPECT_TRUE(Policy::losses(view, options).empty());
+}
+
+// A mask is lost only where it marks a pixel that shows: an empty one (a
+// sprite without team colour), or one that marks only transparent pixels,
+// loses nothing, and no door warns of it.
+TEST(Losses, AMaskIsLostOnlyWhereItMarksAVisiblePixel) {
+    const std::array<std::uint8_t, 8> rgba{10, 20, 30, 255, 40, 50, 60, 0};  // visible, transparent
+    RLE::ImageView view;
+    view.width = 2;
+    view.height = 1;
+    view.format = RLE::ViewFormat::Rgba8;
+    view.pixels = rgba.data();
+    view.stride = 8;
+    view.maskStride = 2;
+    const std::array<std::uint8_t, 2> empty{0, 0}, underTransparent{0, 7}, underVisible{7, 0};
+    for (const auto& [type, depth, mask, lost] : std::vector<std::tuple<std::uint32_t, std::uint32_t,
+                                                                       const std::uint8_t*, std::vector<Loss>>>{
+             {3, 32, empty.data(), {}},
+             {3, 32, underTransparent.data(), {}},
+             {3, 32, underVisible.data(), {Loss::Mask}},
+             {9, 16, empty.data(), {}},
+             {9, 16, underVisible.data(), {Loss::MaskByDepth}},
+             {9, 32, underVisible.data(), {}}}) {
+        view.mask = mask;
+        Policy::EncodeOptions options;
+        options.storeType = type;
+        options.paletteDepth = depth;
+        EXPECT_EQ(Policy::losses(view, options), lost) << type << " " << depth << " " << int(mask[0]) << int(mask[1]);
+    }
 }
 
 // Partly transparent pixels are lost by the types with 1-bit opacity only:
