@@ -304,11 +304,15 @@ function warningFor(item, loss) {
 }
 
 // Where the file's team colour came from; or, when its store type or
-// palette depth keeps none, that the mask was not stored.
-function maskNote(item) {
+// palette depth keeps none, that the mask was not stored (if it marked any
+// pixel that shows).
+function maskNote(item, options) {
   if (!item.maskPath) return '';
   const lost = warningFor(item, 'mask') ?? warningFor(item, 'mask-by-depth');
-  return ` · ${lost ?? `mask from ${item.maskPath}`}`;
+  if (lost) return ` · ${lost}`;
+  const kept = storeTypes.some((type) => type.id === options.storeType && type.maskKept) &&
+               options.paletteDepth === 32;
+  return kept ? ` · mask from ${item.maskPath}` : '';
 }
 
 // What else the store type dropped (maskNote tells of the mask).
@@ -338,7 +342,7 @@ function showConverted(items, options) {
             `${describeOptions(options)} · ${formatBytes(item.size)}`,
       actions: [['Download .rle', 'rle']],
     });
-    card.querySelector('.description').textContent += maskNote(item);
+    card.querySelector('.description').textContent += maskNote(item, options);
     card.querySelector('.description').after(...lossWarnings(item).map(warningLine));
     cards.append(card);
   }
