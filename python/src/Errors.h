@@ -34,17 +34,25 @@ void setError(vantrel_kind kind, ErrorPtr error) noexcept;
 // Makes vantrel.FileError and its subclasses, once, beside Error.
 void addFileErrors(pybind11::module_& module, const pybind11::object& error);
 
+// Runs a C call holding the interpreter lock and raises its failure: for
+// calls that change what other threads may be reading without the lock.
+template <class Call>
+void runLocked(Call call, Access access = Access::Read) {
+    vantrel_error* raw = nullptr;
+    const vantrel_kind kind = call(&raw);
+    ErrorPtr error(raw);
+    if (kind != VANTREL_OK) raise(kind, std::move(error), access);
+}
+
 // Runs a C call without the interpreter lock and raises its failure.
 template <class Call>
 void run(Call call, Access access = Access::Read) {
-    vantrel_error* raw = nullptr;
-    vantrel_kind kind;
-    {
-        pybind11::gil_scoped_release unlocked;
-        kind = call(&raw);
-    }
-    ErrorPtr error(raw);
-    if (kind != VANTREL_OK) raise(kind, std::move(error), access);
+    runLocked(
+        [&](vantrel_error** error) {
+            pybind11::gil_scoped_release unlocked;
+            return call(error);
+        },
+        access);
 }
 
 }  // namespace VantrelPython

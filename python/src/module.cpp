@@ -24,6 +24,7 @@ namespace py = pybind11;
 namespace {
 
 using VantrelPython::run;
+using VantrelPython::runLocked;
 
 // A caller's bytes-like object, held (and so kept alive) while in use.
 class HeldBuffer {
@@ -244,25 +245,18 @@ public:
     explicit SharedPalette(const py::object& paletteDepth) {
         const std::uint32_t depth = u32Argument(paletteDepth, "palette_depth");
         vantrel_shared_palette* made = nullptr;
-        locked([&](vantrel_error** e) { return vantrel_shared_palette_new(depth, &made, e); });
+        runLocked([&](vantrel_error** e) { return vantrel_shared_palette_new(depth, &made, e); });
         palette_.reset(made);
     }
     void add(const PictureArgs& picture);
     void build() {
-        locked([&](vantrel_error** e) { return vantrel_shared_palette_build(palette_.get(), e); });
+        runLocked([&](vantrel_error** e) { return vantrel_shared_palette_build(palette_.get(), e); });
         built_ = true;
     }
     bool built() const { return built_; }
     const vantrel_shared_palette* get() const { return palette_.get(); }
 
 private:
-    template <class Call>
-    static void locked(Call call) {
-        vantrel_error* raw = nullptr;
-        const vantrel_kind kind = call(&raw);
-        VantrelPython::ErrorPtr error(raw);
-        if (kind != VANTREL_OK) VantrelPython::raise(kind, std::move(error));
-    }
     struct Free {
         void operator()(vantrel_shared_palette* p) const { vantrel_shared_palette_free(p); }
     };
@@ -305,7 +299,7 @@ void withView(const PictureArgs& a, Use use) {
 
 void SharedPalette::add(const PictureArgs& picture) {
     withView(picture, [&](const vantrel_view& view) {
-        locked([&](vantrel_error** e) { return vantrel_shared_palette_add(palette_.get(), &view, e); });
+        runLocked([&](vantrel_error** e) { return vantrel_shared_palette_add(palette_.get(), &view, e); });
     });
 }
 
