@@ -105,13 +105,14 @@ std::uint32_t lossBit(Policy::Loss loss) {
     return VANTREL_LOSS_PARTIAL_OPACITY;
 }
 
-// The losses as bits, and their warnings in the order of the bits.
+// The losses as bits, and their warnings (in the order of the losses, which
+// is that of the bits).
 void tellLosses(const std::vector<Policy::Loss>& losses, const Policy::EncodeOptions& options,
                 Policy::PaletteUsed used, vantrel_encoding& result) {
-    for (const Policy::Loss loss : losses) result.losses |= lossBit(loss);
-    for (std::uint32_t bit = 1; bit <= VANTREL_LOSS_PARTIAL_OPACITY; bit <<= 1)
-        for (const Policy::Loss loss : losses)
-            if (lossBit(loss) == bit) result.warnings.push_back(Policy::warning(loss, options, used));
+    for (const Policy::Loss loss : losses) {
+        result.losses |= lossBit(loss);
+        result.warnings.push_back(Policy::warning(loss, options, used));
+    }
 }
 
 // Runs encode(view, choices) -> Policy::Encoded and hands the result to *out

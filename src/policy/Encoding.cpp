@@ -92,15 +92,15 @@ std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& optio
     if (!type) return {};
     std::vector<Loss> found;
     if (!type->colours && anyVisible(image, [](Visible v) { return v.coloured; })) found.push_back(Loss::Colours);
-    // Shadows have their own opacity (132 in type 6) whatever the image's.
-    if (type->colours && type->opacityBits == 1 &&
-        anyVisible(image, [](Visible v) { return v.opacity != 255; }))
-        found.push_back(Loss::PartialOpacity);
     // A mask is lost only where it marks some visible pixel: an empty one
     // (a sprite without team colour) loses nothing.
     const bool maskLost = !type->maskKept || options.paletteDepth == 16;
     if (image.hasMask() && maskLost && anyVisible(image, [](Visible v) { return v.team != 0; }))
         found.push_back(type->maskKept ? Loss::MaskByDepth : Loss::Mask);
+    // Shadows have their own opacity (132 in type 6) whatever the image's.
+    if (type->colours && type->opacityBits == 1 &&
+        anyVisible(image, [](Visible v) { return v.opacity != 255; }))
+        found.push_back(Loss::PartialOpacity);
     return found;
 }
 

@@ -37,7 +37,7 @@ struct Encoded {
 // What encoding image with options drops, told before anything is encoded
 // (so also when the encoding then fails), and apart from it: finding it takes
 // a pass over the pixels that only a door with a user needs. An unknown store
-// type drops nothing here: encoding refuses it.
+// type drops nothing here: encoding refuses it. In the order Loss declares.
 std::vector<Loss> losses(const RLE::ImageView& image, const EncodeOptions& options);
 
 // The sentence that tells a user of the loss, as every door shows it after

@@ -153,6 +153,13 @@ TEST(Losses, AMaskIsLostOnlyWhereItMarksAVisiblePixel) {
         options.paletteDepth = depth;
         EXPECT_EQ(Policy::losses(view, options), lost) << type << " " << depth << " " << int(mask[0]) << int(mask[1]);
     }
+    // Losses come in the order Loss declares, which the doors' lists keep.
+    const std::array<std::uint8_t, 8> half{10, 20, 30, 128, 40, 50, 60, 0};
+    view.pixels = half.data();
+    view.mask = underVisible.data();
+    Policy::EncodeOptions options;
+    options.storeType = 3;
+    EXPECT_EQ(Policy::losses(view, options), (std::vector<Loss>{Loss::Mask, Loss::PartialOpacity}));
 }
 
 // Partly transparent pixels are lost by the types with 1-bit opacity only:
