@@ -1,5 +1,8 @@
 #include "OutputRules.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "SafeOutput.h"
@@ -50,7 +53,21 @@ bool inside(const fs::path& folder, const fs::path& within) {
 
 }  // namespace output
 
-// Writing is the same on every system: both write through a descriptor.
+// Writing and closing are the same on every system: both work through
+// descriptors.
+SafeOutput::~SafeOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.leaf.empty() && !committed_) temporaries_.remove(temp_);
+    if (folder_ >= 0) ::close(folder_);
+}
+
+void SafeOutput::closeTemporary() {
+    const int fd = fd_;
+    fd_ = -1;
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(fd) != 0) throw output::failure(target_, "cannot write", errno);
+}
+
 void SafeOutput::write(std::span<const std::uint8_t> bytes) {
     if (dryRun_) return;
     if (output::toStdout(target_)) {

@@ -97,19 +97,6 @@ SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporari
     fd_ = temporaries_.create(folder_, folder, leaf_, target_, temp_);
 }
 
-SafeOutput::~SafeOutput() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.leaf.empty() && !committed_) temporaries_.remove(temp_);
-    if (folder_ >= 0) ::close(folder_);
-}
-
-void SafeOutput::closeTemporary() {
-    const int fd = fd_;
-    fd_ = -1;
-    // Some file systems report a full disk only when the file is closed.
-    if (::close(fd) != 0) throw failure(target_, "cannot write", errno);
-}
-
 void SafeOutput::commit() {
     if (dryRun_ || output::toStdout(target_)) return;
     const auto existing = replaceable(folder_, leaf_, target_, force_);

@@ -105,18 +105,6 @@ SafeOutput::SafeOutput(std::string target, bool force, TemporaryFiles& temporari
     fd_ = temporaries_.create(folder_, folder, leaf_, target_, temp_);
 }
 
-SafeOutput::~SafeOutput() {
-    if (fd_ >= 0) ::_close(fd_);
-    if (!temp_.leaf.empty() && !committed_) temporaries_.remove(temp_);
-    if (folder_ >= 0) ::_close(folder_);
-}
-
-void SafeOutput::closeTemporary() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::_close(fd) != 0) throw failure(target_, "cannot write", errno);
-}
-
 void SafeOutput::commit() {
     if (dryRun_ || output::toStdout(target_)) return;
     const fs::path path = system::pathOf(target_);
