@@ -21,8 +21,6 @@
 //                                    dithered, over grey at three times their
 //                                    size
 
-#include <png.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -250,22 +248,16 @@ void writeCrops(const std::string& file) {
     std::filesystem::remove(scratch);
     const std::uint32_t side = cropSide * zoom, gap = 4;
     const std::uint32_t width = static_cast<std::uint32_t>(panels.size()) * (side + gap) - gap;
-    std::vector<std::uint8_t> strip(std::size_t{width} * side * 3, 255);
+    std::vector<std::uint8_t> strip(std::size_t{width} * side * 4, 255);
     for (std::size_t p = 0; p < panels.size(); ++p)
         for (std::uint32_t y = 0; y < side; ++y)
             for (std::uint32_t x = 0; x < side; ++x) {
                 const std::uint8_t* in =
                     &panels[p][(std::size_t{cropY + y / zoom} * image.width + cropX + x / zoom) * 4];
-                std::uint8_t* out = &strip[(std::size_t{y} * width + p * (side + gap) + x) * 3];
+                std::uint8_t* out = &strip[(std::size_t{y} * width + p * (side + gap) + x) * 4];
                 for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>((in[k] * in[3] + 128 * (255 - in[3])) / 255);
             }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = width;
-    png.height = side;
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, file.c_str(), 0, strip.data(), 0, nullptr))
-        throw std::runtime_error("cannot write " + file);
+    bench::savePng(file, width, side, strip);
 }
 
 // Crops of 64x64 pixels at three times their size, placed by the fraction of

@@ -60,38 +60,39 @@ def test_the_default_limit_holds_unless_lifted():
     assert lifted.value.kind == "truncated"
 
 
+def refusal_in_a_capped_child(setup, limit, read):
+    """What vantrel.read says, as "KIND MESSAGE", in a child whose address
+    space is capped at limit bytes, so that a read that runs on fails in a
+    moment instead of taking the machine's memory."""
+    child = (
+        "import resource, struct, vantrel\n"
+        + setup
+        + "resource.setrlimit(resource.RLIMIT_AS, (%d, %d))\n" % (limit, limit)
+        + "try:\n"
+        + "    " + read + "\n"
+        + "except vantrel.Error as e:\n"
+        + "    print(e.kind, e)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, check=True)
+    return done.stdout
+
+
 def test_out_of_memory_says_so():
     # A sound 8192 x 8192 sprite (256 MiB once decoded) in a child whose
     # address space cannot hold it: the kind and words of running out.
-    child = (
-        "import resource, struct, vantrel\n"
+    setup = (
         "w = h = 8192\n"
         "row = bytes([255, 0] * 32 + [32])\n"
         "table = b''.join(struct.pack('<I', 4 * h + y * len(row)) for y in range(h))\n"
         "data = b'RL' + struct.pack('<IIIIH', 0, w, h, 3, 0) + table + row * h\n"
-        "resource.setrlimit(resource.RLIMIT_AS, (192 << 20, 192 << 20))\n"
-        "try:\n"
-        "    vantrel.read(data, max_pixels=0)\n"
-        "except vantrel.Error as e:\n"
-        "    print(e.kind, e)\n"
     )
-    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, check=True)
-    assert done.stdout == "out_of_memory Out of memory.\n"
+    said = refusal_in_a_capped_child(setup, 192 << 20, "vantrel.read(data, max_pixels=0)")
+    assert said == "out_of_memory Out of memory.\n"
 
 
 def test_dev_zero_is_refused_at_once():
-    # In a child whose address space is capped, so that a read that runs on
-    # fails in a moment instead of taking the machine's memory.
-    child = (
-        "import resource, vantrel\n"
-        "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
-        "try:\n"
-        "    vantrel.read('/dev/zero', max_pixels=1 << 20)\n"
-        "except vantrel.Error as e:\n"
-        "    print(e.kind, e)\n"
-    )
-    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, check=True)
-    assert done.stdout == "invalid_file /dev/zero: Invalid RLE file.\n"
+    said = refusal_in_a_capped_child("", 1 << 30, "vantrel.read('/dev/zero', max_pixels=1 << 20)")
+    assert said == "invalid_file /dev/zero: Invalid RLE file.\n"
 
 
 @pytest.mark.parametrize("function", [vantrel.read, vantrel.probe], ids=["read", "probe"])

@@ -52,6 +52,17 @@ std::array<std::uint8_t, 3> entryColour(const std::vector<std::uint8_t>& file, s
     return {file.at(at), file.at(at + 1), file.at(at + 2)};
 }
 
+// A row of two RGBA pixels.
+RLE::ImageView twoPixels(const std::array<std::uint8_t, 8>& rgba) {
+    RLE::ImageView view;
+    view.width = 2;
+    view.height = 1;
+    view.format = RLE::ViewFormat::Rgba8;
+    view.pixels = rgba.data();
+    view.stride = 8;
+    return view;
+}
+
 TEST(Palette, AnIndexedImageKeepsItsOrderUnlessAQuantizerIsAskedFor) {
     const TwoColours picture;
     struct Case {
@@ -115,12 +126,7 @@ TEST(Losses, TellWhatTheStoreTypeDrops) {
 
 TEST(Losses, BlackShadowsLoseNoColour) {
     const std::array<std::uint8_t, 8> rgba{0, 0, 0, 255, 200, 0, 0, 0};  // black, transparent red
-    RLE::ImageView view;
-    view.width = 2;
-    view.height = 1;
-    view.format = RLE::ViewFormat::Rgba8;
-    view.pixels = rgba.data();
-    view.stride = 8;
+    const RLE::ImageView view = twoPixels(rgba);
     Policy::EncodeOptions options;
     options.storeType = 6;
     EXPECT_TRUE(Policy::losses(view, options).empty());
@@ -131,12 +137,7 @@ TEST(Losses, BlackShadowsLoseNoColour) {
 // loses nothing, and no door warns of it.
 TEST(Losses, AMaskIsLostOnlyWhereItMarksAVisiblePixel) {
     const std::array<std::uint8_t, 8> rgba{10, 20, 30, 255, 40, 50, 60, 0};  // visible, transparent
-    RLE::ImageView view;
-    view.width = 2;
-    view.height = 1;
-    view.format = RLE::ViewFormat::Rgba8;
-    view.pixels = rgba.data();
-    view.stride = 8;
+    RLE::ImageView view = twoPixels(rgba);
     view.maskStride = 2;
     const std::array<std::uint8_t, 2> empty{0, 0}, underTransparent{0, 7}, underVisible{7, 0};
     for (const auto& [type, depth, mask, lost] : std::vector<std::tuple<std::uint32_t, std::uint32_t,
@@ -166,12 +167,7 @@ TEST(Losses, AMaskIsLostOnlyWhereItMarksAVisiblePixel) {
 // the shadow types have their own.
 TEST(Losses, PartialOpacityWhereTheTypeHasNone) {
     const std::array<std::uint8_t, 8> rgba{0, 0, 0, 128, 0, 0, 0, 255};  // black, half and whole
-    RLE::ImageView view;
-    view.width = 2;
-    view.height = 1;
-    view.format = RLE::ViewFormat::Rgba8;
-    view.pixels = rgba.data();
-    view.stride = 8;
+    const RLE::ImageView view = twoPixels(rgba);
     for (const auto& [storeType, lost] : std::vector<std::pair<std::uint32_t, bool>>{
              {1, true}, {3, true}, {6, false}, {7, false}, {8, false}, {9, false}}) {
         Policy::EncodeOptions options;
