@@ -61,11 +61,18 @@ SafeOutput::~SafeOutput() {
     if (folder_ >= 0) ::close(folder_);
 }
 
-void SafeOutput::closeTemporary() {
+void SafeOutput::moveIntoPlace() {
     const int fd = fd_;
     fd_ = -1;
     // Some file systems report a full disk only when the file is closed.
     if (::close(fd) != 0) throw output::failure(target_, "cannot write", errno);
+    // Without force the rename itself refuses an existing target, so a file
+    // that appeared while we converted is not lost either.
+    if (const int error = temporaries_.rename(temp_, leaf_, force_)) {
+        if (error == EEXIST) throw output::alreadyExists(target_);
+        throw output::failure(target_, "cannot write", error);
+    }
+    committed_ = true;
 }
 
 void SafeOutput::write(std::span<const std::uint8_t> bytes) {

@@ -103,14 +103,7 @@ void SafeOutput::commit() {
     const mode_t mode = existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0777
                                                                : temporaries_.newFileMode();
     if (::fchmod(fd_, mode) != 0) throw failure(target_, "cannot write", errno);
-    closeTemporary();
-    // Without force the rename itself refuses an existing target, so a file
-    // that appeared while we converted is not lost either.
-    if (const int error = temporaries_.rename(temp_, leaf_, force_)) {
-        if (error == EEXIST) throw output::alreadyExists(target_);
-        throw failure(target_, "cannot write", error);
-    }
-    committed_ = true;
+    moveIntoPlace();
 }
 
 }  // namespace cli

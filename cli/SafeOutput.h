@@ -47,7 +47,9 @@ public:
     void commit();
 
 private:
-    void closeTemporary();
+    // Closes the temporary file and renames it to the target, which only
+    // force lets it replace.
+    void moveIntoPlace();
 
     std::string target_;
     std::string leaf_;  // the target's name in its folder

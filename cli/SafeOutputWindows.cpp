@@ -21,8 +21,6 @@ namespace cli {
 
 namespace {
 
-using output::failure;
-
 bool isLink(DWORD attributes) { return attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
 
 // Whether the existing path is a file on a disk, not a device or a pipe.
@@ -109,12 +107,7 @@ void SafeOutput::commit() {
     if (dryRun_ || output::toStdout(target_)) return;
     const fs::path path = system::pathOf(target_);
     replaceable(path, target_, force_);
-    closeTemporary();
-    if (const int error = temporaries_.rename(temp_, leaf_, force_)) {
-        if (error == EEXIST) throw output::alreadyExists(target_);
-        throw failure(target_, "cannot write", error);
-    }
-    committed_ = true;
+    moveIntoPlace();
 }
 
 }  // namespace cli
